@@ -1,0 +1,72 @@
+// The lazy binding of the engine's services. Each service of engine_services.h is callable by
+// its name (EngineFileOpen(...)); the first call of an entry locates and loads the engine
+// module, resolves the ordinal and keeps the address. A binding failure is returned in place of
+// a result code (ErrModuleNotFound, ErrEntryNotFound, ErrNoMemory), or as zero/null for
+// services that return a value; BindingLastError() tells which.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/engine_services.h"
+
+namespace binding {
+
+// Position of an ordinal in the entry table, or kEngineEntryCount when it has none.
+size_t EntryIndex(uint16_t ordinal);
+// The ordinal of entry i.
+uint16_t EntryOrdinal(size_t index);
+
+// The bound address of the entry for `ordinal`, binding the module first when needed; null on
+// failure, with the failure code kept for BindingLastError().
+void* Resolve(uint16_t ordinal);
+Result LastError();
+
+// Start-up step 1: the engine's module name. "ORVAL01.DLL" changes nothing; another name
+// replaces the default while nothing is bound (at most 31 characters) and answers ErrNoMemory
+// once a module is bound.
+Result SetModuleName(const char* name);
+const char* ModuleName();
+// The file that holds a module name: "ORVAL01.DLL" -> "liborval01.so".
+void ModuleFileName(const char* moduleName, char* out, size_t outSize);
+bool IsBound();
+// Shutdown step 6: DLLEXITFUNCTION, unload when the driver loaded it, every entry unbound,
+// the module name back to its default.
+void Unbind();
+
+template <typename R>
+inline R Failed(Result code) {
+  if constexpr (std::is_void_v<R>) {
+    (void)code;
+    return;
+  } else {
+    return R{};
+  }
+}
+
+template <uint16_t Ordinal, bool IsResult, typename Sig>
+struct Service;
+
+template <uint16_t Ordinal, bool IsResult, typename R, typename... A>
+struct Service<Ordinal, IsResult, R(A...)> {
+  R operator()(A... args) const {
+    void* address = Resolve(Ordinal);
+    if (!address) {
+      if constexpr (IsResult) {
+        return LastError();
+      } else {
+        return Failed<R>(LastError());
+      }
+    }
+    return reinterpret_cast<R (*)(A...)>(address)(args...);
+  }
+};
+
+}  // namespace binding
+
+#define ORVAL_BIND_KIND_RC true
+#define ORVAL_BIND_KIND_VAL false
+#define ORVAL_DECLARE_SERVICE(ordinal, name, kind, ret, params) \
+  inline constexpr binding::Service<ordinal, ORVAL_BIND_KIND_##kind, ret params> name{};
+ORVAL_ENGINE_SERVICES(ORVAL_DECLARE_SERVICE)
+#undef ORVAL_DECLARE_SERVICE

@@ -1,0 +1,43 @@
+// The language-driver library: the language drivers we ship (code pages 437, 850 and 1252),
+// opened by name or id byte, with character tests, case mapping, sound classes, OEM/ANSI
+// translation and collation. LGX01_n is the library's routine of ordinal n; every one takes
+// the handle that Lgx01Open gave first. The engine's EngineLd* services share these handles.
+#pragma once
+#include <cstdint>
+
+#define LGX01_API extern "C" __attribute__((visibility("default")))
+
+// Opening and naming. A handle is non-zero; each open is closed separately.
+LGX01_API uint16_t Lgx01Open(const char* name, uint32_t* handle);   // 0, or 0x273B for an unknown name
+LGX01_API uint16_t Lgx01OpenById(uint16_t id, uint32_t* handle);    // 0, or 0x273B for an unknown id
+LGX01_API uint16_t Lgx01Close(uint32_t handle);
+LGX01_API const char* Lgx01Name(uint32_t handle);                    // null for a bad handle
+LGX01_API uint16_t Lgx01Id(uint32_t handle);                         // the id byte stored in DBF headers
+LGX01_API uint16_t Lgx01CodePage(uint32_t handle);                   // 437, 850, 1252
+LGX01_API uint16_t Lgx01IsDigit(uint32_t handle, uint16_t c);
+// The Unicode code point of byte b in code page cp (437, 850, 1250, 1252), or 0xFFFD.
+LGX01_API uint32_t Lgx01CodePageToUnicode(uint16_t cp, uint8_t b);
+
+// The ordinal routines.
+LGX01_API uint16_t LGX01_23(uint32_t ld, uint16_t c);   // is a letter
+LGX01_API uint16_t LGX01_24(uint32_t ld, uint16_t c);   // is a letter or digit
+LGX01_API uint16_t LGX01_74(uint32_t ld, uint16_t c);   // is lower case
+LGX01_API uint16_t LGX01_75(uint32_t ld, uint16_t c);   // is upper case
+LGX01_API uint16_t LGX01_9(uint32_t ld, uint16_t c);    // to upper case
+LGX01_API uint16_t LGX01_6(uint32_t ld, uint16_t c);    // to lower case (high byte: lead-byte state, 0 here)
+LGX01_API void LGX01_64(uint32_t ld, char* text);       // text to upper case in place
+LGX01_API void LGX01_61(uint32_t ld, char* text);       // text to lower case in place
+LGX01_API uint16_t LGX01_8(uint32_t ld, uint16_t c);    // sound class of a letter, 0 for none
+// Translates a NUL-terminated text in place: toAnsi 1 from the driver's OEM code page to ANSI
+// (1252), 0 from ANSI to the driver's code page.
+LGX01_API void LGX01_46(uint32_t ld, char* text, uint16_t toAnsi);
+// Compare two byte strings of equal length (each already copied into one half of the caller's
+// work buffer): sign of a - b. 49 is the key collation; 48 ignores letter case and accents
+// first; 50 compares the primary weights only.
+LGX01_API int16_t LGX01_48(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t length);
+LGX01_API int16_t LGX01_49(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t length);
+LGX01_API int16_t LGX01_50(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t length);
+// Compare two texts with their lengths in collation order. exact 0: over the right operand's
+// length ("abc" = "ab"); exact 1: the shorter one padded with blanks.
+LGX01_API int16_t LGX01_77(uint32_t ld, const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB,
+                           uint16_t exact);

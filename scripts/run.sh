@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the project and runs the main job: the driver started through the engine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build/release/bin/orval driver

@@ -1,0 +1,30 @@
+#include "test_env.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace testenv {
+
+std::string FixturesDir() {
+  const char* d = std::getenv("ORVAL_TEST_FIXTURES");
+  return d ? d : "tests/fixtures";
+}
+
+std::string BuildDir() {
+  const char* d = std::getenv("ORVAL_BUILD_DIR");
+  return d ? d : ".";
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "orval-test-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testenv
