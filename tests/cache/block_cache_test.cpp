@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr uint32_t kBlock = 1024;
 
 struct FakeFile {
-  CacheClient client;  // first, as the cache expects
+  CacheClient client{};  // first, as the cache expects
   std::map<uint32_t, std::vector<uint8_t>> disk;
   std::vector<uint32_t> reads;               // one entry per block read, in order
   std::vector<std::pair<uint32_t, uint32_t>> multiReads;   // (first, count)
@@ -86,6 +87,7 @@ class CacheTest : public ::testing::Test {
     for (FakeFile* f : open_) EngineCacheFlushFile(f->key);
     OrvalSetCacheLimitKb(0);
   }
+  FakeFile& Make() { return files_.emplace_back(); }
   FakeFile* Open(FakeFile& f, const CacheClientOps* ops = &kOps, uint32_t knownBlocks = 1000) {
     f.client.ops = ops;
     f.client.knownBlocks = knownBlocks;
@@ -106,10 +108,11 @@ class CacheTest : public ::testing::Test {
     ASSERT_EQ(EngineCacheReleaseDirty(f.key, f.record.pinnedHandle), 0);
   }
   std::vector<FakeFile*> open_;
+  std::deque<FakeFile> files_;
 };
 
 TEST_F(CacheTest, ReadsOnceAndHitsAfterwards) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   uint8_t* a = nullptr;
   ASSERT_EQ(EngineCacheGetBlock(f.key, 7, &f.record, &a, 0), 0);
@@ -124,7 +127,7 @@ TEST_F(CacheTest, ReadsOnceAndHitsAfterwards) {
 }
 
 TEST_F(CacheTest, NewBlockReadsNothingAndIsZeroed) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   uint8_t* data = nullptr;
   ASSERT_EQ(EngineCacheNewBlock(f.key, 3, &f.record, &data, 1), 0);
@@ -143,7 +146,7 @@ TEST_F(CacheTest, NewBlockReadsNothingAndIsZeroed) {
 // a pinned block stays in place however much else passes through.
 TEST_F(CacheTest, PressureEvictsDirtyThroughWriteBackAndNeverAPinnedBlock) {
   OrvalSetCacheLimitKb(4);
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f, &kSingleOps);
   uint8_t* pinned = nullptr;
   ASSERT_EQ(EngineCacheGetBlock(f.key, 1, &f.record, &pinned, 1), 0);
@@ -170,7 +173,7 @@ TEST_F(CacheTest, PressureEvictsDirtyThroughWriteBackAndNeverAPinnedBlock) {
 
 TEST_F(CacheTest, AllBlocksPinnedOvercommitsInsteadOfFailing) {
   OrvalSetCacheLimitKb(2);
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   std::vector<uint16_t> handles;
   for (uint32_t b = 1; b <= 64; ++b) {
@@ -186,7 +189,7 @@ TEST_F(CacheTest, AllBlocksPinnedOvercommitsInsteadOfFailing) {
 
 TEST_F(CacheTest, FailedWriteBackDropsTheBlock) {
   OrvalSetCacheLimitKb(2);
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f, &kSingleOps);
   Dirty(f, 1, 'a');
   f.failWrites = true;
@@ -198,7 +201,7 @@ TEST_F(CacheTest, FailedWriteBackDropsTheBlock) {
 }
 
 TEST_F(CacheTest, UnpinKeepsChangedBytesAndAnEarlierDirtyMark) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   Dirty(f, 5, 'd');
   uint8_t* data = nullptr;
@@ -213,7 +216,8 @@ TEST_F(CacheTest, UnpinKeepsChangedBytesAndAnEarlierDirtyMark) {
 }
 
 TEST_F(CacheTest, ReleaseNeedsAPinnedHandleOfThatFile) {
-  FakeFile f, g;
+  FakeFile& f = Make();
+  FakeFile& g = Make();
   Open(f);
   Open(g);
   uint8_t* data = nullptr;
@@ -224,7 +228,7 @@ TEST_F(CacheTest, ReleaseNeedsAPinnedHandleOfThatFile) {
 }
 
 TEST_F(CacheTest, DropForgetsOnlyCleanUnpinnedBlocks) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   uint8_t* data = nullptr;
   ASSERT_EQ(EngineCacheGetBlock(f.key, 1, &f.record, &data, 0), 0);  // clean
@@ -239,7 +243,7 @@ TEST_F(CacheTest, DropForgetsOnlyCleanUnpinnedBlocks) {
 }
 
 TEST_F(CacheTest, DiscardForgetsADirtyBlockWithoutWritingIt) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   Dirty(f, 4, 'z');
   ASSERT_EQ(EngineCacheDiscardBlock(f.key, 4, &f.record), 0);
@@ -249,7 +253,7 @@ TEST_F(CacheTest, DiscardForgetsADirtyBlockWithoutWritingIt) {
 }
 
 TEST_F(CacheTest, CloseWritesAscendingThenHeaderThenWhatTheHeaderDirtied) {
-  FakeFile f;
+  FakeFile& f = Make();
   f.headerIntoBlock1 = true;
   Open(f, &kSingleOps);
   Dirty(f, 9, 'i');
@@ -267,7 +271,7 @@ TEST_F(CacheTest, CloseWritesAscendingThenHeaderThenWhatTheHeaderDirtied) {
 }
 
 TEST_F(CacheTest, CloseRunsThroughMultiBlockWrites) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   for (uint32_t b : {2u, 3u, 4u, 7u}) Dirty(f, b, 'r');
   ASSERT_EQ(EngineCacheCloseFile(f.key), 0);
@@ -276,7 +280,7 @@ TEST_F(CacheTest, CloseRunsThroughMultiBlockWrites) {
 }
 
 TEST_F(CacheTest, ReadAheadFollowsTheHintAndStopsAtKnownBlocks) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f, &kOps, 20);
   f.client.readAheadHint = 1;
   uint8_t* data = nullptr;
@@ -293,7 +297,7 @@ TEST_F(CacheTest, ReadAheadFollowsTheHintAndStopsAtKnownBlocks) {
 }
 
 TEST_F(CacheTest, NoMultiBlockReadsWithoutMultiBlockWrites) {
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f, &kSingleOps, 20);
   f.client.readAheadHint = 1;
   uint8_t* data = nullptr;
@@ -304,7 +308,7 @@ TEST_F(CacheTest, NoMultiBlockReadsWithoutMultiBlockWrites) {
 
 TEST_F(CacheTest, WriteBehindSendsFullRunsWhileTheHintIsSet) {
   OrvalSetCacheLimitKb(1024);
-  FakeFile f;
+  FakeFile& f = Make();
   Open(f);
   f.client.writeBehindHint = 1;
   for (uint32_t b = 1; b <= 300; ++b) Dirty(f, b, 'w');
