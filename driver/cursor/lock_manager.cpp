@@ -135,3 +135,12 @@ Result LockManagerCreate(uint32_t value, int16_t localShare, uint16_t flag, Lock
   *out = m;
   return 0;
 }
+
+void LockManagerChangeHandle(LockManager* m, uint16_t oldHandle, uint16_t newHandle, uint16_t openMode) {
+  for (FileLockRecord* f : m->files) {
+    if (!f || f->fileHandle != oldHandle) continue;
+    f->fileHandle = newHandle;
+    f->openMode = openMode;
+    return;
+  }
+}
