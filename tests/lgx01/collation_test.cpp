@@ -88,7 +88,8 @@ TEST(Lgx01Collation, VariantsFoldCaseAndAccents) {
   EXPECT_EQ(LGX01_48(h, Bytes(plain), Bytes(resume), n), 1);
   EXPECT_LT(LGX01_48(h, Bytes(resume), Bytes(later), n), 0);
   // 49 decides at the first differing character, so keys with a common prefix stay together.
-  EXPECT_GT(C49(h, resume, plain), 0);
+  EXPECT_LT(C49(h, resume, plain), 0) << "a capital sorts before its small letter";
+  EXPECT_GT(C49(h, "r\xE9sum\xE9", plain), 0);
   EXPECT_LT(C49(h, "resum\xE9", later), 0);
   EXPECT_GT(C49(h, "r\xE9sume", later), 0);
 }
