@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lgx01.h"
@@ -87,6 +88,22 @@ TEST(Lgx01Handles, ManyOpenHandlesAreDistinct) {
     EXPECT_TRUE(handles.insert(h).second);
   }
   for (uint32_t h : handles) EXPECT_EQ(Lgx01Close(h), 0);
+}
+
+TEST(Lgx01Handles, ThreadsOpenAndCloseWithoutSharingHandles) {
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t, &failures] {
+      const Shipped& s = kShipped[t % 3];
+      for (int i = 0; i < 3000; ++i) {
+        uint32_t h = 0;
+        if (Lgx01Open(s.name, &h) != 0 || Lgx01CodePage(h) != s.codePage) ++failures[t];
+        if (Lgx01Close(h) != 0 || Lgx01Name(h) != nullptr) ++failures[t];
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  for (int f : failures) EXPECT_EQ(f, 0);
 }
 
 TEST(Lgx01Handles, BadHandlesAnswerNothing) {
