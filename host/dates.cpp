@@ -15,7 +15,7 @@ constexpr int64_t kMsPerDay = 86'400'000;
 // Days from 1 March of year 0 (the start of the computation's era) to 1 January of year 1.
 constexpr int64_t kDayOneOffset = 306;
 // The last year whose dates still fit a 32-bit day number.
-constexpr int32_t kMaxYear = 5'879'610;
+constexpr int32_t kMaxYear = 5'879'611;
 
 bool IsLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

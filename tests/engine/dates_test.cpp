@@ -43,8 +43,9 @@ TEST(DecodeDate, RoundTripsAcrossTheRange) {
   EXPECT_GT(y, 99999);  // years of more than five digits exist
   EXPECT_NE(host::EngineDecodeDate(0, &m, &d, &y), 0);
   EXPECT_NE(host::EngineDecodeDate(INT32_MIN, &m, &d, &y), 0);
-  // The day after the last representable one does not encode.
-  EXPECT_EQ(host::EngineEncodeDate(12, 31, 5879611), 0);
+  // Dates past the last 32-bit day number do not encode.
+  EXPECT_EQ(host::EngineEncodeDate(12, 31, y), 0);
+  EXPECT_EQ(host::EngineEncodeDate(1, 1, y + 1), 0);
 }
 
 TEST(Time, EncodesMillisecondsOfTheDayAndComposes) {

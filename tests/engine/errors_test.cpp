@@ -6,6 +6,7 @@
 #include "error_stack.h"
 #include "sessions.h"
 #include "services.h"
+#include "settings.h"
 
 namespace {
 
