@@ -4,14 +4,12 @@
 #include <mutex>
 #include <string>
 
+#include "config.h"
 #include "drivers.h"
 #include "settings.h"
 
 namespace host {
 namespace {
-
-// The configuration handle names the one configuration the engine holds.
-constexpr uint32_t kConfigHandle = 1;
 
 std::mutex g_mutex;
 EngineSystemRecord g_system{kConfigHandle, 0};
