@@ -18,5 +18,6 @@ class ConfigEntries {
 
  private:
   std::vector<FieldDesc> descs_;
-  std::vector<uint8_t> record_;
+  // One spare byte keeps the record non-null when every value is empty.
+  std::vector<uint8_t> record_{0};
 };

@@ -96,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Values, LocalShareTest,
                                            LocalShareCase{"False", 0, 0}, LocalShareCase{"", ErrInvalidParameter, 0},
                                            LocalShareCase{"   ", ErrInvalidParameter, 0},
                                            LocalShareCase{"yes", ErrBadConfigValue, 0},
-                                           LocalShareCase{" TRUE", ErrBadConfigValue, 0}));
+                                           LocalShareCase{" TRUE", ErrBadConfigValue, 0}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(StartupTest, AsciiOrEmptyLangDriverOpensTheDefaultByName) {
   for (const char* value : {"ascii", "ASCII", "AsCiI", ""}) {
