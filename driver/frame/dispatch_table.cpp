@@ -1,53 +1,66 @@
 #include "frame/dispatch_table.h"
 
+#include "frame/capabilities.h"
+#include "frame/field_mapping.h"
+#include "frame/file_extension.h"
+#include "frame/name_check.h"
 #include "frame/startup.h"
 
 namespace {
 
-// A slot that is not offered, or not yet built: answers without touching its arguments.
-template <typename... A>
-Result NotSupported(DriverObject*, A...) {
+Result NotSupported(DriverObject*) { return ErrNotSupported; }
+Result NotSupportedHere(DriverObject*) { return ErrNotSupportedHere; }
+
+// A slot whose operation is not built yet: it answers as a slot that is not offered.
+template <typename... Args>
+Result NotBuilt(DriverObject*, Args...) {
   return ErrNotSupported;
 }
-Result NotSupportedHere(DriverObject*) { return ErrNotSupportedHere; }
+
+// Slots 18 and 19 accept their argument and do nothing; slot 20 also answers 0 in its word.
+Result Accept(DriverObject*, void*) { return 0; }
+Result AcceptWord(DriverObject*, void*, uint16_t* word) {
+  if (word) *word = 0;
+  return 0;
+}
 
 }  // namespace
 
 const DispatchTable kDispatchTable = {
-    .GetDriverType = NotSupported,
-    .GetTableType = NotSupported,
-    .GetFieldType = NotSupported,
-    .GetIndexType = NotSupported,
-    .GetExtension = NotSupported,
+    .GetDriverType = GetDriverType,
+    .GetTableType = GetTableType,
+    .GetFieldType = GetFieldType,
+    .GetIndexType = GetIndexType,
+    .GetExtension = GetExtension,
     .slot5 = NotSupported,
-    .OpenTable = NotSupported,
-    .CreateTable = NotSupported,
+    .OpenTable = NotBuilt,
+    .CreateTable = NotBuilt,
     .Shutdown = Shutdown,
     .slot9 = NotSupportedHere,
-    .SelectTranslation = NotSupported,
-    .GetDriverRecord = NotSupported,
-    .CountOtherUsers = NotSupported,
-    .CheckName = NotSupported,
-    .RecordTableName = NotSupported,
-    .CreateTempTable = NotSupported,
-    .RebuildMemo = NotSupported,
-    .SetProductionFlag = NotSupported,
-    .Accept18 = NotSupported,
-    .Accept19 = NotSupported,
-    .Accept20 = NotSupported,
-    .GetLangDriverName = NotSupported,
-    .MapFieldDesc = NotSupported,
+    .SelectTranslation = SelectTranslation,
+    .GetDriverRecord = GetDriverRecord,
+    .CountOtherUsers = NotBuilt,
+    .CheckName = CheckName,
+    .RecordTableName = NotBuilt,
+    .CreateTempTable = NotBuilt,
+    .RebuildMemo = NotBuilt,
+    .SetProductionFlag = NotBuilt,
+    .Accept18 = Accept,
+    .Accept19 = Accept,
+    .Accept20 = AcceptWord,
+    .GetLangDriverName = NotBuilt,
+    .MapFieldDesc = MapFieldDesc,
     .slot23 = NotSupported,
-    .ValidateNameLd = NotSupported,
-    .GetHeaderBytes = NotSupported,
-    .PutHeaderBytes = NotSupported,
+    .ValidateNameLd = ValidateNameLd,
+    .GetHeaderBytes = NotBuilt,
+    .PutHeaderBytes = NotBuilt,
     .slot27 = NotSupported,
     .slot28 = NotSupported,
-    .GetDriverProperty = NotSupported,
+    .GetDriverProperty = GetDriverProperty,
     .slot30 = NotSupported,
     .slot31 = nullptr,
     .slot32 = nullptr,
-    .OpenSecurityFile = NotSupported,
-    .CreateSecurityFile = NotSupported,
+    .OpenSecurityFile = NotBuilt,
+    .CreateSecurityFile = NotBuilt,
     .terminator = nullptr,
 };
