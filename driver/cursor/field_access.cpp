@@ -23,16 +23,16 @@ Result SelectCompare(const TranslationState& state, const FieldLayout& layout, i
   if (field.tableField == 0) return hand(nullptr, 1);
   const FieldCompareProc keyCompare = layout.functions[field.tableField - 1].compare;
   switch (field.desc->type) {
-    case kPhysMemo:
-    case kPhysOle:
-    case kPhysBinary:
-    case kPhysLockInfo: return ResultOk;
-    case kPhysNumeric:
-    case kPhysFloat:
-    case kPhysLogical:
+    case PhysMemo:
+    case PhysOle:
+    case PhysBinary:
+    case PhysLockInfo: return ResultOk;
+    case PhysNumeric:
+    case PhysFloat:
+    case PhysLogical:
       if (!keyCompare) return hand(nullptr, 1);
       return hand(filter ? FilterVariant(keyCompare) : keyCompare, 0);
-    case kPhysCharacter:
+    case PhysCharacter:
       if (!layout.defaultLanguageDriver) {
         const FieldCompareProc proc = kind == 0 ? keyCompare : layout.collationVariants[kind - 1];
         return proc ? hand(proc, 0) : hand(nullptr, 1);
@@ -43,7 +43,7 @@ Result SelectCompare(const TranslationState& state, const FieldLayout& layout, i
           return hand(reinterpret_cast<FieldCompareProc>(provided), 0);
       }
       return hand(nullptr, 1);
-    case kPhysDate:
+    case PhysDate:
       if (filter) return hand(DateFilterCompare, 0);
       return hand(nullptr, 1);
   }

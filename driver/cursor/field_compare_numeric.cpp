@@ -52,19 +52,22 @@ int ByLayout(const uint8_t* a, const uint8_t* b, uint16_t n) {
   return Sign(std::memcmp(a, b, n));
 }
 
+// A blank image (nothing right-aligned, or stars) holds no value: in keys it sorts just below
+// zero, above every negative number; in filters it equals zero. Whatever bytes it holds, so that
+// the key order stays a total order next to the bytewise shortcut.
 int16_t FloatCompare(const uint8_t* a, const uint8_t* b, uint16_t n, bool filter) {
   const bool blankA = NumericBlank(a, n);
   const bool blankB = NumericBlank(b, n);
   if (blankA && blankB) return 0;
-  if (!filter || (!blankA && !blankB)) {
+  if (!blankA && !blankB) {
     const int shortcut = ByLayout(a, b, n);
     if (shortcut != kByValue) return static_cast<int16_t>(shortcut);
   }
-  const double x = ImageValue(a, n);
-  const double y = ImageValue(b, n);
+  const double x = blankA ? 0 : ImageValue(a, n);
+  const double y = blankB ? 0 : ImageValue(b, n);
   if (!filter) {
-    if (blankA && y == 0) return -1;
-    if (blankB && x == 0) return 1;
+    if (blankA) return y < 0 ? 1 : -1;
+    if (blankB) return x < 0 ? -1 : 1;
   }
   if (x > y) return 1;
   if (x == y) return 0;

@@ -37,15 +37,11 @@ constexpr bool IsIntegerNumeric(const FieldDesc& physical) {
   return physical.units2 == 0 && physical.units1 < 5;
 }
 
-// Sets the logical descriptor's type, subtype and length for a physical descriptor (BLOB
-// lengths are left as they are). ErrUnknownPhysicalType for a code outside 0x201..0x20A,
-// ErrFieldTooWide for a NUMERIC or FLOAT field wider than 20.
-Result DescribeLogicalField(const FieldDesc& physical, FieldDesc* logical);
-
-// Dispatch slot 10: describes the logical field as DescribeLogicalField does and hands out the
-// logical-value routine for the direction (0: physical to logical, the get routine; otherwise
-// logical to physical, the put routine). The routine is a FieldGetProc or FieldPutProc.
-Result SelectConverter(uint16_t direction, const FieldDesc* physical, FieldDesc* logical, void** routine);
+// Dispatch slot 10: the logical-value routine of a physical field for the direction (0: physical
+// to logical, a FieldGetProc; otherwise logical to physical, a FieldPutProc).
+// ErrUnknownPhysicalType for a code outside 0x201..0x20A, ErrFieldTooWide for a NUMERIC or
+// FLOAT field wider than 20.
+Result SelectConverter(uint16_t direction, const FieldDesc& physical, void** routine);
 
 // The routines of one field of a table, for the file object's per-field table: raw bytes for
 // translation mode 0, the logical converters and the key comparison by type. A CHARACTER

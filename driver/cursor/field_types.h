@@ -1,41 +1,12 @@
-// Field type codes and the calling forms of the per-field routines: a get/put converter pair
-// moves one value between a record image and the engine's value form, a comparison orders two
-// field images. The logical value layouts the converters read and write are here too.
+// The calling forms of the per-field routines: a get/put converter pair moves one value between
+// a record image and the engine's value form, a comparison orders two field images. The
+// logical value layout of the lock field is here too; the type codes are the capability ones.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "frame/capability_records.h"
 #include "frame/result_codes.h"
-
-// Physical type codes, the type of a physical field descriptor.
-constexpr uint16_t kPhysCharacter = 0x201;
-constexpr uint16_t kPhysNumeric = 0x202;
-constexpr uint16_t kPhysMemo = 0x203;
-constexpr uint16_t kPhysLogical = 0x204;
-constexpr uint16_t kPhysDate = 0x205;
-constexpr uint16_t kPhysFloat = 0x206;
-constexpr uint16_t kPhysLockInfo = 0x207;
-constexpr uint16_t kPhysOle = 0x208;
-constexpr uint16_t kPhysBinary = 0x209;
-constexpr uint16_t kPhysBytes = 0x20A;
-
-// Logical type codes, the type of a logical field descriptor.
-constexpr uint16_t kLogText = 1;
-constexpr uint16_t kLogDate = 2;
-constexpr uint16_t kLogBlob = 3;
-constexpr uint16_t kLogBoolean = 4;
-constexpr uint16_t kLogInt16 = 5;
-constexpr uint16_t kLogFloat = 7;
-constexpr uint16_t kLogBytes = 9;
-constexpr uint16_t kLogLockInfo = 16;
-
-// Logical subtypes of BLOB fields.
-constexpr uint16_t kBlobSubtypeMemo = 22;
-constexpr uint16_t kBlobSubtypeOle = 27;
-constexpr uint16_t kBlobSubtypeBinary = 28;
-
-// Widest NUMERIC or FLOAT field.
-constexpr uint16_t kMaxNumericWidth = 20;
 
 // Translation modes of a cursor.
 constexpr uint16_t kModePhysical = 0;
