@@ -1,6 +1,7 @@
 // The header check of an open and the header images the driver writes, over byte buffers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,7 +95,11 @@ Outcome Check(const std::vector<uint8_t>& h, bool readOnlyRequest = false, bool 
 
 std::vector<F> ManyFields(int n) {
   std::vector<F> f;
-  for (int i = 0; i < n; ++i) f.push_back({"F" + std::to_string(i), 'C', 1});
+  for (int i = 0; i < n; ++i) {
+    char name[12];
+    std::snprintf(name, sizeof name, "F%d", i);
+    f.push_back({name, 'C', 1});
+  }
   return f;
 }
 
