@@ -8,8 +8,8 @@
 #define LGX01_API extern "C" __attribute__((visibility("default")))
 
 // Opening and naming. A handle is non-zero; each open is closed separately.
-LGX01_API uint16_t Lgx01Open(const char* name, uint32_t* handle);   // 0, or 0x273B for an unknown name
-LGX01_API uint16_t Lgx01OpenById(uint16_t id, uint32_t* handle);    // 0, or 0x273B for an unknown id
+LGX01_API uint16_t Lgx01Open(const char* name, uint32_t* handle);   // 0, or 0x273B for an unknown name (0x2501: no handle left)
+LGX01_API uint16_t Lgx01OpenById(uint16_t id, uint32_t* handle);    // 0, or 0x273B for an unknown id (0x2501: no handle left)
 LGX01_API uint16_t Lgx01Close(uint32_t handle);
 LGX01_API const char* Lgx01Name(uint32_t handle);                    // null for a bad handle
 LGX01_API uint16_t Lgx01Id(uint32_t handle);                         // the id byte stored in DBF headers

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lgx01.h"
+#include "open_driver.h"
+
+namespace {
+
+struct CharCase {
+  const char* driver;
+  uint8_t c;
+  bool letter, digit, upper, lower;
+  uint8_t toUpper, toLower, sound;
+};
+
+constexpr CharCase kCases[] = {
+    // driver            byte  letter digit  upper  lower  toUpper toLower sound
+    {lgxtest::kDefault, 'A', true, false, true, false, 'A', 'a', 0},
+    {lgxtest::kDefault, 'b', true, false, false, true, 'B', 'b', 1},
+    {lgxtest::kDefault, '7', false, true, false, false, '7', '7', 0},
+    {lgxtest::kDefault, '_', false, false, false, false, '_', '_', 0},
+    {lgxtest::kDefault, 0x00, false, false, false, false, 0x00, 0x00, 0},
+    {lgxtest::kDefault, 0x81, true, false, false, true, 0x9A, 0x81, 0},   // u diaeresis
+    {lgxtest::kDefault, 0x9A, true, false, true, false, 0x9A, 0x81, 0},
+    {lgxtest::kDefault, 0x83, true, false, false, true, 0x83, 0x83, 0},   // a circumflex, no capital in 437
+    {lgxtest::kDefault, 0x87, true, false, false, true, 0x80, 0x87, 2},   // c cedilla
+    {lgxtest::kDefault, 0xA5, true, false, true, false, 0xA5, 0xA4, 5},   // N tilde
+    {lgxtest::kDefault, 0x9F, false, false, false, false, 0x9F, 0x9F, 0}, // f hook: outside the letter rows
+    {lgxtest::kDefault, 0xE1, false, false, false, false, 0xE1, 0xE1, 0}, // sharp s: outside the letter rows
+    {lgxtest::kDefault, 0xB0, false, false, false, false, 0xB0, 0xB0, 0},
+    {lgxtest::kOem850, 'z', true, false, false, true, 'Z', 'z', 2},
+    {lgxtest::kOem850, 0x83, true, false, false, true, 0xB6, 0x83, 0},    // a circumflex
+    {lgxtest::kOem850, 0xB7, true, false, true, false, 0xB7, 0x85, 0},    // A grave
+    {lgxtest::kOem850, 0xD0, true, false, false, true, 0xD1, 0xD0, 3},    // eth
+    {lgxtest::kOem850, 0xE8, true, false, true, false, 0xE8, 0xE7, 0},    // thorn
+    {lgxtest::kOem850, 0xD5, true, false, false, true, 'I', 0xD5, 0},     // dotless i
+    {lgxtest::kOem850, 0xE1, true, false, false, true, 0xE1, 0xE1, 2},    // sharp s
+    {lgxtest::kOem850, 0x9D, true, false, true, false, 0x9D, 0x9B, 0},    // O stroke
+    {lgxtest::kOem850, 0xA6, false, false, false, false, 0xA6, 0xA6, 0},  // feminine ordinal
+    {lgxtest::kOem850, 0x9E, false, false, false, false, 0x9E, 0x9E, 0},  // multiplication sign
+    {lgxtest::kAnsi, 0x8A, true, false, true, false, 0x8A, 0x9A, 2},      // S caron
+    {lgxtest::kAnsi, 0xFF, true, false, false, true, 0x9F, 0xFF, 0},      // y diaeresis
+    {lgxtest::kAnsi, 0x9C, true, false, false, true, 0x8C, 0x9C, 0},      // oe ligature
+    {lgxtest::kAnsi, 0x83, true, false, false, true, 0x83, 0x83, 1},      // f hook
+    {lgxtest::kAnsi, 0xC7, true, false, true, false, 0xC7, 0xE7, 2},      // C cedilla
+    {lgxtest::kAnsi, 0xF1, true, false, false, true, 0xD1, 0xF1, 5},      // n tilde
+    {lgxtest::kAnsi, 0xD7, false, false, false, false, 0xD7, 0xD7, 0},    // multiplication sign
+    {lgxtest::kAnsi, 0x80, false, false, false, false, 0x80, 0x80, 0},    // euro sign
+    {lgxtest::kAnsi, 0xB2, false, false, false, false, 0xB2, 0xB2, 0},    // superscript two
+};
+
+TEST(Lgx01Characters, TableOfCases) {
+  for (const CharCase& k : kCases) {
+    lgxtest::OpenDriver ld(k.driver);
+    const uint32_t h = ld.handle();
+    SCOPED_TRACE(std::string(k.driver) + " byte " + std::to_string(k.c));
+    EXPECT_EQ(LGX01_23(h, k.c) != 0, k.letter);
+    EXPECT_EQ(Lgx01IsDigit(h, k.c) != 0, k.digit);
+    EXPECT_EQ(LGX01_24(h, k.c) != 0, k.letter || k.digit);
+    EXPECT_EQ(LGX01_75(h, k.c) != 0, k.upper);
+    EXPECT_EQ(LGX01_74(h, k.c) != 0, k.lower);
+    EXPECT_EQ(LGX01_9(h, k.c), k.toUpper);
+    EXPECT_EQ(LGX01_6(h, k.c), k.toLower);
+    EXPECT_EQ(LGX01_8(h, k.c), k.sound);
+  }
+}
+
+class EveryDriver : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Lgx01, EveryDriver,
+                         testing::Values(lgxtest::kDefault, lgxtest::kOem850, lgxtest::kAnsi));
+
+TEST_P(EveryDriver, CaseMappingRoundTripsAndKeepsClasses) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  for (int c = 0; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    const uint16_t up = LGX01_9(h, c), low = LGX01_6(h, c);
+    if (up != c) {
+      EXPECT_TRUE(LGX01_74(h, c));
+      EXPECT_TRUE(LGX01_75(h, up));
+      // Dotless i upper-cases to I, whose small letter is the dotted i.
+      if (!(Lgx01CodePage(h) == 850 && c == 0xD5)) {
+        EXPECT_EQ(LGX01_6(h, up), c);
+      }
+    }
+    if (low != c) {
+      EXPECT_TRUE(LGX01_75(h, c));
+      EXPECT_TRUE(LGX01_74(h, low));
+      EXPECT_EQ(LGX01_9(h, low), c);
+    }
+    if (!LGX01_23(h, c)) {
+      EXPECT_EQ(up, c);
+      EXPECT_EQ(low, c);
+      EXPECT_FALSE(LGX01_74(h, c) || LGX01_75(h, c));
+      EXPECT_EQ(LGX01_8(h, c), 0);
+    }
+    EXPECT_EQ(LGX01_6(h, 0x7F00 | c), low) << "the lead-byte state is ignored";
+  }
+  for (uint16_t c : {256, 0x4141, 0xFFFF}) {
+    EXPECT_FALSE(LGX01_23(h, c));
+    EXPECT_FALSE(Lgx01IsDigit(h, c));
+    EXPECT_EQ(LGX01_9(h, c), c);
+    EXPECT_EQ(LGX01_8(h, c), 0);
+  }
+}
+
+TEST_P(EveryDriver, TextCaseMatchesCharacterCase) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  std::string all;
+  for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+  std::string up = all, low = all;
+  LGX01_64(h, up.data());
+  LGX01_61(h, low.data());
+  ASSERT_EQ(up.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(all[i]);
+    EXPECT_EQ(static_cast<uint8_t>(up[i]), LGX01_9(h, c));
+    EXPECT_EQ(static_cast<uint8_t>(low[i]), LGX01_6(h, c));
+  }
+  char stops[] = "ab\0cd";
+  LGX01_64(h, stops);
+  EXPECT_EQ(std::string(stops, 5), std::string("AB\0cd", 5));
+}
+
+TEST_P(EveryDriver, SoundClassesOfTheAsciiLetters) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  const char* classes[] = {"AEIOUYHW", "BFPV", "CGJKQSXZ", "DT", "L", "MN", "R"};
+  for (uint16_t cls = 0; cls < 7; ++cls)
+    for (const char* p = classes[cls]; *p; ++p) {
+      EXPECT_EQ(LGX01_8(h, *p), cls) << *p;
+      EXPECT_EQ(LGX01_8(h, *p + 0x20), cls) << static_cast<char>(*p + 0x20);
+    }
+}
+
+}  // namespace

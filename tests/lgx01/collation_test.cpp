@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lgx01.h"
+#include "open_driver.h"
+
+namespace {
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+int C49(uint32_t h, const std::string& a, const std::string& b) {
+  return LGX01_49(h, Bytes(a), Bytes(b), static_cast<uint16_t>(a.size()));
+}
+int C77(uint32_t h, const std::string& a, const std::string& b, bool exact) {
+  return LGX01_77(h, Bytes(a), static_cast<uint16_t>(a.size()), Bytes(b), static_cast<uint16_t>(b.size()), exact);
+}
+
+TEST(Lgx01Collation, DefaultDriverIsByteOrderEverywhere) {
+  lgxtest::OpenDriver ld(lgxtest::kDefault);
+  const uint32_t h = ld.handle();
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
+      const int expected = Sign(a - b);
+      ASSERT_EQ(LGX01_48(h, &x, &y, 1), expected) << a << " " << b;
+      ASSERT_EQ(LGX01_49(h, &x, &y, 1), expected) << a << " " << b;
+      ASSERT_EQ(LGX01_50(h, &x, &y, 1), expected) << a << " " << b;
+      ASSERT_EQ(LGX01_77(h, &x, 1, &y, 1, 1), expected) << a << " " << b;
+    }
+  // A with diaeresis (0x8E) sorts after every ASCII letter.
+  EXPECT_GT(C49(h, "\x8E", "b"), 0);
+  EXPECT_GT(C49(h, "a", "B"), 0);
+}
+
+// Texts in the code page of each collating driver, in ascending key order.
+struct Ordered {
+  const char* driver;
+  std::vector<std::string> words;
+};
+
+const Ordered kOrdered[] = {
+    {lgxtest::kOem850,
+     {" ", "!", "0", "9", "A", "Ab", "a", "\xB7" /*A grave*/, "\x85" /*a grave*/, "\xB5" /*A acute*/,
+      "\xA0" /*a acute*/, "\x8E" /*A diaeresis*/, "\x84" /*a diaeresis*/, "\x92" /*AE*/, "\x91" /*ae*/,
+      "B\x82" /*Be acute*/, "b", "Ca", "\x80" /*C cedilla*/, "d", "\xD1" /*ETH*/, "\xD0" /*eth*/,
+      "e", "\x90" /*E acute*/, "\x82" /*e acute*/, "i", "\xD5" /*dotless i*/, "s", "\xE1" /*sharp s*/,
+      "z", "\xE8" /*THORN*/, "\xE7" /*thorn*/}},
+    {lgxtest::kAnsi,
+     {" ", "\xA0" /*no-break space*/, "#", "\x80" /*euro*/, "1", "A", "a", "\xC0", "\xE0", "\xC1", "\xE1",
+      "\xC4", "\xC4z", "\xE4", "b", "e", "\xC9", "\xE9", "o", "\xD6", "\xF6", "\x8C" /*OE*/, "\x9C" /*oe*/,
+      "s", "\xDF" /*sharp s*/, "\x8A" /*S caron*/, "\x9A" /*s caron*/, "y", "\x9F", "\xFF", "z", "\xDE", "\xFE"}},
+};
+
+TEST(Lgx01Collation, AccentsAndCaseSortWithTheirBaseLetter) {
+  for (const Ordered& o : kOrdered) {
+    lgxtest::OpenDriver ld(o.driver);
+    const uint32_t h = ld.handle();
+    for (size_t i = 0; i + 1 < o.words.size(); ++i) {
+      const std::string& a = o.words[i];
+      const std::string& b = o.words[i + 1];
+      SCOPED_TRACE(std::string(o.driver) + " word " + std::to_string(i));
+      // Pad both with blanks to one length, as keys are.
+      const size_t n = std::max(a.size(), b.size());
+      const std::string pa = a + std::string(n - a.size(), ' '), pb = b + std::string(n - b.size(), ' ');
+      EXPECT_LT(C49(h, pa, pb), 0);
+      EXPECT_GT(C49(h, pb, pa), 0);
+      EXPECT_LT(C77(h, pa, pb, true), 0);
+    }
+  }
+}
+
+TEST(Lgx01Collation, VariantsFoldCaseAndAccents) {
+  lgxtest::OpenDriver ld(lgxtest::kAnsi);
+  const uint32_t h = ld.handle();
+  const std::string resume = "R\xC9SUM\xC9", plain = "resume", later = "resumf";
+  const auto n = static_cast<uint16_t>(resume.size());
+  // 50 compares the primary weights only.
+  EXPECT_EQ(LGX01_50(h, Bytes(resume), Bytes(plain), n), 0);
+  EXPECT_LT(LGX01_50(h, Bytes(resume), Bytes(later), n), 0);
+  // 48 lets the primary weights decide first, then the bytes.
+  EXPECT_EQ(LGX01_48(h, Bytes(resume), Bytes(plain), n), -1);
+  EXPECT_EQ(LGX01_48(h, Bytes(plain), Bytes(resume), n), 1);
+  EXPECT_LT(LGX01_48(h, Bytes(resume), Bytes(later), n), 0);
+  // 49 decides at the first differing character, so keys with a common prefix stay together.
+  EXPECT_LT(C49(h, resume, plain), 0) << "a capital sorts before its small letter";
+  EXPECT_GT(C49(h, "r\xE9sum\xE9", plain), 0);
+  EXPECT_LT(C49(h, "resum\xE9", later), 0);
+  EXPECT_GT(C49(h, "r\xE9sume", later), 0);
+}
+
+class Collating : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Lgx01, Collating,
+                         testing::Values(lgxtest::kDefault, lgxtest::kOem850, lgxtest::kAnsi));
+
+TEST_P(Collating, SingleCharacterOrdersAgree) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  std::vector<uint8_t> bytes(256);
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
+  // 49 is a strict total order of the bytes.
+  std::sort(bytes.begin(), bytes.end(), [h](uint8_t x, uint8_t y) { return LGX01_49(h, &x, &y, 1) < 0; });
+  for (int i = 0; i + 1 < 256; ++i) ASSERT_LT(LGX01_49(h, &bytes[i], &bytes[i + 1], 1), 0) << i;
+  for (int a = 0; a < 256; ++a)
+    for (int b = 0; b < 256; ++b) {
+      const uint8_t x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
+      const int c48 = LGX01_48(h, &x, &y, 1), c49 = LGX01_49(h, &x, &y, 1), c50 = LGX01_50(h, &x, &y, 1);
+      ASSERT_EQ(c49, -LGX01_49(h, &y, &x, 1));
+      ASSERT_EQ(LGX01_77(h, &x, 1, &y, 1, 0), c49);
+      if (c50 != 0) {
+        // Different primary weights decide every comparison alike.
+        ASSERT_EQ(c48, c50) << a << " " << b;
+        ASSERT_EQ(c49, c50) << a << " " << b;
+      } else {
+        ASSERT_EQ(c48, Sign(a - b)) << a << " " << b;
+      }
+    }
+}
+
+TEST_P(Collating, FillCharactersBoundEveryKey) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  uint8_t first = 1, last = 1;
+  for (int c = 2; c < 256; ++c) {
+    const uint8_t x = static_cast<uint8_t>(c);
+    if (LGX01_49(h, &x, &first, 1) < 0) first = x;
+    if (LGX01_49(h, &x, &last, 1) > 0) last = x;
+  }
+  std::mt19937 rng(49);
+  std::uniform_int_distribution<int> byte(1, 255);
+  const std::string low(12, static_cast<char>(first)), high(12, static_cast<char>(last));
+  for (int i = 0; i < 5000; ++i) {
+    std::string key(12, ' ');
+    for (char& ch : key) ch = static_cast<char>(byte(rng));
+    ASSERT_LE(C49(h, low, key), 0);
+    ASSERT_GE(C49(h, high, key), 0);
+    // A prefix order holds for the whole key.
+    std::string other = key;
+    other[11] = static_cast<char>(byte(rng));
+    const int prefix = C49(h, key.substr(0, 6), other.substr(0, 6));
+    if (prefix != 0) {
+      ASSERT_EQ(C49(h, key, other), prefix);
+    }
+  }
+}
+
+TEST_P(Collating, ExactnessOfTextComparison) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  struct Case {
+    const char* a;
+    const char* b;
+    int inexact, exact;
+  };
+  const Case cases[] = {
+      {"abc", "ab", 0, 1},   {"ab", "abc", -1, -1}, {"ab", "ab  ", 0, 0}, {"ab  ", "ab", 0, 0},
+      {"abc", "", 0, 1},     {"", "", 0, 0},        {"", "a", -1, -1},    {"abd", "abc", 1, 1},
+      {"ab", "ab\x01", 1, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string("'") + k.a + "' vs '" + k.b + "'");
+    EXPECT_EQ(C77(h, k.a, k.b, false), k.inexact);
+    EXPECT_EQ(C77(h, k.a, k.b, true), k.exact);
+  }
+  std::mt19937 rng(77);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int i = 0; i < 2000; ++i) {
+    std::string a(8, ' '), b(8, ' ');
+    for (char& ch : a) ch = static_cast<char>(byte(rng));
+    for (char& ch : b) ch = static_cast<char>(byte(rng));
+    b[0] = a[0];
+    ASSERT_EQ(C77(h, a, b, true), C49(h, a, b));
+    ASSERT_EQ(C77(h, a, b, false), C49(h, a, b));
+  }
+}
+
+TEST(Lgx01Collation, TextComparisonFollowsTheDriverWeights) {
+  lgxtest::OpenDriver byteOrder(lgxtest::kDefault), oem(lgxtest::kOem850);
+  EXPECT_GT(C77(byteOrder.handle(), "\x8E", "B", true), 0);
+  EXPECT_LT(C77(oem.handle(), "\x8E", "B", true), 0);
+  EXPECT_EQ(C77(oem.handle(), "\x8Erger", "\x8E", false), 0);
+  EXPECT_LT(C77(oem.handle(), "\x84rger", "Berlin", false), 0);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lgx01.h"
+#include "open_driver.h"
+
+namespace {
+
+uint8_t Translate(uint32_t h, uint8_t c, bool toAnsi) {
+  char text[2] = {static_cast<char>(c), 0};
+  LGX01_46(h, text, toAnsi);
+  return static_cast<uint8_t>(text[0]);
+}
+
+int AnsiByteOf(uint32_t u) {
+  for (int b = 1; b < 256; ++b)
+    if (Lgx01CodePageToUnicode(1252, static_cast<uint8_t>(b)) == u) return b;
+  return -1;
+}
+
+class OemDriver : public testing::TestWithParam<const char*> {};
+INSTANTIATE_TEST_SUITE_P(Lgx01, OemDriver, testing::Values(lgxtest::kDefault, lgxtest::kOem850));
+
+TEST_P(OemDriver, SharedCharactersRoundTripAndOthersAreReplaced) {
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  const uint16_t cp = Lgx01CodePage(h);
+  int shared = 0;
+  for (int c = 1; c < 256; ++c) {
+    const uint8_t oem = static_cast<uint8_t>(c);
+    const uint8_t ansi = Translate(h, oem, true);
+    const int expected = c < 0x80 ? c : AnsiByteOf(Lgx01CodePageToUnicode(cp, oem));
+    SCOPED_TRACE(c);
+    if (expected < 0) {
+      EXPECT_EQ(ansi, '?');
+      continue;
+    }
+    ++shared;
+    EXPECT_EQ(ansi, expected);
+    EXPECT_EQ(Translate(h, ansi, false), oem);
+  }
+  EXPECT_GT(shared, 127 + 40) << "the Latin letters of the page reach 1252";
+  // An ANSI character the OEM page lacks.
+  EXPECT_EQ(Translate(h, 0x80, false), '?') << "euro sign";
+}
+
+TEST(Lgx01Translation, KnownCharacters) {
+  lgxtest::OpenDriver us(lgxtest::kDefault), ml(lgxtest::kOem850);
+  struct Case {
+    uint32_t h;
+    uint8_t oem, ansi;
+  };
+  const Case cases[] = {
+      {us.handle(), 0x81, 0xFC},  // u diaeresis
+      {us.handle(), 0xE1, 0xDF},  // sharp s
+      {us.handle(), 0x9C, 0xA3},  // pound sign
+      {ml.handle(), 0x9D, 0xD8},  // O stroke
+      {ml.handle(), 0xB7, 0xC0},  // A grave
+      {ml.handle(), 0xE7, 0xFE},  // thorn
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(Translate(k.h, k.oem, true), k.ansi) << int(k.oem);
+    EXPECT_EQ(Translate(k.h, k.ansi, false), k.oem) << int(k.ansi);
+  }
+  EXPECT_EQ(Translate(ml.handle(), 0xD5, true), '?') << "dotless i is not in 1252";
+  EXPECT_EQ(Translate(us.handle(), 0xB0, true), '?') << "shading block";
+
+  char text[] = "M\x81nchen";
+  LGX01_46(us.handle(), text, 1);
+  EXPECT_STREQ(text, "M\xFCnchen");
+  LGX01_46(us.handle(), text, 0);
+  EXPECT_STREQ(text, "M\x81nchen");
+}
+
+TEST(Lgx01Translation, AnsiDriverTranslatesToItself) {
+  lgxtest::OpenDriver ld(lgxtest::kAnsi);
+  for (int c = 1; c < 256; ++c) {
+    EXPECT_EQ(Translate(ld.handle(), static_cast<uint8_t>(c), true), c);
+    EXPECT_EQ(Translate(ld.handle(), static_cast<uint8_t>(c), false), c);
+  }
+}
+
+}  // namespace
