@@ -1,14 +1,13 @@
 #include "frame/file_extension.h"
 
-#include <strings.h>
-
 #include <cstring>
 
+#include "frame/ascii_text.h"
 #include "frame/capability_records.h"
 
 void CompanionExtension(const char* dataExt, char letter, char* out) {
   const size_t n = std::strlen(dataExt);
-  if (!strcasecmp(dataExt, "DBF")) {
+  if (SameAsciiText(dataExt, "DBF")) {
     std::strcpy(out, letter == 'T' ? "DBT" : "MDX");
     return;
   }
@@ -48,7 +47,7 @@ Result GetExtension(DriverObject*, uint16_t fileKind, uint16_t* kindCode, char* 
   if (!kindCode || !ext) return ErrInvalidParameter;
   const Kind& k = kKinds[fileKind - 1];
   *kindCode = k.code;
-  if (!ext[0] || !strcasecmp(ext, "DBF"))
+  if (!ext[0] || SameAsciiText(ext, "DBF"))
     std::strcpy(ext, k.defaultExt);
   else if (k.letter)
     CompanionExtension(ext, k.letter, ext);

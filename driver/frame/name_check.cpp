@@ -1,11 +1,10 @@
 #include "frame/name_check.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <string>
 
 #include "engine/binding.h"
+#include "frame/ascii_text.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ Result CheckName(DriverObject* driver, const char* nameIn, char* nameOut, uint16
   if (!driver) return ErrInvalidParameter;
   IdentifierSets sets;
   uint32_t ld = 0;
-  if (ldName && ldName[0] && strcasecmp(ldName, driver->langDriverName) != 0) {
+  if (ldName && ldName[0] && !SameAsciiText(ldName, driver->langDriverName)) {
     if (Result rc = EngineLdOpen(ldName, &ld)) return rc;
     LanguageDriverSets(ld, &sets);
   } else {

@@ -8,12 +8,12 @@ namespace testenv {
 
 std::string FixturesDir() {
   const char* d = std::getenv("ORVAL_TEST_FIXTURES");
-  return d ? d : "tests/fixtures";
+  return d ? d : ORVAL_DEFAULT_FIXTURES;
 }
 
 std::string BuildDir() {
   const char* d = std::getenv("ORVAL_BUILD_DIR");
-  return d ? d : ".";
+  return d ? d : ORVAL_DEFAULT_BUILD_DIR;
 }
 
 TempDir::TempDir() {

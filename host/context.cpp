@@ -1,0 +1,124 @@
+// Sessions, their context records and client identifiers, the user name and the default
+// database.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "sessions.h"
+#include "settings.h"
+
+namespace host {
+namespace {
+
+constexpr size_t kMaxUserName = 31;
+
+struct Session {
+  std::unique_ptr<uint8_t[]> context;
+};
+
+std::mutex g_mutex;
+std::map<uint32_t, Session> g_sessions;
+uint32_t g_current = 0;
+uint32_t g_nextClient = 1;
+void* g_defaultDatabase = nullptr;
+
+uint32_t CreateLocked() {
+  uint32_t client = g_nextClient++;
+  Session s;
+  s.context = std::make_unique<uint8_t[]>(kContextSize);
+  // Memo and index locks wait without limit unless a session says otherwise.
+  int16_t retry = -1;
+  std::memcpy(s.context.get() + kContextLockRetry, &retry, sizeof retry);
+  g_sessions.emplace(client, std::move(s));
+  return client;
+}
+
+Session& CurrentLocked() {
+  if (g_sessions.empty()) g_current = CreateLocked();
+  if (!g_sessions.count(g_current)) g_current = g_sessions.begin()->first;
+  return g_sessions[g_current];
+}
+
+}  // namespace
+
+uint32_t CreateSession() {
+  std::lock_guard lock(g_mutex);
+  uint32_t client = CreateLocked();
+  if (!g_current) g_current = client;
+  return client;
+}
+
+void DestroySession(uint32_t client) {
+  std::lock_guard lock(g_mutex);
+  g_sessions.erase(client);
+  if (g_current == client) g_current = g_sessions.empty() ? 0 : g_sessions.begin()->first;
+}
+
+bool SelectSession(uint32_t client) {
+  std::lock_guard lock(g_mutex);
+  if (!g_sessions.count(client)) return false;
+  g_current = client;
+  return true;
+}
+
+uint32_t CurrentSession() {
+  std::lock_guard lock(g_mutex);
+  CurrentLocked();
+  return g_current;
+}
+
+uint8_t* CurrentContext() {
+  std::lock_guard lock(g_mutex);
+  return CurrentLocked().context.get();
+}
+
+void SetDefaultDatabase(void* database) {
+  std::lock_guard lock(g_mutex);
+  g_defaultDatabase = database;
+}
+
+Result EngineGetContext(uint16_t, uint16_t, uint8_t** context) {
+  if (!context) return ErrInvalidParameter;
+  *context = CurrentContext();
+  return 0;
+}
+
+Result EngineGetClientId(uint32_t* client) {
+  if (!client) return ErrInvalidParameter;
+  *client = CurrentSession();
+  return 0;
+}
+
+Result EngineGetDefaultDatabase(uint16_t, uint16_t, void** database) {
+  if (!database) return ErrInvalidParameter;
+  std::lock_guard lock(g_mutex);
+  if (!g_defaultDatabase) return ErrNotSupported;
+  *database = g_defaultDatabase;
+  return 0;
+}
+
+// At most 31 characters and a NUL: the callers' buffers are sized for that.
+Result EngineGetUserName(char* buf) {
+  if (!buf) return ErrInvalidParameter;
+  std::string name = UserName();
+  if (name.empty()) {
+    char scratch[4096];
+    struct passwd pw, *found = nullptr;
+    if (getpwuid_r(geteuid(), &pw, scratch, sizeof scratch, &found) == 0 && found && found->pw_name)
+      name = found->pw_name;
+  }
+  if (name.empty()) {
+    buf[0] = 0;
+    return ErrNotFound;
+  }
+  size_t n = name.size() < kMaxUserName ? name.size() : kMaxUserName;
+  std::memcpy(buf, name.data(), n);
+  buf[n] = 0;
+  return 0;
+}
+
+}  // namespace host
