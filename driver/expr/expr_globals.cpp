@@ -1,35 +1,36 @@
 #include "expr/expr_globals.h"
 
-#include <algorithm>
 #include <new>
+
+#include "engine/binding.h"
 
 ExprGlobals g_expr;
 
 StringPoolBlock* NewStringPoolBlock(uint32_t size) {
-  void* memory = ::operator new(sizeof(StringPoolBlock) + size, std::nothrow);
+  void* memory = EngineAllocZeroed(1, static_cast<uint32_t>(sizeof(StringPoolBlock)) + size);
   if (!memory) return nullptr;
-  auto* block = new (memory) StringPoolBlock{nullptr, size, 0};
-  std::fill_n(block->Data(), size, uint8_t{0});
-  return block;
+  return new (memory) StringPoolBlock{nullptr, size, 0};
 }
 
-Result ExprGlobalsCreate(const char*) {
-  ExprGlobalsRelease();
-  g_expr.valueStack = new (std::nothrow) uint8_t[kValueStackBytes]();
+void FreeStringPoolBlock(StringPoolBlock* block) { EngineFree(block); }
+
+ExprError StartExpressionEngine(const char*) {
+  StopExpressionEngine();
+  g_expr.valueStack = static_cast<uint8_t*>(EngineAllocZeroed(1, kValueStackBytes));
   g_expr.stringPool = NewStringPoolBlock(kFirstPoolBlockBytes);
   if (!g_expr.valueStack || !g_expr.stringPool) {
-    ExprGlobalsRelease();
-    return ErrNoMemory;
+    StopExpressionEngine();
+    return ExprOutOfMemory;
   }
-  return 0;
+  return ExprOk;
 }
 
-void ExprGlobalsRelease() {
-  delete[] g_expr.valueStack;
+void StopExpressionEngine() {
+  if (g_expr.valueStack) EngineFree(g_expr.valueStack);
   g_expr.valueStack = nullptr;
   while (g_expr.stringPool) {
     StringPoolBlock* next = g_expr.stringPool->next;
-    ::operator delete(g_expr.stringPool);
+    FreeStringPoolBlock(g_expr.stringPool);
     g_expr.stringPool = next;
   }
   g_expr.currentFields = nullptr;

@@ -1,15 +1,15 @@
-// The expression engine's module-wide work areas: the evaluator's value stack and the first
-// block of its string pool, created by driver start-up and released by shutdown, and the
-// field-name table of the expression object used last.
+// The expression engine's module-wide work areas: the evaluator's value stack and its string
+// pool (a chain of blocks, the first one kept from start to shutdown), and the field-name
+// table of the expression object used last. Memory comes from the engine, zero-filled.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "expr/expr_error.h"
 #include "expr/field_name_table.h"
-#include "frame/result_codes.h"
 
 constexpr size_t kValueStackBytes = 8192;
-constexpr size_t kFirstPoolBlockBytes = 1024;
+constexpr uint32_t kFirstPoolBlockBytes = 1024;
 
 // One block of the string pool; its data follows the header.
 struct StringPoolBlock {
@@ -20,17 +20,20 @@ struct StringPoolBlock {
 };
 
 struct ExprGlobals {
-  uint8_t* valueStack = nullptr;  // kValueStackBytes, cells grow down from its end
+  uint8_t* valueStack = nullptr;          // kValueStackBytes, cells grow down from its end
   StringPoolBlock* stringPool = nullptr;  // the first block, then the blocks added on demand
   const FieldNameTable* currentFields = nullptr;
 };
 
 extern ExprGlobals g_expr;
 
-// Allocates the value stack and the first string-pool block (the name is not used);
-// ErrNoMemory when either cannot be had, with nothing left allocated.
-Result ExprGlobalsCreate(const char* langDriverName);
-// Frees the value stack and every string-pool block and forgets the current field table.
-void ExprGlobalsRelease();
+// Called once by driver start-up (the language-driver name is not used): allocates the value
+// stack and the first string-pool block. ExprOutOfMemory, with nothing left allocated, when
+// either cannot be had.
+ExprError StartExpressionEngine(const char* langDriverName);
+// Called by driver shutdown: frees the value stack and every string-pool block and forgets
+// the current field-name table.
+void StopExpressionEngine();
 // A string-pool block of `size` data bytes, zero-filled; null when memory runs out.
 StringPoolBlock* NewStringPoolBlock(uint32_t size);
+void FreeStringPoolBlock(StringPoolBlock* block);

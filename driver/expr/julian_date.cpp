@@ -44,6 +44,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLeapYear(int32_t year) { return IsLeapAd(year); }
 
 JulianDay EncodeDate(int64_t year, int64_t month, int64_t day, bool bc) {
+  if (year == 0) return kBlankDate;
   int64_t signedYear = bc ? -year : year;
   if (month < 1 || month > 12) {
     signedYear += FloorDiv(month - 1, 12);

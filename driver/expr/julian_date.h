@@ -22,7 +22,8 @@ bool IsLeapYear(int32_t year);  // year >= 1
 
 // day-of-year + the number of the last day of the previous year. Days outside the month count
 // on from its start (day 0 is the last day of the previous month); a month outside 1..12
-// carries into the year. Year 0, and a result outside 32 bits, give the blank date.
+// carries into the year. Year 0 (so also a stored text of zeros), a year that the month
+// carries to 0, and a result outside 32 bits give the blank date.
 JulianDay EncodeDate(int64_t year, int64_t month, int64_t day, bool bc);
 CalendarDate DecodeDate(JulianDay date);
 

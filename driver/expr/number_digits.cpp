@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr int kMaxFixedDigits = 100;   // fixed notation up to this many digits, else exponent form
-constexpr int kExponentDigits = 40;    // significant digits kept for values too large for that
+// Significant digits an extended float delivers: one place beyond them is noise of the binary
+// form (99.95 would read 99.94999...), so the digits are rounded to this many first.
+constexpr int kSignificantDigits = 18;
 constexpr int32_t kBeyondEveryFormat = 4933;
 
 void SetDigits(NumberDigits* out, const char* digits, size_t n) {
@@ -45,45 +46,38 @@ void DigitsFromFloat(long double value, int decimals, NumberDigits* out) {
     return;
   }
   if (value == 0) return;
-  out->negative = value < 0;
-  const long double magnitude = std::fabs(value);
   if (decimals < 0) decimals = 0;
-  if (decimals > kMaxFixedDigits / 2) decimals = kMaxFixedDigits / 2;
-  char text[kMaxFixedDigits + 64];
-  const int exponent = static_cast<int>(std::floor(std::log10(magnitude)));
-  if (exponent + 1 + decimals > kMaxFixedDigits) {
-    std::snprintf(text, sizeof text, "%.*Le", kExponentDigits - 1, magnitude);
-    const char* e = std::strchr(text, 'e');
-    char digits[kExponentDigits + 1];
-    size_t n = 0;
-    for (const char* p = text; p < e; ++p) {
-      if (IsDigit(*p)) digits[n++] = *p;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*Le", kSignificantDigits - 1, std::fabs(value));
+  const char* e = std::strchr(text, 'e');
+  char digits[kSignificantDigits + 2];
+  int n = 0;
+  for (const char* p = text; p < e; ++p) {
+    if (IsDigit(*p)) digits[n++] = *p;
+  }
+  int32_t point = std::atoi(e + 1) + 1;
+  // Round to `decimals` places after the point: keep = the digits left of that place.
+  const int64_t keep = int64_t{point} + decimals;
+  if (keep < 0 || (keep == 0 && digits[0] < '5')) return;  // rounds to zero
+  if (keep < n) {
+    const bool up = digits[keep] >= '5';
+    n = static_cast<int>(keep);
+    if (up) {
+      int i = n - 1;
+      while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+      if (i >= 0) {
+        ++digits[i];
+      } else {
+        std::memmove(digits + 1, digits, static_cast<size_t>(n));
+        digits[0] = '1';
+        ++n;
+        ++point;
+      }
     }
-    SetDigits(out, digits, n);
-    out->point = std::atoi(e + 1) + 1;
-    DropTrailingZeros(out);
-    return;
   }
-  std::snprintf(text, sizeof text, "%.*Lf", decimals, magnitude);
-  const char* dot = std::strchr(text, '.');
-  const size_t intLength = dot ? static_cast<size_t>(dot - text) : std::strlen(text);
-  const char* fraction = dot ? dot + 1 : text + intLength;
-  size_t lead = 0;
-  while (lead < intLength && text[lead] == '0') ++lead;
-  char digits[sizeof text];
-  size_t n = 0;
-  if (lead < intLength) {
-    for (size_t i = lead; i < intLength; ++i) digits[n++] = text[i];
-    for (const char* p = fraction; *p; ++p) digits[n++] = *p;
-    out->point = static_cast<int32_t>(intLength - lead);
-  } else {
-    size_t zeros = 0;
-    while (fraction[zeros] == '0') ++zeros;
-    if (fraction[zeros] == '\0') return;  // rounded to zero
-    for (const char* p = fraction + zeros; *p; ++p) digits[n++] = *p;
-    out->point = -static_cast<int32_t>(zeros);
-  }
-  SetDigits(out, digits, n);
+  out->negative = value < 0;
+  SetDigits(out, digits, static_cast<size_t>(n));
+  out->point = point;
   DropTrailingZeros(out);
 }
 

@@ -21,8 +21,9 @@ struct NumberDigits {
 
 // The decimal text of an integer (0 gives "0", point 1).
 void DigitsFromInteger(int32_t value, NumberDigits* out);
-// A float rounded to `decimals` digits after the point, trailing zeros dropped (0 gives no
-// digits, point 0). Infinities and NaNs give no digits and a point beyond every format.
+// A float taken to 18 significant digits, then rounded to `decimals` digits after the point,
+// trailing zeros dropped (0 gives no digits, point 0). Infinities and NaNs give no digits and
+// a point beyond every format.
 void DigitsFromFloat(long double value, int decimals, NumberDigits* out);
 // A numeric field's text: leading blanks and one leading minus removed, trailing blanks too.
 void DigitsFromFieldText(const char* text, size_t width, NumberDigits* out);

@@ -108,24 +108,28 @@ void FormatNumber(const NumberDigits& number, int width, int decimals, Formatted
   const int bodyLength = intDigits + (shownDecimals > 0 ? shownDecimals + 1 : 0);
   const bool zeroDigit = point <= 0 && bodyLength + (negative ? 1 : 0) < w;
 
-  // body[0] is the extra leading place that takes a rounding carry.
+  // body[0] is the extra leading place that takes a rounding carry. The layout above keeps the
+  // body within the width plus that place; put() holds it to its array all the same.
   char body[kMaxNumberWidth + 2];
   int len = 0;
-  body[len++] = '0';
+  auto put = [&](char ch) {
+    if (len < static_cast<int>(sizeof body)) body[len++] = ch;
+  };
+  put('0');
   char c;
-  for (int i = 0; i < intDigits; ++i) body[len++] = source.Next(&c) ? c : '0';
-  if (zeroDigit) body[len++] = '0';
+  for (int i = 0; i < intDigits; ++i) put(source.Next(&c) ? c : '0');
+  if (zeroDigit) put('0');
   bool filledFromDigits = false;
   if (shownDecimals > 0) {
-    body[len++] = '.';
+    put('.');
     for (int i = 0; i < shownDecimals; ++i) {
       if (i < -point) {
-        body[len++] = '0';
+        put('0');
       } else if (source.Next(&c)) {
-        body[len++] = c;
+        put(c);
         filledFromDigits = true;
       } else {
-        body[len++] = '0';
+        put('0');
       }
     }
   }

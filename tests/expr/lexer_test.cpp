@@ -100,10 +100,10 @@ TEST_F(LexerTest, Strings) {
 
 TEST_F(LexerTest, Colons) {
   EXPECT_EQ(Tokens(":my field: + 1"), "strC:my field +:+ num:1");
-  EXPECT_EQ(Tokens("A:B"), "id:A :: id:B");
+  EXPECT_EQ(Tokens("A:B"), "id:A ::: id:B");
   EXPECT_EQ(Tokens("A :B:"), "id:A strC:B");
-  EXPECT_EQ(Tokens("A:"), "id:A ::");
-  EXPECT_EQ(Tokens(":"), "::");
+  EXPECT_EQ(Tokens("A:"), "id:A :::");
+  EXPECT_EQ(Tokens(":"), ":::");
   EXPECT_EQ(Tokens(":abc"), "ArStr::abc");
   EXPECT_EQ(Tokens("1:2"), "num:1 ArStr::2");
 }
