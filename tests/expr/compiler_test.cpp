@@ -203,10 +203,10 @@ TEST_F(CompilerTest, PackedRecordPointsItsStringsAtItsOwnTexts) {
   std::vector<uint8_t> storage(PackedSize(buffer_));
   auto* packed = reinterpret_cast<CompiledExpr*>(storage.data());
   PackCompiledExpr(buffer_, packed);
-  EXPECT_EQ(packed->flags, 0);
-  EXPECT_EQ(packed->codeLength, buffer_.codeLength);
-  EXPECT_EQ(packed->constantsLength, buffer_.constantsLength);
-  EXPECT_EQ(packed->totalLength, buffer_.codeLength + buffer_.constantsLength);
+  EXPECT_EQ(+packed->flags, 0);
+  EXPECT_EQ(+packed->codeLength, buffer_.codeLength);
+  EXPECT_EQ(+packed->constantsLength, buffer_.constantsLength);
+  EXPECT_EQ(+packed->totalLength, buffer_.codeLength + buffer_.constantsLength);
   const Disassembly d = Disassemble(CompiledCode(packed), packed->codeLength, CompiledConstantsEnd(packed),
                                     packed->constantsLength, &table_);
   EXPECT_TRUE(d.wellFormed) << d.text;
