@@ -31,7 +31,8 @@ size_t ExtensionDot(std::string_view path) {
 Result Put(char* out, std::string_view text) {
   if (!out) return 0;
   if (text.size() > kMaxPath) return ErrInvalidFileName;
-  std::memcpy(out, text.data(), text.size());
+  // An empty view may carry no pointer at all.
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
   out[text.size()] = 0;
   return 0;
 }
