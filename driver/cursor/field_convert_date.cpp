@@ -1,6 +1,5 @@
 // Converters of DATE fields ("YYYYMMDD" <-> the engine's day number) and of the
 // lock-information field, whose bytes hold a change count, a time, a date and a user name.
-#include <cstdio>
 #include <cstring>
 
 #include "cursor/field_bytes.h"
@@ -24,6 +23,11 @@ bool DatePart(const uint8_t* text, size_t n, uint16_t* part) {
   }
   *part = v;
   return true;
+}
+
+// The low `n` decimal digits of v, zero-padded.
+void PutDigits(uint8_t* out, uint32_t v, size_t n) {
+  for (size_t i = n; i > 0; --i, v /= 10) out[i - 1] = static_cast<uint8_t>('0' + v % 10);
 }
 
 void StoreDate(void* value, int32_t date) {
@@ -63,9 +67,9 @@ Result DatePut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (EngineDecodeDate(date, &month, &day, &year) != ResultOk) return ErrValueDoesNotFit;
   // Only years of one to four digits fit; a negative year does not either.
   if (year < 0 || year > 9999 || month > 99 || day > 99) return ErrValueDoesNotFit;
-  char text[kDateWidth + 1];
-  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(year), month, day);
-  std::memcpy(field, text, kDateWidth);
+  PutDigits(field, static_cast<uint32_t>(year), 4);
+  PutDigits(field + 4, month, 2);
+  PutDigits(field + 6, day, 2);
   return ResultOk;
 }
 

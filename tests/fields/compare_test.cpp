@@ -128,10 +128,13 @@ TEST(Compare, FilterVariants) {
 
 int16_t Sign(double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
-// The images a field holds, compared by the routines and by their values.
+// The images a field holds, compared by the routines and by their values. Magnitudes run from
+// values that round away at the field's decimals to a few digits more than the width holds, so
+// that every form (fixed, exponent, stars) turns up for each shape without most draws landing
+// in stars for narrow fields.
 void CheckRandomPairs(uint16_t width, uint16_t decimals, std::mt19937_64& rng, int* bytewise) {
   std::uniform_int_distribution<int> kind(0, 3);
-  std::uniform_int_distribution<int> exponent(-4, 22);
+  std::uniform_int_distribution<int> exponent(-4, width + 2);
   std::uniform_real_distribution<double> mantissa(-1, 1);
   std::uniform_int_distribution<int> small(-50, 50);
   auto draw = [&]() -> double {

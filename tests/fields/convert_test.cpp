@@ -238,9 +238,10 @@ TEST(Convert, LockFieldReadsItsPartsAndCannotBeWritten) {
   LockInfoValue info;
   std::memset(&info, 0xEE, sizeof info);
   EXPECT_EQ(LockGet(reinterpret_cast<const uint8_t*>(image.data()), &info, 24, 0), 0);
-  EXPECT_EQ(info.changeCount, 258);
-  EXPECT_EQ(info.time, EngineEncodeTime(13, 45, 30000));
-  EXPECT_EQ(info.date, EngineEncodeDate(2, 15, 1994));
+  // The value layout is packed: its members are read by value (+), not bound by reference.
+  EXPECT_EQ(+info.changeCount, 258);
+  EXPECT_EQ(+info.time, EngineEncodeTime(13, 45, 30000));
+  EXPECT_EQ(+info.date, EngineEncodeDate(2, 15, 1994));
   EXPECT_STREQ(info.userName, "ALICE");
 
   std::string longName = image.substr(0, 8) + "ABCDEFGHIJKLMNOP";
