@@ -4,6 +4,7 @@
 #include "cursor/table_cursor.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
+#include "frame/driver_object.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -54,7 +55,12 @@ Result ChangeCursorShareMode(TableCursor* c, uint16_t shareMode) {
   shareMode = shareMode == kShareExclusive ? kShareExclusive : kShareShared;
   if (c->file->useCount != 1) return ErrInUse;
   ReleaseLock(c);
-  Result r = c->file->ops->ChangeShareMode(c->file, &c->tableLock, shareMode);
+  DbfFile* f = c->file;
+  Result r = f->ops->ChangeShareMode(f, 0, 0, shareMode);
+  LockManager* m = g_driver.lockManager;
+  Result held = m ? m->ops->OpenHolder(m, f->path, f->fileHandle, f->shareMode, f->readOnly, &c->tableLock)
+                  : Result{ErrInvalidState};
+  if (r == 0) r = held;
   if (r == 0) c->shareMode = shareMode;
   return r;
 }
