@@ -1,5 +1,6 @@
 #include "frame/field_mapping.h"
 
+#include "cursor/field_convert.h"
 #include "frame/capability_records.h"
 #include "frame/create_defaults.h"
 
@@ -98,13 +99,12 @@ uint16_t PhysicalLength(const FieldDesc& physical) {
 
 }  // namespace
 
-Result SelectTranslation(DriverObject*, uint16_t, const FieldDesc* physical, FieldDesc* logical, void** routine) {
+Result SelectTranslation(DriverObject*, uint16_t direction, const FieldDesc* physical, FieldDesc* logical, void** routine) {
   if (!physical || !logical || !routine) return ErrInvalidParameter;
   LogicalForm form;
   if (Result rc = LogicalFormOf(*physical, &form)) return rc;
   ApplyLogicalForm(form, logical);
-  *routine = nullptr;
-  return ErrNotSupported;
+  return SelectConverter(direction, *physical, routine);
 }
 
 Result MapFieldDesc(DriverObject*, uint16_t direction, FieldDesc* physical, FieldDesc* logical, uint16_t,

@@ -5,6 +5,7 @@
 
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
+#include "expr/expr_globals.h"
 #include "frame/dispatch_table.h"
 
 DriverGlobals g_driver;
@@ -178,6 +179,11 @@ extern "C" Result XDRVINIT(uint16_t count, const FieldDesc* fields, const uint8_
     BuildIdentifierSets(d->langDriver);
     r = LockManagerCreate(0, d->localShare, 1, &g_driver.lockManager);
   }
+  if (!r && StartExpressionEngine(d->langDriverName) != ExprOk) {
+    g_driver.lockManager->ops->Destroy(g_driver.lockManager);
+    g_driver.lockManager = nullptr;
+    r = ErrNoMemory;
+  }
   if (r) {
     FreeStartupState(d);
     return r;
@@ -198,6 +204,7 @@ Result Shutdown(DriverObject* d) {
   }
   for (uint16_t cls : {kCacheClassDbf, kCacheClassUnused, kCacheClassIndex})
     if (EngineCacheReleaseClass(cls) != 0) break;
+  StopExpressionEngine();
   EngineFree(g_driver.workBuffer);
   EngineFree(d);
   g_driver = DriverGlobals{};

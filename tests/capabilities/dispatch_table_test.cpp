@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cursor/field_types.h"
+#include "engine/binding.h"
 #include "frame/dispatch_table.h"
 
 namespace {
@@ -67,10 +69,24 @@ TEST(DispatchTable, CapabilitySlotsReachTheirOperations) {
   FieldDesc logical{};
   physical.type = 0x205;
   physical.units1 = 8;
-  void* routine = &logical;
-  EXPECT_EQ(kDispatchTable.SelectTranslation(&d, 0, &physical, &logical, &routine), ErrNotSupported);
+  void* reader = nullptr;
+  void* writer = nullptr;
+  ASSERT_EQ(kDispatchTable.SelectTranslation(&d, 0, &physical, &logical, &reader), 0);
   EXPECT_EQ(logical.type, 2);
-  EXPECT_EQ(routine, nullptr);
+  ASSERT_EQ(kDispatchTable.SelectTranslation(&d, 1, &physical, &logical, &writer), 0);
+  // The routines move a date between its text and the engine's day number.
+  uint8_t text[8];
+  const int32_t day = 728'000;
+  ASSERT_EQ(reinterpret_cast<FieldPutProc>(writer)(&day, text, 8, 0), 0);
+  int32_t back = 0;
+  ASSERT_EQ(reinterpret_cast<FieldGetProc>(reader)(text, &back, 8, 0), 0);
+  EXPECT_EQ(back, day);
+  const uint8_t february15[] = {'1', '9', '9', '4', '0', '2', '1', '5'};
+  ASSERT_EQ(reinterpret_cast<FieldGetProc>(reader)(february15, &back, 8, 0), 0);
+  uint16_t month = 0, dayOfMonth = 0;
+  int32_t year = 0;
+  ASSERT_EQ(EngineDecodeDate(back, &month, &dayOfMonth, &year), 0);
+  EXPECT_EQ(year * 10000 + month * 100 + dayOfMonth, 19940215);
   logical = FieldDesc{};
   ASSERT_EQ(kDispatchTable.MapFieldDesc(&d, 0, &physical, &logical, 0, 0, 5), 0);
   EXPECT_EQ(logical.length, 4);

@@ -41,7 +41,7 @@ const LogicalCase kLogicalCases[] = {
     {0x20A, 7, 0, 9, 0, 7},
 };
 
-TEST(SelectTranslation, SetsTheLogicalDescriptorButHandsOutNoRoutineYet) {
+TEST(SelectTranslation, SetsTheLogicalDescriptorAndHandsOutAConverter) {
   for (const LogicalCase& c : kLogicalCases) {
     for (uint16_t direction : {0, 1}) {
       SCOPED_TRACE(testing::Message() << std::hex << c.physical << std::dec << " width " << c.width << " dec "
@@ -49,9 +49,9 @@ TEST(SelectTranslation, SetsTheLogicalDescriptorButHandsOutNoRoutineYet) {
       const FieldDesc physical = Desc(c.physical, c.width, c.decimals);
       FieldDesc logical = Desc(0, 0x1111, 0x2222, 0x3333);
       logical.length = kUntouched;
-      void* routine = &logical;
-      EXPECT_EQ(SelectTranslation(nullptr, direction, &physical, &logical, &routine), ErrNotSupported);
-      EXPECT_EQ(routine, nullptr);
+      void* routine = nullptr;
+      EXPECT_EQ(SelectTranslation(nullptr, direction, &physical, &logical, &routine), ResultOk);
+      EXPECT_NE(routine, nullptr);
       EXPECT_EQ(logical.type, c.type);
       EXPECT_EQ(logical.subtype, c.subtype);
       EXPECT_EQ(logical.length, c.length);
@@ -74,11 +74,9 @@ TEST(SelectTranslation, RefusesWideNumbersAndUnknownCodes) {
     FieldDesc logical = Desc(0, 0);
     void* routine = nullptr;
     const Result rc = SelectTranslation(nullptr, 0, &physical, &logical, &routine);
+    EXPECT_EQ(rc, c.rc);
     if (c.rc) {
-      EXPECT_EQ(rc, c.rc);
       EXPECT_EQ(logical.type, 0) << "a refused field leaves the logical descriptor";
-    } else {
-      EXPECT_EQ(rc, ErrNotSupported);
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include "config_entries.h"
 #include "cursor/lock_manager.h"
+#include "expr/expr_globals.h"
 #include "frame/dispatch_table.h"
 #include "frame/startup.h"
 #include "lgx01.h"
@@ -67,6 +68,31 @@ TEST_F(StartupTest, ShutdownClearsTheModuleState) {
   EXPECT_EQ(g_driver.current, nullptr);
   EXPECT_EQ(g_driver.lockManager, nullptr);
   EXPECT_EQ(g_driver.workBuffer, nullptr);
+}
+
+TEST_F(StartupTest, ExpressionAreasLiveFromStartToShutdown) {
+  for (int round = 0; round < 2; ++round) {
+    DriverObject* d = StartOk({});
+    ASSERT_NE(d, nullptr);
+    ASSERT_NE(g_expr.valueStack, nullptr);
+    ASSERT_NE(g_expr.stringPool, nullptr);
+    EXPECT_EQ(g_expr.stringPool->size, kFirstPoolBlockBytes);
+    EXPECT_EQ(g_expr.stringPool->next, nullptr);
+    EXPECT_EQ(g_expr.valueStack[0], 0);
+    EXPECT_EQ(g_expr.valueStack[kValueStackBytes - 1], 0);
+    EXPECT_EQ(d->dispatchTable->Shutdown(d), 0);
+    started_.driver = nullptr;
+    EXPECT_EQ(g_expr.valueStack, nullptr);
+    EXPECT_EQ(g_expr.stringPool, nullptr);
+    EXPECT_EQ(g_expr.currentFields, nullptr);
+  }
+}
+
+TEST_F(StartupTest, FailedStartLeavesNoExpressionAreas) {
+  started_ = Start({{"LANGDRIVER", "NOSUCHLD"}});
+  EXPECT_NE(started_.result, 0);
+  EXPECT_EQ(g_expr.valueStack, nullptr);
+  EXPECT_EQ(g_expr.stringPool, nullptr);
 }
 
 struct LocalShareCase {

@@ -1,0 +1,34 @@
+// The expression engine's own result numbers. They stay inside the engine: its callers tell
+// success from failure only. Warnings (ExprArgRange, ExprMathDomain) never end anything.
+#pragma once
+#include <cstdint>
+
+using ExprError = uint16_t;
+
+enum : ExprError {
+  ExprOk = 0,
+  ExprUnsupported = 1,
+  ExprMemoInKey = 32,
+  ExprBadOperand = 56,
+  ExprTooFewArgs = 58,
+  ExprTooManyArgs = 59,
+  ExprMissingClose = 62,
+  ExprSyntax = 63,
+  ExprMissingComma = 67,
+  ExprExtraText = 97,
+  ExprTooComplex = 106,
+  ExprOutOfMemory = 107,
+  ExprStringPoolFull = 111,
+  ExprStackOverflow = 146,
+  ExprStackUnderflow = 147,
+  ExprArgRange = 158,
+  ExprNestedTooDeep = 161,
+  ExprWrongType = 163,
+  ExprMathDomain = 164,
+  ExprUnknownField = 167,
+  ExprStringTooLong = 181,
+  ExprBadOperands = 188,
+  ExprNameTableFull = 318,
+};
+
+inline bool IsExprWarning(ExprError e) { return e == ExprArgRange || e == ExprMathDomain; }
