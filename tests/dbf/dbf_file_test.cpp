@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "cursor/field_convert.h"
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "error_stack.h"
@@ -88,6 +89,12 @@ TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
   EXPECT_EQ(f->nativeDescs[1].offset, 11);
   EXPECT_EQ(f->logicalDescs[0].length, 11);  // C(10): text and its NUL
   EXPECT_EQ(f->logicalDescs[1].length, 8);   // N(8,2): a double
+  for (uint16_t i = 0; i < 2; ++i) {
+    FieldFunctions expected{};
+    ASSERT_EQ(FieldFunctionsFor(f->nativeDescs[i], &expected), 0);
+    EXPECT_EQ(f->fieldFunctions[i].logical.get, expected.logical.get) << i;
+    EXPECT_NE(f->fieldFunctions[i].logical.get, nullptr) << i;
+  }
   EXPECT_TRUE(Is(f, ExclusiveDbfOps));
   for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(Read(f, n), RecordImage(n, 19)) << n;
   uint8_t* rec = nullptr;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cursor/field_types.h"
 #include "engine/engine_services.h"
 #include "frame/field_desc.h"
 #include "frame/result_codes.h"
@@ -90,7 +91,7 @@ struct DbfFile {
   uint16_t* tagFlags;
   FieldDesc* nativeDescs;
   FieldDesc* logicalDescs;
-  void* fieldFunctions;  // the field translation's routines per field, built by the cursor core
+  FieldFunctions* fieldFunctions;  // per field: the converters of both translation modes, the key comparison
   char memoPath[kMaxPath + 1];
   MemoFile* memo;
   uint16_t defaultLanguageDriver;

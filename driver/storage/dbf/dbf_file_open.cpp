@@ -2,6 +2,7 @@
 // (parking it with the engine) and destroying it.
 #include <cstring>
 
+#include "cursor/field_convert.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_object.h"
@@ -42,7 +43,9 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
   f->nativeDescs = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldDesc))));
   f->logicalDescs = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldDesc))));
   f->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(uint16_t))));
-  if (!f->nativeDescs || !f->logicalDescs || !f->tagFlags) return ErrNoMemory;
+  f->fieldFunctions =
+      static_cast<FieldFunctions*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldFunctions))));
+  if (!f->nativeDescs || !f->logicalDescs || !f->tagFlags || !f->fieldFunctions) return ErrNoMemory;
   uint16_t logicalOffset = 0;
   for (size_t i = 0; i < n; ++i) {
     const DbfField& d = fields[i];
@@ -62,6 +65,7 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
     l.length = d.logicalSize;
     logicalOffset = static_cast<uint16_t>(logicalOffset + d.logicalSize);
     f->tagFlags[i] = d.tagFlag;
+    if (Result r = FieldFunctionsFor(p, &f->fieldFunctions[i])) return r;
   }
   return 0;
 }
@@ -92,6 +96,7 @@ void Abandon(DbfFile* f, TableLock* lock, bool registeredWithCache) {
   EngineFree(f->nativeDescs);
   EngineFree(f->logicalDescs);
   EngineFree(f->tagFlags);
+  EngineFree(f->fieldFunctions);
   EngineFree(f->recordBuffer);
   if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
   EngineFree(f);
