@@ -76,6 +76,21 @@ uint8_t* CurrentContext() {
   return CurrentLocked().context.get();
 }
 
+uint32_t RememberedAnswers(uint32_t client) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_sessions.find(client);
+  if (it == g_sessions.end()) return 0;
+  uint32_t word;
+  std::memcpy(&word, it->second.context.get() + kContextRememberedAnswers, sizeof word);
+  return word;
+}
+
+void SetRememberedAnswers(uint32_t client, uint32_t word) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_sessions.find(client);
+  if (it != g_sessions.end()) std::memcpy(it->second.context.get() + kContextRememberedAnswers, &word, sizeof word);
+}
+
 void SetDefaultDatabase(void* database) {
   std::lock_guard lock(g_mutex);
   g_defaultDatabase = database;

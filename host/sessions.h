@@ -18,6 +18,11 @@ ORVAL_HOST_EXPORT uint32_t CurrentSession();
 // The current session's context record (kContextSize bytes).
 ORVAL_HOST_EXPORT uint8_t* CurrentContext();
 
+// The remembered-answers word of a session's context record (the driver keeps its answers to
+// input requests there); 0 for a session that does not exist, which setting ignores.
+ORVAL_HOST_EXPORT uint32_t RememberedAnswers(uint32_t client);
+ORVAL_HOST_EXPORT void SetRememberedAnswers(uint32_t client, uint32_t word);
+
 // What EngineGetDefaultDatabase answers; null (the default) answers ErrNotSupported.
 ORVAL_HOST_EXPORT void SetDefaultDatabase(void* database);
 

@@ -1,0 +1,65 @@
+// EngineInvokeCallback: hands the driver's request to the handler of its kind.
+#include "callbacks.h"
+
+#include <map>
+#include <mutex>
+
+namespace host {
+namespace {
+
+struct Handler {
+  CallbackProc proc;
+  void* context;
+};
+
+std::mutex g_mutex;
+std::map<uint16_t, Handler> g_handlers;
+
+}  // namespace
+
+void SetCallbackHandler(uint16_t kind, CallbackProc proc, void* context) {
+  std::lock_guard lock(g_mutex);
+  if (proc)
+    g_handlers[kind] = {proc, context};
+  else
+    g_handlers.erase(kind);
+}
+
+void ClearCallbackHandlers() {
+  std::lock_guard lock(g_mutex);
+  g_handlers.clear();
+}
+
+int CallbackBlockLength(uint16_t kind) {
+  switch (kind) {
+    case 3: return 776;
+    case 5:
+    case 18: return 0;
+    case 23: return 130;
+    case 24: return 96;
+  }
+  return -1;
+}
+
+// A block of the wrong length for its kind is refused before any handler reads it. The
+// handler runs without the registry's lock, so it may register or remove handlers itself.
+Result EngineInvokeCallback(uint32_t cursor, uint16_t word, uint16_t kind, uint16_t length, void* data,
+                            uint16_t* answer) {
+  if (!answer || (length > 0 && !data)) return ErrInvalidParameter;
+  int expected = CallbackBlockLength(kind);
+  if (expected >= 0 && expected != length) return ErrInvalidParameter;
+  Handler h;
+  {
+    std::lock_guard lock(g_mutex);
+    auto it = g_handlers.find(kind);
+    if (it == g_handlers.end()) return ErrNotSupported;
+    h = it->second;
+  }
+  CallbackInvocation call{cursor, word, kind, length ? static_cast<uint8_t*>(data) : nullptr, length};
+  uint16_t given = 0;
+  if (Result r = h.proc(h.context, call, &given)) return r;
+  *answer = given;
+  return 0;
+}
+
+}  // namespace host
