@@ -30,15 +30,15 @@ void PrintText(const orval::DriverSettings& s) {
 void PrintJson(const orval::DriverSettings& s) {
   JsonWriter j;
   j.BeginObject();
-  j.Key("typeName"), j.String(s.typeName);
-  j.Key("langDriver"), j.String(s.langDriver);
-  j.Key("langDriverId"), j.Int(s.langDriverId);
-  j.Key("codePage"), j.Int(s.codePage);
-  j.Key("localShare"), j.Int(s.localShare);
-  j.Key("mdxBlockSize"), j.Int(s.mdxBlockSize);
-  j.Key("tableLevel"), j.Int(s.tableLevel);
-  j.Key("driverPath"), j.String(s.driverPath);
-  j.Key("configPath"), j.String(s.configPath);
+  j.StringMember("typeName", s.typeName);
+  j.StringMember("langDriver", s.langDriver);
+  j.IntMember("langDriverId", s.langDriverId);
+  j.IntMember("codePage", s.codePage);
+  j.IntMember("localShare", s.localShare);
+  j.IntMember("mdxBlockSize", s.mdxBlockSize);
+  j.IntMember("tableLevel", s.tableLevel);
+  j.StringMember("driverPath", s.driverPath);
+  j.StringMember("configPath", s.configPath);
   j.EndObject();
   std::fputs(j.text().c_str(), stdout);
 }

@@ -70,6 +70,21 @@ void JsonWriter::Bool(bool value) {
   out_ += value ? "true" : "false";
 }
 
+void JsonWriter::StringMember(const std::string& name, const std::string& value) {
+  Key(name);
+  String(value);
+}
+
+void JsonWriter::IntMember(const std::string& name, int64_t value) {
+  Key(name);
+  Int(value);
+}
+
+void JsonWriter::BoolMember(const std::string& name, bool value) {
+  Key(name);
+  Bool(value);
+}
+
 void JsonWriter::Quoted(const std::string& s) {
   out_ += '"';
   for (char ch : s) {

@@ -19,6 +19,10 @@ class JsonWriter {
   void String(const std::string& value);
   void Int(int64_t value);
   void Bool(bool value);
+  // A member of the current object: Key, then the value.
+  void StringMember(const std::string& name, const std::string& value);
+  void IntMember(const std::string& name, int64_t value);
+  void BoolMember(const std::string& name, bool value);
   // The text written so far, ending with a newline once the outermost value is closed.
   const std::string& text() const { return out_; }
 

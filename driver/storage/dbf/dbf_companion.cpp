@@ -1,13 +1,13 @@
 // Names of a table's companion files, derived from the table path alone.
 #include <cstring>
 
+#include "frame/file_extension.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace dbf {
 namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // Position of the extension's dot in the last path component, or the path's length.
 size_t ExtensionDot(const char* path, size_t length) {
   for (size_t i = length; i-- > 0;) {
@@ -31,25 +31,16 @@ bool CompanionPath(const char* tablePath, char kind, char* out, size_t outSize) 
   size_t dot = ExtensionDot(tablePath, length);
   const char* ext = dot < length ? tablePath + dot + 1 : "";
   size_t extLength = dot < length ? length - dot - 1 : 0;
-  char newExt[4] = {};
-  if (SameExtension(ext, extLength, "DBF")) {
-    std::strcpy(newExt, kind == 'T' ? "DBT" : "MDX");
-  } else if (extLength >= 2) {
-    // The third character is replaced, or the letter appended to two.
-    newExt[0] = ext[0];
-    newExt[1] = ext[1];
-    newExt[2] = kind;
-  } else if (extLength == 1) {
-    newExt[0] = ext[0];
-    newExt[1] = '_';
-    newExt[2] = kind;
+  char newExt[kExtensionSize] = {};
+  size_t tail = 0;  // characters of a longer extension kept after the third
+  if (extLength <= 3) {
+    CompanionExtension(ext, kind, newExt);
   } else {
-    newExt[0] = '_';
-    newExt[1] = '_';
+    // Never the table's own extension: the third character is replaced here too.
+    std::memcpy(newExt, ext, 2);
     newExt[2] = kind;
+    tail = extLength - 3;
   }
-  // A longer extension keeps its characters after the third.
-  size_t tail = extLength > 3 ? extLength - 3 : 0;
   size_t need = dot + 1 + 3 + tail + 1;
   if (need > outSize) return false;
   std::memcpy(out, tablePath, dot);

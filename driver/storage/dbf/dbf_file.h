@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cursor/field_types.h"
 #include "engine/engine_services.h"
 #include "frame/field_desc.h"
 #include "frame/result_codes.h"
@@ -55,7 +56,9 @@ struct DbfFileOps {
   Result (*DropLastRecords)(DbfFile*, uint32_t count);                                                 // 29
   Result (*GetProtection)(DbfFile*, void* rights, uint16_t* tableKey);                                 // 30
   Result (*SetProtection)(DbfFile*, const void* rights);                                               // 31
-  Result (*ChangeShareMode)(DbfFile*, uint16_t lockArg1, uint16_t lockArg2, uint16_t mode);            // 32
+  // Reopens the file in another share mode (1 exclusive, 0 shared) and hands out the caller's
+  // new lock holder for it; the caller has released its holder of the file before.
+  Result (*ChangeShareMode)(DbfFile*, TableLock** tableLock, uint16_t mode);                          // 32
 };
 static_assert(sizeof(DbfFileOps) == 33 * sizeof(void*));
 
@@ -88,7 +91,7 @@ struct DbfFile {
   uint16_t* tagFlags;
   FieldDesc* nativeDescs;
   FieldDesc* logicalDescs;
-  void* fieldFunctions;  // the field translation's routines per field, built by the cursor core
+  FieldFunctions* fieldFunctions;  // per field: the converters of both translation modes, the key comparison
   char memoPath[kMaxPath + 1];
   MemoFile* memo;
   uint16_t defaultLanguageDriver;
@@ -119,6 +122,12 @@ struct DbfFile {
   // which a header write through the engine may change.
   uint16_t headerLength;
   uint16_t headerDirtyBeforeAppend;  // what DropLastRecords gives back
+  // Where the record obtained for update lies, kept apart from the window, which reads by
+  // other cursors of the file move.
+  uint32_t pinnedRecord;
+  uint32_t pinnedBlock;
+  uint16_t pinnedOffset;
+  uint16_t pinnedHandle;  // the cache handle of its block, when it is handed out in one
   DbfFileOps opsTable;
 };
 static_assert(offsetof(DbfFile, ops) == offsetof(CacheClient, ops));

@@ -134,9 +134,7 @@ Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget) {
   return 0;
 }
 
-Result ChangeShareMode(DbfFile* f, uint16_t lockArg1, uint16_t lockArg2, uint16_t mode) {
-  (void)lockArg1;
-  (void)lockArg2;
+Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode) {
   mode = mode == 1 ? 1 : 0;
   Result result = 0;
   if (mode != f->shareMode) {
@@ -144,21 +142,23 @@ Result ChangeShareMode(DbfFile* f, uint16_t lockArg1, uint16_t lockArg2, uint16_
     if (Result r = Flush(f)) return r;
     uint16_t oldHandle = f->fileHandle;
     EngineFileClose(f->fileHandle);
-    Result r = Reopen(f, mode);
-    if (r == 0) {
+    f->fileHandle = 0;
+    if (Result r = Reopen(f, mode); r == 0) {
       f->shareMode = mode;
     } else {
       result = r == ErrNoWriteAccess ? Result{ErrFileAccess} : r == ErrFileLocked ? Result{ErrInUse} : r;
       if (Reopen(f, f->shareMode) != 0) {
         f->failed = 1;
-        f->fileHandle = 0;
-        result = ErrFileAccess;
+        result = Report(f, ErrFileAccess);
       }
     }
-    UpdateLockHandle(f, oldHandle);
+    if (f->fileHandle) UpdateLockHandle(f, oldHandle);
   }
   InstallOps(f);
-  return result;
+  if (!tableLock) return result;
+  *tableLock = nullptr;
+  Result held = f->fileHandle ? OpenHolder(f, f->shareMode, f->readOnly, tableLock) : Result{ErrFileAccess};
+  return result ? result : held;
 }
 
 }  // namespace dbf

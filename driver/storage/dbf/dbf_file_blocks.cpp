@@ -101,17 +101,20 @@ Result FlushHeader(CacheClient* c) {
   return 0;
 }
 
+// The header goes first: for a file the cache owns it lands in cache block 1, and the block
+// write-back that follows takes it to the file with every other block the object left dirty
+// (records, descriptor tag flags), so that a flushed file is complete on disk.
 Result Flush(DbfFile* f) {
   Result r = 0;
-  if (f->dataDirty) {
+  if (f->dataDirty || f->headerDirty) r = WriteHeader(f);
+  if (f->dataDirty || UsesCacheOnly(f)) {
+    f->dataDirty = 0;
+    f->headerDirty = 0;
     uint16_t hint = f->writeBehindHint;
     f->writeBehindHint = 1;
-    r = EngineCacheCloseFile(f->cacheKey);
+    Result w = EngineCacheCloseFile(f->cacheKey);
     f->writeBehindHint = hint;
-  }
-  if (f->dataDirty || f->headerDirty) {
-    Result h = WriteHeader(f);
-    if (!r) r = h;
+    if (!r) r = w;
   }
   f->dataDirty = 0;
   f->headerDirty = 0;

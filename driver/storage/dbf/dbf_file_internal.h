@@ -32,7 +32,8 @@ Result WriteAt(uint16_t handle, uint64_t position, const void* buffer, uint32_t 
 void Locate(DbfFile* f, uint32_t record);
 inline bool Straddles(const DbfFile* f) { return BlockSize(f) - f->windowOffset < f->recordLength; }
 
-// Takes a block of the file from the cache: a fresh one past the blocks the file holds.
+// Takes a block of the file from the cache: a fresh one past the blocks a file the cache owns
+// holds.
 Result TakeBlock(DbfFile* f, uint32_t block, uint8_t** data, bool modify);
 
 // The header write: date stamp when data changed; through cache block 1 for a file the cache
@@ -45,7 +46,12 @@ Result CutFile(DbfFile* f, uint64_t position);
 // Opens the file in a share mode (16 exclusive, 64 shared), read-only when the object is.
 Result OpenHandle(const char* path, uint16_t shareMode, bool readOnly, uint16_t* handle);
 
-// Tells the lock manager that the file's handle or open mode changed.
+// The caller's lock holder for the file from the lock manager (shareMode 1 exclusive), and its
+// release.
+Result OpenHolder(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** lock);
+void ReleaseHolder(TableLock* lock);
+
+// Tells the lock manager that the file was reopened under a new handle (and maybe a new path).
 void UpdateLockHandle(DbfFile* f, uint16_t oldHandle);
 
 // Copies the template that fits the file's sharing into the object's operation table.
@@ -76,6 +82,6 @@ Result AddWatch(DbfFile* f, uintptr_t value);
 Result RemoveWatch(DbfFile* f, uintptr_t value);
 Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget);
 Result DropLastRecords(DbfFile* f, uint32_t count);
-Result ChangeShareMode(DbfFile* f, uint16_t lockArg1, uint16_t lockArg2, uint16_t mode);
+Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode);
 
 }  // namespace dbf

@@ -68,7 +68,9 @@ void Locate(DbfFile* f, uint32_t record) {
 }
 
 Result TakeBlock(DbfFile* f, uint32_t block, uint8_t** data, bool modify) {
-  if (block > f->knownBlocks) return EngineCacheNewBlock(f->cacheKey, block, &f->cacheFile, data, modify ? 1 : 0);
+  // Only a file the cache owns knows that nothing lies past its known blocks: in a shared one
+  // another program may have appended.
+  if (UsesCacheOnly(f) && block > f->knownBlocks) return EngineCacheNewBlock(f->cacheKey, block, &f->cacheFile, data, modify ? 1 : 0);
   return EngineCacheGetBlock(f->cacheKey, block, &f->cacheFile, data, modify ? 1 : 0);
 }
 
@@ -114,8 +116,18 @@ Result OpenHandle(const char* path, uint16_t shareMode, bool readOnly, uint16_t*
   return readOnly ? EngineFileOpenReadOnly(path, mode, handle, 0) : EngineFileOpen(path, mode, handle, 0);
 }
 
+Result OpenHolder(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** lock) {
+  LockManager* m = g_driver.lockManager;
+  if (!m) return ErrInvalidState;
+  return m->ops->OpenHolder(m, f->path, f->fileHandle, shareMode, readOnlyRequest, lock);
+}
+
+void ReleaseHolder(TableLock* lock) {
+  if (lock) lock->ops->Release(lock);
+}
+
 void UpdateLockHandle(DbfFile* f, uint16_t oldHandle) {
-  if (g_driver.lockManager) LockManagerChangeHandle(g_driver.lockManager, oldHandle, f->fileHandle, f->shareMode);
+  if (g_driver.lockManager) LockManagerChangeHandle(g_driver.lockManager, oldHandle, f->fileHandle, f->path);
 }
 
 void InstallOps(DbfFile* f) {

@@ -2,6 +2,7 @@
 // (parking it with the engine) and destroying it.
 #include <cstring>
 
+#include "cursor/field_convert.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_object.h"
@@ -24,16 +25,6 @@ Result MapOpenFailure(Result r) {
   }
 }
 
-Result OpenHolder(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** lock) {
-  LockManager* m = g_driver.lockManager;
-  if (!m) return ErrInvalidState;
-  return m->ops->OpenHolder(m, f->path, f->fileHandle, shareMode, readOnlyRequest, lock);
-}
-
-void ReleaseHolder(TableLock* lock) {
-  if (lock) lock->ops->Release(lock);
-}
-
 // Language-driver services of the header check, through the engine.
 Result LdOpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id, ld); }
 void LdClose(void*, uint32_t ld) { EngineLdClose(&ld); }
@@ -52,7 +43,9 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
   f->nativeDescs = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldDesc))));
   f->logicalDescs = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldDesc))));
   f->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(uint16_t))));
-  if (!f->nativeDescs || !f->logicalDescs || !f->tagFlags) return ErrNoMemory;
+  f->fieldFunctions =
+      static_cast<FieldFunctions*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldFunctions))));
+  if (!f->nativeDescs || !f->logicalDescs || !f->tagFlags || !f->fieldFunctions) return ErrNoMemory;
   uint16_t logicalOffset = 0;
   for (size_t i = 0; i < n; ++i) {
     const DbfField& d = fields[i];
@@ -72,6 +65,7 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
     l.length = d.logicalSize;
     logicalOffset = static_cast<uint16_t>(logicalOffset + d.logicalSize);
     f->tagFlags[i] = d.tagFlag;
+    if (Result r = FieldFunctionsFor(p, &f->fieldFunctions[i])) return r;
   }
   return 0;
 }
@@ -102,6 +96,7 @@ void Abandon(DbfFile* f, TableLock* lock, bool registeredWithCache) {
   EngineFree(f->nativeDescs);
   EngineFree(f->logicalDescs);
   EngineFree(f->tagFlags);
+  EngineFree(f->fieldFunctions);
   EngineFree(f->recordBuffer);
   if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
   EngineFree(f);
@@ -133,16 +128,15 @@ Result OpenFileHandle(DbfFile* f, uint16_t readOnlyRequest) {
 }
 
 // Reads and checks the header, decodes the fields; the header image and the geometry are set.
-Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, const uint16_t* tableKey, HeaderStart* start,
+Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start,
                   HeaderCheck* check, DbfField** fields) {
   uint32_t done = 0;
   if (ReadAt(f->fileHandle, 0, f->header, kHeaderSize, &done) != 0 || done != kHeaderSize) return ErrReadFailed;
   if (Result r = CheckHeaderStart(f->header, readOnlyRequest == 1 || f->readOnly, start)) return r;
   if (start->readOnly) f->readOnly = 1;
   if (start->cipherMark) {
-    // Protected tables need the table cipher and the login; neither is available here.
-    bool keyGiven = tableKey && (tableKey[0] || tableKey[1] || tableKey[2] || tableKey[3]);
-    return keyGiven ? ErrBadPassword : ErrLoginCancelled;
+    // Protected tables need the table cipher and the login, which this build does not have.
+    return ErrNotSupported;
   }
   auto* image = static_cast<uint8_t*>(EngineAlloc(start->headerLength));
   if (!image) return ErrNoMemory;
@@ -186,11 +180,46 @@ void DestroyObject(DbfFile* f) {
   EngineFree(f);
 }
 
+// A parked object comes back as it was closed, without reading the header again. Parked in
+// another share mode than the one asked for, it is destroyed and the file opened afresh
+// (kOpenAfresh): an exclusive open must not end up with a file others may write. Another
+// program may have changed a file it shares while the object was parked: its count is read
+// again and its cached blocks forgotten.
+constexpr Result kOpenAfresh = 0xFFFF;
+
+Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** tableLock) {
+  Result r = 0;
+  if (f->shareMode != (shareMode == 1 ? 1 : 0)) r = kOpenAfresh;
+  if (r == 0 && !UsesCacheOnly(f)) {
+    uint32_t count = 0;
+    r = RefreshRecordCount(f, &count);
+    if (r == 0) r = EngineCacheDropFile(f->cacheKey);
+  }
+  if (r == 0) r = OpenHolder(f, f->shareMode, readOnlyRequest, tableLock);
+  if (r == 0) {
+    r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
+    if (r) {
+      ReleaseHolder(*tableLock);
+      *tableLock = nullptr;
+    }
+  }
+  if (r) {
+    DestroyObject(f);
+    return r;
+  }
+  f->useCount = 1;
+  return 0;
+}
+
 }  // namespace
 
 Result CloseDbfFile(DbfFile* f) {
   Result r = f->temporary ? Result{0} : Flush(f);
-  if (--f->useCount > 0) return r;
+  if (f->useCount > 1) {
+    --f->useCount;
+    return r;
+  }
+  f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryDbfFile);
   if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0)
     DestroyObject(f);
@@ -218,18 +247,13 @@ Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMod
     *file = shared;
     return 0;
   }
-  if (auto* parked = static_cast<DbfFile*>(EngineCacheFindParked(key, kCacheClassDbf))) {
-    if (Result r = OpenHolder(parked, parked->shareMode, readOnlyRequest, tableLock)) return r;
-    if (Result r = XBREGISTEROBJ(key, reinterpret_cast<uintptr_t>(parked), kRegistryDbfFile)) {
-      ReleaseHolder(*tableLock);
-      *tableLock = nullptr;
-      return r;
+  if (auto* parked = static_cast<DbfFile*>(EngineCacheUnparkFile(key, kCacheClassDbf))) {
+    if (Result r = TakeBackParked(parked, shareMode, readOnlyRequest, tableLock); r != kOpenAfresh) {
+      if (r) return r;
+      *hasProductionIndex = parked->hasProductionIndex;
+      *file = parked;
+      return 0;
     }
-    EngineCacheUnparkFile(key, kCacheClassDbf);
-    parked->useCount = 1;
-    *hasProductionIndex = parked->hasProductionIndex;
-    *file = parked;
-    return 0;
   }
 
   auto* f = static_cast<DbfFile*>(EngineAllocZeroed(1, sizeof(DbfFile)));
@@ -253,7 +277,7 @@ Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMod
   HeaderStart start{};
   HeaderCheck check{};
   DbfField* fields = nullptr;
-  Result r = ReadHeader(f, readOnlyRequest, tableKey, &start, &check, &fields);
+  Result r = ReadHeader(f, readOnlyRequest, &start, &check, &fields);
   if (r) {
     EngineFree(fields);
     Report(f, r);
@@ -282,7 +306,7 @@ Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMod
   f->cacheFile.blockSize = static_cast<uint16_t>(blockSize);
   RecomputeBlockCount(f);
   uint64_t dataEnd = DataEnd(f->recordCount, f->recordLength, f->headerLength);
-  if (f->unshared && !f->readOnly) {
+  if (UsesCacheOnly(f) && !f->readOnly) {
     // A file longer than its header says is cut back; a shorter one is left alone.
     uint32_t size = 0;
     if (EngineFileGetSize(f->fileHandle, &size) == 0 && size > 0 && (size - 1) / blockSize + 1 > f->cacheFile.blockCount &&

@@ -10,33 +10,42 @@ namespace {
 
 constexpr uint32_t kSharedRefreshMs = 1000;
 
-// Copies the located record out of its one or two blocks into recordBuffer, or back. Each
-// block is taken and given back before the next one is taken.
-Result CopyStraddling(DbfFile* f, bool toBlocks) {
-  uint32_t first = BlockSize(f) - f->windowOffset;
+// Record 0 would lie before the first record; a record whose end passes 32-bit offsets cannot
+// exist in the format. A file the cache owns knows its count, and nothing lies beyond it.
+bool RecordInRange(const DbfFile* f, uint32_t record) {
+  if (record == 0 || record >= kMaxRecordCount) return false;
+  if (DataEnd(record, f->recordLength, f->headerLength) >= 0xFFFFFFFFull) return false;
+  return !UsesCacheOnly(f) || record <= HeaderCount(f);
+}
+
+// Copies a straddling record between recordBuffer and its two blocks, which are taken and
+// given back one after the other.
+Result CopyStraddling(DbfFile* f, uint32_t block, uint16_t offset, bool toBlocks) {
+  uint32_t first = BlockSize(f) - offset;
   uint8_t* data = nullptr;
-  if (Result r = TakeBlock(f, f->windowBlock, &data, true)) return r;
+  if (Result r = TakeBlock(f, block, &data, true)) return r;
   if (toBlocks)
-    std::memcpy(data + f->windowOffset, f->recordBuffer, first);
+    std::memcpy(data + offset, f->recordBuffer, first);
   else
-    std::memcpy(f->recordBuffer, data + f->windowOffset, first);
-  Result r = toBlocks ? EngineCacheReleaseDirty(f->cacheKey, f->cacheFile.pinnedHandle)
-                      : EngineCacheUnpin(f->cacheKey, f->cacheFile.pinnedHandle);
-  if (r) return r;
-  if (Result r2 = TakeBlock(f, f->windowBlock + 1, &data, true)) return r2;
+    std::memcpy(f->recordBuffer, data + offset, first);
+  uint16_t handle = f->cacheFile.pinnedHandle;
+  if (Result r = toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle))
+    return r;
+  if (Result r = TakeBlock(f, block + 1, &data, true)) return r;
   if (toBlocks)
     std::memcpy(data, f->recordBuffer + first, f->recordLength - first);
   else
     std::memcpy(f->recordBuffer + first, data, f->recordLength - first);
-  return toBlocks ? EngineCacheReleaseDirty(f->cacheKey, f->cacheFile.pinnedHandle)
-                  : EngineCacheUnpin(f->cacheKey, f->cacheFile.pinnedHandle);
+  handle = f->cacheFile.pinnedHandle;
+  return toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle);
 }
 
 Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
+  if (!RecordInRange(f, record)) return ErrInvalidParameter;
   Locate(f, record);
+  uint8_t* data = nullptr;
   if (Straddles(f)) {
     uint32_t first = BlockSize(f) - f->windowOffset;
-    uint8_t* data = nullptr;
     if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
     std::memcpy(f->recordBuffer, data + f->windowOffset, first);
     if (Result r = TakeBlock(f, f->windowBlock + 1, &data, false)) return r;
@@ -45,73 +54,11 @@ Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
     *out = f->recordBuffer;
     return 0;
   }
-  uint8_t* data = nullptr;
   if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
   f->windowInBuffer = 0;
   *out = data + f->windowOffset;
   return 0;
 }
-
-}  // namespace
-
-Result ExclusiveGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint16_t) {
-  if (f->failed) return ErrFileUnusable;
-  Locate(f, record);
-  if (Straddles(f)) {
-    if (Result r = CopyStraddling(f, false)) return r;
-    f->windowInBuffer = 1;
-    *out = f->recordBuffer;
-  } else {
-    uint8_t* data = nullptr;
-    if (Result r = TakeBlock(f, f->windowBlock, &data, true)) return r;
-    f->windowInBuffer = 0;
-    *out = data + f->windowOffset;
-  }
-  f->recordPinned = 1;
-  return 0;
-}
-
-Result ExclusiveReleaseRecord(DbfFile* f, uint16_t changed) {
-  Result r = 0;
-  if (changed) {
-    f->dataDirty = 1;
-    ++f->changeCount;
-    r = f->windowInBuffer ? CopyStraddling(f, true) : EngineCacheReleaseDirty(f->cacheKey, f->cacheFile.pinnedHandle);
-  } else if (!f->windowInBuffer) {
-    r = EngineCacheUnpin(f->cacheKey, f->cacheFile.pinnedHandle);
-  }
-  f->recordPinned = 0;
-  return r;
-}
-
-Result ExclusiveReadRecord(DbfFile* f, uint32_t record, uint8_t** out) {
-  if (f->failed) return ErrFileUnusable;
-  return ReadThroughCache(f, record, out);
-}
-
-Result SharedGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint16_t) {
-  if (f->failed) return ErrFileUnusable;
-  uint32_t done = 0;
-  if (ReadAt(f->fileHandle, RecordOffset(record, f->recordLength, f->headerLength), f->recordBuffer, f->recordLength,
-             &done) != 0) {
-    f->failed = 1;
-    return Report(f, ErrReadFailed);
-  }
-  if (done < f->recordLength) {
-    // A record beyond the file's end: another program's count, or one being appended.
-    std::memset(f->recordBuffer + done, ' ', f->recordLength - done);
-    RecomputeBlockCount(f);
-  }
-  f->windowRecord = record;
-  f->windowBlock = 0;
-  f->windowOffset = 0;
-  f->windowInBuffer = 1;
-  f->recordPinned = 1;
-  *out = f->recordBuffer;
-  return 0;
-}
-
-namespace {
 
 // Puts the record's bytes into whichever of its blocks the cache holds, so that no stale copy
 // survives there.
@@ -138,12 +85,81 @@ Result PatchCachedBlocks(DbfFile* f, uint32_t record) {
 
 }  // namespace
 
+Result ExclusiveGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint16_t) {
+  if (f->failed) return ErrFileUnusable;
+  if (f->recordPinned) return ErrInvalidState;
+  if (!RecordInRange(f, record)) return ErrInvalidParameter;
+  Locate(f, record);
+  if (Straddles(f)) {
+    if (Result r = CopyStraddling(f, f->windowBlock, f->windowOffset, false)) return r;
+    f->windowInBuffer = 1;
+    f->pinnedHandle = 0;
+    *out = f->recordBuffer;
+  } else {
+    uint8_t* data = nullptr;
+    if (Result r = TakeBlock(f, f->windowBlock, &data, true)) return r;
+    f->windowInBuffer = 0;
+    f->pinnedHandle = f->cacheFile.pinnedHandle;
+    *out = data + f->windowOffset;
+  }
+  f->pinnedRecord = record;
+  f->pinnedBlock = f->windowBlock;
+  f->pinnedOffset = f->windowOffset;
+  f->recordPinned = 1;
+  return 0;
+}
+
+Result ExclusiveReleaseRecord(DbfFile* f, uint16_t changed) {
+  if (!f->recordPinned) return ErrInvalidState;
+  f->recordPinned = 0;
+  bool inBuffer = f->pinnedHandle == 0;
+  if (changed) {
+    f->dataDirty = 1;
+    ++f->changeCount;
+    return inBuffer ? CopyStraddling(f, f->pinnedBlock, f->pinnedOffset, true)
+                    : EngineCacheReleaseDirty(f->cacheKey, f->pinnedHandle);
+  }
+  return inBuffer ? Result{0} : EngineCacheUnpin(f->cacheKey, f->pinnedHandle);
+}
+
+Result ExclusiveReadRecord(DbfFile* f, uint32_t record, uint8_t** out) {
+  if (f->failed) return ErrFileUnusable;
+  return ReadThroughCache(f, record, out);
+}
+
+Result SharedGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint16_t) {
+  if (f->failed) return ErrFileUnusable;
+  if (f->recordPinned) return ErrInvalidState;
+  if (!RecordInRange(f, record)) return ErrInvalidParameter;
+  uint32_t done = 0;
+  if (ReadAt(f->fileHandle, RecordOffset(record, f->recordLength, f->headerLength), f->recordBuffer, f->recordLength,
+             &done) != 0) {
+    f->failed = 1;
+    return Report(f, ErrReadFailed);
+  }
+  if (done < f->recordLength) {
+    // A record past the file's end (one being appended): its missing bytes read as blanks.
+    std::memset(f->recordBuffer + done, ' ', f->recordLength - done);
+    RecomputeBlockCount(f);
+  }
+  f->windowRecord = record;
+  f->windowBlock = 0;
+  f->windowOffset = 0;
+  f->windowInBuffer = 1;
+  f->pinnedRecord = record;
+  f->pinnedHandle = 0;
+  f->recordPinned = 1;
+  *out = f->recordBuffer;
+  return 0;
+}
+
 Result SharedReleaseRecord(DbfFile* f, uint16_t changed) {
+  if (!f->recordPinned) return ErrInvalidState;
   f->recordPinned = 0;
   if (!changed) return 0;
   f->dataDirty = 1;
   ++f->changeCount;
-  uint32_t record = f->windowRecord;
+  uint32_t record = f->pinnedRecord;
   uint64_t position = RecordOffset(record, f->recordLength, f->headerLength);
   Result r = WriteAt(f->fileHandle, position, f->recordBuffer, f->recordLength);
   // The last record carries the end-of-file byte right after it.
@@ -178,8 +194,8 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
     uint32_t want = f->header[kCipherMark] ? 8 : kHeaderSize;
     uint32_t done = 0;
     if (ReadAt(f->fileHandle, 0, disk, want, &done) != 0 || done != want) return ErrReadFailed;
-    // Only the date and the count are taken over; the geometry the buffers were sized for
-    // must not have changed under us.
+    // Only the date and the count are taken over: the buffers were sized for the geometry
+    // read at open, which must not have changed under us.
     uint32_t newCount = LoadLe32(disk + kRecordCount);
     bool geometryChanged = want == kHeaderSize && (LoadLe16(disk + kHeaderLength) != f->headerLength ||
                                                    LoadLe16(disk + kRecordLength) != f->recordLength);
@@ -202,7 +218,8 @@ Result AppendRecords(DbfFile* f, uint32_t count, uint32_t* first) {
     if (Result r = RefreshRecordCount(f, &base)) return r;
   }
   uint64_t newCount = static_cast<uint64_t>(base) + count;
-  if (newCount >= kMaxRecordCount || DataEnd(static_cast<uint32_t>(newCount), f->recordLength, f->headerLength) >= 0xFFFFFFFFull)
+  if (newCount >= kMaxRecordCount ||
+      DataEnd(static_cast<uint32_t>(newCount), f->recordLength, f->headerLength) >= 0xFFFFFFFFull)
     return ErrRecordTooLong;
   *first = base + 1;
   f->headerDirtyBeforeAppend = f->headerDirty;

@@ -150,6 +150,8 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
         if (start.foreignMemo && f.letter == 'B') return ErrHeaderCorrupt;
         if (!start.foreignMemo && start.memoKind != kMemoKindDbt3 && start.memoKind != kMemoKindDbt4)
           return ErrHeaderCorrupt;
+        // The memo file in the level-4 form is a level-4 feature.
+        if (!start.foreignMemo && start.memoKind == kMemoKindDbt4 && level == kLevel3) level = kLevel4;
         if (f.letter == 'B' || (f.letter == 'G' && level != kLevelForeign)) {
           wantsAbove3 = true;
           level = kLevel5;
@@ -170,7 +172,6 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
     SetLogical(f);
     logicalSize += f.logicalSize;
   }
-  if (!start.foreignMemo && start.memoKind == kMemoKindDbt4 && level == kLevel3) level = kLevel4;
   if (logicalSize > 4000) {
     wantsAbove3 = true;
     level = kLevel5;
