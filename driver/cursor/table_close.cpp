@@ -4,7 +4,6 @@
 #include "cursor/table_cursor.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -55,12 +54,8 @@ Result ChangeCursorShareMode(TableCursor* c, uint16_t shareMode) {
   shareMode = shareMode == kShareExclusive ? kShareExclusive : kShareShared;
   if (c->file->useCount != 1) return ErrInUse;
   ReleaseLock(c);
-  DbfFile* f = c->file;
-  Result r = f->ops->ChangeShareMode(f, 0, 0, shareMode);
-  LockManager* m = g_driver.lockManager;
-  Result held = m ? m->ops->OpenHolder(m, f->path, f->fileHandle, f->shareMode, f->readOnly, &c->tableLock)
-                  : Result{ErrInvalidState};
-  if (r == 0) r = held;
+  // The file reacquires its handle in the new mode and hands out the cursor's new lock.
+  Result r = c->file->ops->ChangeShareMode(c->file, &c->tableLock, shareMode);
   if (r == 0) c->shareMode = shareMode;
   return r;
 }
