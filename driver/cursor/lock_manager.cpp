@@ -135,3 +135,13 @@ Result LockManagerCreate(uint32_t value, int16_t localShare, uint16_t flag, Lock
   *out = m;
   return 0;
 }
+
+void LockManagerChangeHandle(LockManager* m, uint16_t oldHandle, uint16_t newHandle, const char* fileName) {
+  size_t nameLength = std::strlen(fileName);
+  for (FileLockRecord* f : m->files) {
+    if (!f || f->fileHandle != oldHandle) continue;
+    f->fileHandle = newHandle;
+    if (nameLength < sizeof f->fileName) std::memcpy(f->fileName, fileName, nameLength + 1);
+    return;
+  }
+}

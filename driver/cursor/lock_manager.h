@@ -123,3 +123,7 @@ struct LockManager {
 
 // Creates the lock manager (value, "LOCAL SHARE" setting, flag); ErrNoMemory when it cannot.
 Result LockManagerCreate(uint32_t value, int16_t localShare, uint16_t flag, LockManager** out);
+
+// The file object reopened a file under a new handle (after a rename, under a new name): its
+// lock record follows, so that byte-range locks reach the open file.
+void LockManagerChangeHandle(LockManager* m, uint16_t oldHandle, uint16_t newHandle, const char* fileName);

@@ -77,7 +77,7 @@ TEST_F(FieldAccess, LogicalValuesTravelBackIntoTheSameBytes) {
   EXPECT_EQ(due, EngineEncodeDate(2, 15, 1994));
   LockInfoValue lock;
   ASSERT_EQ(GetField(state, table->layout(), 9, record.data(), &lock, nullptr), 0);
-  EXPECT_EQ(lock.changeCount, 258);
+  EXPECT_EQ(+lock.changeCount, 258);
   EXPECT_STREQ(lock.userName, "ALICE");
 }
 

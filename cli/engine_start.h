@@ -1,0 +1,18 @@
+// What every command that needs the driver shares: the options that configure the engine and
+// the start-up that reports its failure.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "options.h"
+#include "orval/engine.h"
+
+namespace cli {
+
+// --config, --local-share, --langdriver, --mdx-block-size, and --help.
+std::vector<OptionSpec> EngineOptionSpecs();
+
+// Starts the engine with the options; on failure prints the one-line message and returns false.
+bool StartEngine(const Options& options, std::unique_ptr<orval::Engine>* engine);
+
+}  // namespace cli

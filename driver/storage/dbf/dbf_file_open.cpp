@@ -1,0 +1,342 @@
+// Opening a DbfFile (sharing the object already open or parked for the path), closing it
+// (parking it with the engine) and destroying it.
+#include <cstring>
+
+#include "cursor/field_convert.h"
+#include "cursor/lock_manager.h"
+#include "engine/binding.h"
+#include "frame/driver_object.h"
+#include "frame/object_registry.h"
+#include "storage/dbf/dbf_file_internal.h"
+#include "storage/dbf/dbf_header_check.h"
+#include "storage/dbf/dbf_memo_link.h"
+#include "storage/dbf/dbf_path.h"
+#include "storage/memo/memo_file.h"
+
+namespace dbf {
+namespace {
+
+Result MapOpenFailure(Result r) {
+  switch (r) {
+    case ErrCannotOpen: return ErrTableNotFound;
+    case ErrNoWriteAccess: return ErrFileAccess;
+    case ErrFileLocked: return ErrInUse;
+    default: return r;
+  }
+}
+
+// Language-driver services of the header check, through the engine.
+Result LdOpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id, ld); }
+void LdClose(void*, uint32_t ld) { EngineLdClose(&ld); }
+void LdUpperName(void*, uint32_t ld, char* name) { EngineLdUpperName(ld, name); }
+
+bool IsDefaultDriverName(uint32_t ld) {
+  if (!ld) return true;
+  char name[64] = {};
+  if (EngineLdGetName(ld, name) != 0) return false;
+  return std::strcmp(name, "VL437US0") == 0;
+}
+
+// The engine's view of the fields: physical and logical descriptors, the tag flags.
+Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
+  size_t n = f->fieldCount;
+  f->nativeDescs = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldDesc))));
+  f->logicalDescs = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldDesc))));
+  f->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(uint16_t))));
+  f->fieldFunctions =
+      static_cast<FieldFunctions*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldFunctions))));
+  if (!f->nativeDescs || !f->logicalDescs || !f->tagFlags || !f->fieldFunctions) return ErrNoMemory;
+  uint16_t logicalOffset = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const DbfField& d = fields[i];
+    FieldDesc& p = f->nativeDescs[i];
+    FieldDesc& l = f->logicalDescs[i];
+    p.number = l.number = static_cast<uint16_t>(i + 1);
+    std::memcpy(p.name, d.name, sizeof d.name);
+    std::memcpy(l.name, d.name, sizeof d.name);
+    p.type = d.nativeType;
+    p.units1 = l.units1 = d.width;
+    p.units2 = l.units2 = (d.nativeType == kTypeNumeric || d.nativeType == kTypeFloat) ? d.decimals : 0;
+    p.offset = d.offset;
+    p.length = d.width;
+    l.type = d.logicalType;
+    l.subtype = d.logicalSubtype;
+    l.offset = logicalOffset;
+    l.length = d.logicalSize;
+    logicalOffset = static_cast<uint16_t>(logicalOffset + d.logicalSize);
+    f->tagFlags[i] = d.tagFlag;
+    if (Result r = FieldFunctionsFor(p, &f->fieldFunctions[i])) return r;
+  }
+  return 0;
+}
+
+// The table's name for the engine: the last path component, upper case, without "DBF".
+void SetName(DbfFile* f) {
+  const char* base = f->path;
+  for (const char* p = f->path; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  size_t n = std::strlen(base);
+  if (n >= 4 && base[n - 4] == '.' && (base[n - 3] | 0x20) == 'd' && (base[n - 2] | 0x20) == 'b' &&
+      (base[n - 1] | 0x20) == 'f')
+    n -= 4;
+  if (n >= sizeof f->name) n = sizeof f->name - 1;
+  for (size_t i = 0; i < n; ++i) {
+    char c = base[i];
+    f->name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  f->name[n] = 0;
+}
+
+// Releases what a failed open built, in reverse.
+void Abandon(DbfFile* f, TableLock* lock, bool registeredWithCache) {
+  if (registeredWithCache) EngineCacheFlushFile(f->cacheKey);
+  ReleaseHolder(lock);
+  if (f->fileHandle) EngineFileClose(f->fileHandle);
+  if (f->memo) f->memo->ops->CloseMemo(f->memo);
+  EngineFree(f->nativeDescs);
+  EngineFree(f->logicalDescs);
+  EngineFree(f->tagFlags);
+  EngineFree(f->fieldFunctions);
+  EngineFree(f->recordBuffer);
+  if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
+  EngineFree(f);
+}
+
+// Opens the file: read-write first; read-only when it cannot be written and read-only access
+// was asked for.
+Result OpenFileHandle(DbfFile* f, uint16_t readOnlyRequest) {
+  Result r = OpenHandle(f->path, f->shareMode, false, &f->fileHandle);
+  bool cannotWrite = r == ErrNoWriteAccess;
+  if (r == 0) {
+    uint16_t readOnly = 0;
+    if (EngineFileIsReadOnly(f->fileHandle, &readOnly) == 0 && readOnly) {
+      EngineFileClose(f->fileHandle);
+      f->fileHandle = 0;
+      cannotWrite = true;
+    }
+  }
+  if (cannotWrite) {
+    if (readOnlyRequest != 1) return ErrReadOnlyTable;
+    r = OpenHandle(f->path, f->shareMode, true, &f->fileHandle);
+    if (r == 0) f->readOnly = 1;
+  }
+  if (r) {
+    f->fileHandle = 0;
+    return Report(f, MapOpenFailure(r));
+  }
+  return 0;
+}
+
+// Reads and checks the header, decodes the fields; the header image and the geometry are set.
+Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start,
+                  HeaderCheck* check, DbfField** fields) {
+  uint32_t done = 0;
+  if (ReadAt(f->fileHandle, 0, f->header, kHeaderSize, &done) != 0 || done != kHeaderSize) return ErrReadFailed;
+  if (Result r = CheckHeaderStart(f->header, readOnlyRequest == 1 || f->readOnly, start)) return r;
+  if (start->readOnly) f->readOnly = 1;
+  if (start->cipherMark) {
+    // Protected tables need the table cipher and the login, which this build does not have.
+    return ErrNotSupported;
+  }
+  auto* image = static_cast<uint8_t*>(EngineAlloc(start->headerLength));
+  if (!image) return ErrNoMemory;
+  Result r = ReadAt(f->fileHandle, 0, image, start->headerLength, &done) != 0 || done != start->headerLength
+                 ? Result{ErrReadFailed}
+                 : Result{0};
+  uint16_t count = r ? 0 : CountDescriptors(image, start->headerLength);
+  if (r == 0) {
+    *fields = static_cast<DbfField*>(EngineAllocZeroed(1, static_cast<uint32_t>((count ? count : 1) * sizeof(DbfField))));
+    if (!*fields) r = ErrNoMemory;
+  }
+  if (r == 0) {
+    LanguageServices ld{nullptr, LdOpenById, LdClose, LdUpperName};
+    r = CheckHeaderRest(*start, image, count, f->temporary != 0, ld, *fields, check);
+  }
+  EngineFree(image);
+  if (r) return r;
+  f->fieldCount = count;
+  f->headerLength = start->headerLength;
+  f->recordLength = start->recordLength;
+  f->recordCount = start->recordCount;
+  return 0;
+}
+
+void DestroyObject(DbfFile* f) {
+  EngineCacheFlushFile(f->cacheKey);
+  EngineFileClose(f->fileHandle);
+  if (f->memo) {
+    f->memo->ops->CloseMemo(f->memo);
+    if (f->temporary) EngineFileDelete(f->memoPath);
+  }
+  EngineFree(f->nativeDescs);
+  EngineFree(f->logicalDescs);
+  EngineFree(f->fieldFunctions);
+  EngineFree(f->tagFlags);
+  EngineFree(f->recordBuffer);
+  EngineFree(f->readMasks);
+  EngineFree(f->changeMasks);
+  if (f->temporary) EngineFileDelete(f->path);
+  if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
+  EngineFree(f);
+}
+
+// A parked object comes back as it was closed, without reading the header again. Parked in
+// another share mode than the one asked for, it is destroyed and the file opened afresh
+// (kOpenAfresh): an exclusive open must not end up with a file others may write. Another
+// program may have changed a file it shares while the object was parked: its count is read
+// again and its cached blocks forgotten.
+constexpr Result kOpenAfresh = 0xFFFF;
+
+Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** tableLock) {
+  Result r = 0;
+  if (f->shareMode != (shareMode == 1 ? 1 : 0)) r = kOpenAfresh;
+  if (r == 0 && !UsesCacheOnly(f)) {
+    uint32_t count = 0;
+    r = RefreshRecordCount(f, &count);
+    if (r == 0) r = EngineCacheDropFile(f->cacheKey);
+  }
+  if (r == 0) r = OpenHolder(f, f->shareMode, readOnlyRequest, tableLock);
+  if (r == 0) {
+    r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
+    if (r) {
+      ReleaseHolder(*tableLock);
+      *tableLock = nullptr;
+    }
+  }
+  if (r) {
+    DestroyObject(f);
+    return r;
+  }
+  f->useCount = 1;
+  return 0;
+}
+
+}  // namespace
+
+Result CloseDbfFile(DbfFile* f) {
+  Result r = f->temporary ? Result{0} : Flush(f);
+  if (f->useCount > 1) {
+    --f->useCount;
+    return r;
+  }
+  f->useCount = 0;
+  XBUNREGISTEROBJ(f->path, kRegistryDbfFile);
+  if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0)
+    DestroyObject(f);
+  return r;
+}
+
+}  // namespace dbf
+
+void DestroyDbfFile(void* file) { dbf::DestroyObject(static_cast<DbfFile*>(file)); }
+
+Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMode, DbfFile** file,
+                   uint16_t* hasProductionIndex, TableLock** tableLock, uint16_t temporary, const uint16_t* tableKey) {
+  using namespace dbf;
+  *file = nullptr;
+  *tableLock = nullptr;
+  if (IsCvtPath(path)) return ErrInvalidFileName;
+  char key[kMaxPath + 1];
+  if (!NormalisePath(path, key, sizeof key)) return ErrInvalidFileName;
+
+  if (auto* shared = reinterpret_cast<DbfFile*>(XBFINDOBJ(key, kRegistryDbfFile))) {
+    if (shared->readOnly && readOnlyRequest != 1) return ErrReadOnlyTable;
+    if (Result r = OpenHolder(shared, shareMode, readOnlyRequest, tableLock)) return r;
+    ++shared->useCount;
+    *hasProductionIndex = shared->hasProductionIndex;
+    *file = shared;
+    return 0;
+  }
+  if (auto* parked = static_cast<DbfFile*>(EngineCacheUnparkFile(key, kCacheClassDbf))) {
+    if (Result r = TakeBackParked(parked, shareMode, readOnlyRequest, tableLock); r != kOpenAfresh) {
+      if (r) return r;
+      *hasProductionIndex = parked->hasProductionIndex;
+      *file = parked;
+      return 0;
+    }
+  }
+
+  auto* f = static_cast<DbfFile*>(EngineAllocZeroed(1, sizeof(DbfFile)));
+  if (!f) return ErrNoMemory;
+  f->ops = &f->opsTable;
+  std::strcpy(f->path, key);
+  f->shareMode = shareMode == 1 ? 1 : 0;
+  f->temporary = temporary ? 1 : 0;
+  if (tableKey) std::memcpy(f->tableKey, tableKey, sizeof f->tableKey);
+  SetName(f);
+  TableLock* lock = nullptr;
+  if (Result r = OpenFileHandle(f, readOnlyRequest)) {
+    Abandon(f, nullptr, false);
+    return r;
+  }
+  if (Result r = OpenHolder(f, f->shareMode, readOnlyRequest, &lock)) {
+    Abandon(f, nullptr, false);
+    return r;
+  }
+
+  HeaderStart start{};
+  HeaderCheck check{};
+  DbfField* fields = nullptr;
+  Result r = ReadHeader(f, readOnlyRequest, &start, &check, &fields);
+  if (r) {
+    EngineFree(fields);
+    Report(f, r);
+    Abandon(f, lock, false);
+    return r;
+  }
+  f->level = check.table.level;
+  f->hasProductionIndex = check.hasProductionIndex ? 1 : 0;
+  f->lockFieldNo = check.table.lockFieldNo;
+  f->hasLockField = check.table.lockFieldNo ? 1 : 0;
+  f->blobFieldCount = check.table.blobFieldCount;
+  f->logicalRecordSize = check.table.logicalRecordSize;
+  if (check.languageDriver) {
+    f->languageDriver = check.languageDriver;
+    f->ownsLanguageDriver = 1;
+  } else {
+    f->languageDriver = g_driver.langDriver;
+  }
+  f->defaultLanguageDriver = IsDefaultDriverName(f->languageDriver) ? 1 : 0;
+
+  uint16_t shared = 1;
+  if (lock->ops->IsShared(lock, &shared) == 0) f->unshared = shared ? 0 : 1;
+  InstallOps(f);
+
+  uint32_t blockSize = BlockSizeFor(f->recordLength);
+  f->cacheFile.blockSize = static_cast<uint16_t>(blockSize);
+  RecomputeBlockCount(f);
+  uint64_t dataEnd = DataEnd(f->recordCount, f->recordLength, f->headerLength);
+  if (UsesCacheOnly(f) && !f->readOnly) {
+    // A file longer than its header says is cut back; a shorter one is left alone.
+    uint32_t size = 0;
+    if (EngineFileGetSize(f->fileHandle, &size) == 0 && size > 0 && (size - 1) / blockSize + 1 > f->cacheFile.blockCount &&
+        size > dataEnd + 1) {
+      if (CutFile(f, dataEnd) != 0) r = ErrWriteFailed;
+    }
+  }
+  f->knownBlocks = f->cacheFile.blockCount;
+  if (r == 0) {
+    f->recordBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength + 2 * (blockSize / f->recordLength)));
+    if (!f->recordBuffer) r = ErrNoMemory;
+    f->recordBufferTail = f->recordBuffer ? f->recordBuffer + f->recordLength : nullptr;
+  }
+  bool cached = false;
+  if (r == 0) {
+    r = EngineCacheOpenFile(AsClient(f), static_cast<uint16_t>(blockSize / 1024), &f->cacheFile, &f->cacheKey);
+    cached = r == 0;
+  }
+  if (r == 0) r = BuildDescriptors(f, fields);
+  if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
+  if (r == 0) r = OpenTableMemo(f, check.table.memo);
+  EngineFree(fields);
+  if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
+  if (r) {
+    Abandon(f, lock, cached);
+    return r;
+  }
+  f->useCount = 1;
+  *hasProductionIndex = f->hasProductionIndex;
+  *file = f;
+  *tableLock = lock;
+  return 0;
+}

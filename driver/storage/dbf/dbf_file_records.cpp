@@ -1,0 +1,253 @@
+// Record access of a DbfFile: through the block cache for a file the cache owns, and straight
+// from and to the file (with the cached copies patched) for a file other programs share.
+#include <cstring>
+
+#include "engine/binding.h"
+#include "storage/dbf/dbf_file_internal.h"
+
+namespace dbf {
+namespace {
+
+constexpr uint32_t kSharedRefreshMs = 1000;
+
+// Record 0 would lie before the first record; a record whose end passes 32-bit offsets cannot
+// exist in the format. A file the cache owns knows its count, and nothing lies beyond it.
+bool RecordInRange(const DbfFile* f, uint32_t record) {
+  if (record == 0 || record >= kMaxRecordCount) return false;
+  if (DataEnd(record, f->recordLength, f->headerLength) >= 0xFFFFFFFFull) return false;
+  return !UsesCacheOnly(f) || record <= HeaderCount(f);
+}
+
+// Copies a straddling record between recordBuffer and its two blocks, which are taken and
+// given back one after the other.
+Result CopyStraddling(DbfFile* f, uint32_t block, uint16_t offset, bool toBlocks) {
+  uint32_t first = BlockSize(f) - offset;
+  uint8_t* data = nullptr;
+  if (Result r = TakeBlock(f, block, &data, true)) return r;
+  if (toBlocks)
+    std::memcpy(data + offset, f->recordBuffer, first);
+  else
+    std::memcpy(f->recordBuffer, data + offset, first);
+  uint16_t handle = f->cacheFile.pinnedHandle;
+  if (Result r = toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle))
+    return r;
+  if (Result r = TakeBlock(f, block + 1, &data, true)) return r;
+  if (toBlocks)
+    std::memcpy(data, f->recordBuffer + first, f->recordLength - first);
+  else
+    std::memcpy(f->recordBuffer + first, data, f->recordLength - first);
+  handle = f->cacheFile.pinnedHandle;
+  return toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle);
+}
+
+Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
+  if (!RecordInRange(f, record)) return ErrInvalidParameter;
+  Locate(f, record);
+  uint8_t* data = nullptr;
+  if (Straddles(f)) {
+    uint32_t first = BlockSize(f) - f->windowOffset;
+    if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
+    std::memcpy(f->recordBuffer, data + f->windowOffset, first);
+    if (Result r = TakeBlock(f, f->windowBlock + 1, &data, false)) return r;
+    std::memcpy(f->recordBuffer + first, data, f->recordLength - first);
+    f->windowInBuffer = 1;
+    *out = f->recordBuffer;
+    return 0;
+  }
+  if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
+  f->windowInBuffer = 0;
+  *out = data + f->windowOffset;
+  return 0;
+}
+
+// Puts the record's bytes into whichever of its blocks the cache holds, so that no stale copy
+// survives there.
+Result PatchCachedBlocks(DbfFile* f, uint32_t record) {
+  uint32_t blockSize = BlockSize(f);
+  uint64_t position = RecordOffset(record, f->recordLength, f->headerLength);
+  uint32_t copied = 0;
+  while (copied < f->recordLength) {
+    uint64_t at = position + copied;
+    uint32_t block = static_cast<uint32_t>(at / blockSize + 1);
+    uint32_t offset = static_cast<uint32_t>(at % blockSize);
+    uint32_t n = blockSize - offset;
+    if (n > f->recordLength - copied) n = f->recordLength - copied;
+    if (EngineCacheFindBlock(f->cacheKey, block)) {
+      uint8_t* data = nullptr;
+      if (Result r = EngineCacheGetBlock(f->cacheKey, block, &f->cacheFile, &data, 1)) return r;
+      std::memcpy(data + offset, f->recordBuffer + copied, n);
+      if (Result r = EngineCacheUnpin(f->cacheKey, f->cacheFile.pinnedHandle)) return r;
+    }
+    copied += n;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Result ExclusiveGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint16_t) {
+  if (f->failed) return ErrFileUnusable;
+  if (f->recordPinned) return ErrInvalidState;
+  if (!RecordInRange(f, record)) return ErrInvalidParameter;
+  Locate(f, record);
+  if (Straddles(f)) {
+    if (Result r = CopyStraddling(f, f->windowBlock, f->windowOffset, false)) return r;
+    f->windowInBuffer = 1;
+    f->pinnedHandle = 0;
+    *out = f->recordBuffer;
+  } else {
+    uint8_t* data = nullptr;
+    if (Result r = TakeBlock(f, f->windowBlock, &data, true)) return r;
+    f->windowInBuffer = 0;
+    f->pinnedHandle = f->cacheFile.pinnedHandle;
+    *out = data + f->windowOffset;
+  }
+  f->pinnedRecord = record;
+  f->pinnedBlock = f->windowBlock;
+  f->pinnedOffset = f->windowOffset;
+  f->recordPinned = 1;
+  return 0;
+}
+
+Result ExclusiveReleaseRecord(DbfFile* f, uint16_t changed) {
+  if (!f->recordPinned) return ErrInvalidState;
+  f->recordPinned = 0;
+  bool inBuffer = f->pinnedHandle == 0;
+  if (changed) {
+    f->dataDirty = 1;
+    ++f->changeCount;
+    return inBuffer ? CopyStraddling(f, f->pinnedBlock, f->pinnedOffset, true)
+                    : EngineCacheReleaseDirty(f->cacheKey, f->pinnedHandle);
+  }
+  return inBuffer ? Result{0} : EngineCacheUnpin(f->cacheKey, f->pinnedHandle);
+}
+
+Result ExclusiveReadRecord(DbfFile* f, uint32_t record, uint8_t** out) {
+  if (f->failed) return ErrFileUnusable;
+  return ReadThroughCache(f, record, out);
+}
+
+Result SharedGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint16_t) {
+  if (f->failed) return ErrFileUnusable;
+  if (f->recordPinned) return ErrInvalidState;
+  if (!RecordInRange(f, record)) return ErrInvalidParameter;
+  uint32_t done = 0;
+  if (ReadAt(f->fileHandle, RecordOffset(record, f->recordLength, f->headerLength), f->recordBuffer, f->recordLength,
+             &done) != 0) {
+    f->failed = 1;
+    return Report(f, ErrReadFailed);
+  }
+  if (done < f->recordLength) {
+    // A record past the file's end (one being appended): its missing bytes read as blanks.
+    std::memset(f->recordBuffer + done, ' ', f->recordLength - done);
+    RecomputeBlockCount(f);
+  }
+  f->windowRecord = record;
+  f->windowBlock = 0;
+  f->windowOffset = 0;
+  f->windowInBuffer = 1;
+  f->pinnedRecord = record;
+  f->pinnedHandle = 0;
+  f->recordPinned = 1;
+  *out = f->recordBuffer;
+  return 0;
+}
+
+Result SharedReleaseRecord(DbfFile* f, uint16_t changed) {
+  if (!f->recordPinned) return ErrInvalidState;
+  f->recordPinned = 0;
+  if (!changed) return 0;
+  f->dataDirty = 1;
+  ++f->changeCount;
+  uint32_t record = f->pinnedRecord;
+  uint64_t position = RecordOffset(record, f->recordLength, f->headerLength);
+  Result r = WriteAt(f->fileHandle, position, f->recordBuffer, f->recordLength);
+  // The last record carries the end-of-file byte right after it.
+  if (r == 0 && record == HeaderCount(f)) {
+    const uint8_t eof = kEofByte;
+    r = WriteAt(f->fileHandle, position + f->recordLength, &eof, 1);
+  }
+  if (r) {
+    f->failed = 1;
+    return Report(f, ErrWriteFailed);
+  }
+  if (f->headerDirty) {
+    if (Result h = WriteHeader(f)) return h;
+    f->headerDirty = 0;
+  }
+  return PatchCachedBlocks(f, record);
+}
+
+Result SharedReadRecord(DbfFile* f, uint32_t record, uint8_t** out) {
+  if (f->failed) return ErrFileUnusable;
+  uint32_t now = EngineTickCount();
+  if (now - f->cacheFile.lastRefreshMs > kSharedRefreshMs) {
+    f->cacheFile.lastRefreshMs = now;
+    EngineCacheDropFile(f->cacheKey);
+  }
+  return ReadThroughCache(f, record, out);
+}
+
+Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
+  if (!UsesCacheOnly(f)) {
+    uint8_t disk[kHeaderSize];
+    uint32_t want = f->header[kCipherMark] ? 8 : kHeaderSize;
+    uint32_t done = 0;
+    if (ReadAt(f->fileHandle, 0, disk, want, &done) != 0 || done != want) return ErrReadFailed;
+    // Only the date and the count are taken over: the buffers were sized for the geometry
+    // read at open, which must not have changed under us.
+    uint32_t newCount = LoadLe32(disk + kRecordCount);
+    bool geometryChanged = want == kHeaderSize && (LoadLe16(disk + kHeaderLength) != f->headerLength ||
+                                                   LoadLe16(disk + kRecordLength) != f->recordLength);
+    if (geometryChanged || newCount >= kMaxRecordCount ||
+        DataEnd(newCount, f->recordLength, f->headerLength) >= 0xFFFFFFFFull) {
+      f->failed = 1;
+      return Report(f, ErrFileCorrupt);
+    }
+    std::memcpy(f->header + kYear, disk + kYear, 7);
+  }
+  f->recordCount = HeaderCount(f);
+  RecomputeBlockCount(f);
+  *count = f->recordCount;
+  return 0;
+}
+
+Result AppendRecords(DbfFile* f, uint32_t count, uint32_t* first) {
+  uint32_t base = HeaderCount(f);
+  if (!UsesCacheOnly(f)) {
+    if (Result r = RefreshRecordCount(f, &base)) return r;
+  }
+  uint64_t newCount = static_cast<uint64_t>(base) + count;
+  if (newCount >= kMaxRecordCount ||
+      DataEnd(static_cast<uint32_t>(newCount), f->recordLength, f->headerLength) >= 0xFFFFFFFFull)
+    return ErrRecordTooLong;
+  *first = base + 1;
+  f->headerDirtyBeforeAppend = f->headerDirty;
+  StoreLe32(f->header + kRecordCount, static_cast<uint32_t>(newCount));
+  f->headerDirty = 1;
+  f->recordCount = static_cast<uint32_t>(newCount);
+  RecomputeBlockCount(f);
+  f->windowRecord = 0;
+  f->windowBlock = 0;
+  ++f->changeCount;
+  return 0;
+}
+
+Result DropLastRecords(DbfFile* f, uint32_t count) {
+  uint32_t current = HeaderCount(f);
+  uint32_t n = count > current ? 0 : current - count;
+  StoreLe32(f->header + kRecordCount, n);
+  f->recordCount = n;
+  f->headerDirty = f->headerDirtyBeforeAppend;
+  RecomputeBlockCount(f);
+  f->windowRecord = 0;
+  f->windowBlock = 0;
+  return 0;
+}
+
+Result BlankRecord(DbfFile* f, uint8_t* buffer) {
+  std::memset(buffer, ' ', f->recordLength);
+  return 0;
+}
+
+}  // namespace dbf

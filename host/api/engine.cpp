@@ -1,0 +1,200 @@
+// Loading, starting and stopping the driver, and the calls through its dispatch slots.
+#include "orval/engine.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "callbacks.h"
+#include "drivers.h"
+#include "engine_config.h"
+#include "engine_driver.h"
+#include "error_stack.h"
+#include "frame/startup.h"
+#include "lgx01.h"
+#include "sessions.h"
+
+namespace orval {
+
+namespace {
+
+constexpr char kDriverFile[] = "liborvdrv01.so";
+constexpr char kEngineModuleName[] = "ORVAL01.DLL";
+
+// Only one driver can run in a process: its state is module-wide.
+std::atomic<bool> g_started{false};
+
+using XdrvInitProc = Result (*)(uint16_t, const FieldDesc*, const uint8_t*, const DriverStartInfo*,
+                                DriverObject**);
+
+std::string FixedText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// The directory this module was loaded from, with a trailing "/"; empty when unknown.
+std::string ModuleDirectory() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&ModuleDirectory), &info) || !info.dli_fname) return "";
+  std::string path = info.dli_fname;
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+// Hands EngineInvokeCallback's calls to the Engine that registered for their kind.
+struct CallbackBridge {
+  static Result Call(void* context, const host::CallbackInvocation& call, uint16_t* answer) {
+    CallbackCall c;
+    c.cursor = call.cursor;
+    c.word = call.word;
+    c.kind = static_cast<CallbackKind>(call.kind);
+    c.data = std::span<uint8_t>(call.data, call.length);
+    // The handler was removed between the lookup and the call: the driver keeps its default.
+    return static_cast<Engine*>(context)->Invoke(c, answer) ? Result{0} : Result{ErrNotSupported};
+  }
+};
+
+Engine::Engine() : driver_(std::make_unique<Driver>()) {}
+
+std::string Engine::DefaultConfigPath() { return detail::DefaultConfigPath(); }
+
+Status Engine::Start(const EngineOptions& options, std::unique_ptr<Engine>* engine) {
+  if (!engine) return Status(ErrInvalidParameter);
+  engine->reset();
+  if (g_started.exchange(true)) return Status(ErrInUse, "an engine is started already in this process");
+  std::unique_ptr<Engine> e(new Engine());
+  Status s = e->Load(options);
+  if (!s.ok()) {
+    e->Unload();
+    g_started = false;
+    return s;
+  }
+  *engine = std::move(e);
+  return s;
+}
+
+Status Engine::Load(const EngineOptions& options) {
+  std::lock_guard lock(mutex_);
+  std::string configPath;
+  if (Status s = detail::LoadConfiguration(options, &configPath); !s.ok()) return s;
+  detail::StartupEntries entries;
+  if (Status s = detail::BuildStartupEntries(options, &entries); !s.ok()) return s;
+
+  std::string path = options.driverPath.empty() ? ModuleDirectory() + kDriverFile : options.driverPath;
+  driver_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!driver_->module) {
+    const char* why = dlerror();
+    return Status(ErrModuleNotFound, std::string("the driver module cannot be loaded: ") + (why ? why : "?"), path);
+  }
+  auto init = reinterpret_cast<XdrvInitProc>(dlsym(driver_->module, "XDRVINIT"));
+  if (!init) return Status(ErrEntryNotFound, "the driver module has no XDRVINIT", path);
+
+  session_ = host::CreateSession();
+  host::SelectSession(session_);
+  DriverStartInfo start{kEngineModuleName};
+  host::ClearReportedErrors();
+  DriverObject* object = nullptr;
+  if (Result r = init(entries.count(), entries.fields(), entries.record(), &start, &object)) {
+    Status failed = DriverFailure(r);
+    return Status(r, "the driver did not start: " + failed.message(), failed.path());
+  }
+  // Success without a usable driver object is a fault of the module, never a started driver.
+  if (!object || !object->dispatchTable || !object->dispatchTable->Shutdown)
+    return Status(ErrInvalidState, "the driver module started no driver", path);
+  driver_->object = object;
+  host::RegisterDriver(object->typeName, object);
+
+  settings_.typeName = FixedText(object->typeName, sizeof object->typeName);
+  settings_.langDriver = FixedText(object->langDriverName, sizeof object->langDriverName);
+  settings_.langDriverId = object->langDriver ? Lgx01Id(object->langDriver) : 0;
+  settings_.codePage = object->langDriver ? Lgx01CodePage(object->langDriver) : 0;
+  settings_.localShare = object->localShare;
+  settings_.mdxBlockSize = object->mdxBlockSize;
+  settings_.tableLevel = object->tableLevel;
+  settings_.driverPath = path;
+  settings_.configPath = configPath;
+  return Status();
+}
+
+void Engine::Unload() {
+  std::lock_guard lock(mutex_);
+  for (const auto& [kind, handler] : callbacks_) host::SetCallbackHandler(kind, nullptr, nullptr);
+  callbacks_.clear();
+  if (driver_->object) {
+    host::RegisterDriver(driver_->object->typeName, nullptr);
+    driver_->slots()->Shutdown(driver_->object);
+    driver_->object = nullptr;
+  }
+  if (driver_->module) {
+    dlclose(driver_->module);
+    driver_->module = nullptr;
+  }
+  if (session_) {
+    host::DestroySession(session_);
+    session_ = 0;
+  }
+}
+
+Engine::~Engine() { Shutdown(); }
+
+Status Engine::Shutdown() {
+  std::lock_guard lock(mutex_);
+  if (!driver_->object && !driver_->module) return Status(ErrInvalidState, "the engine is shut down");
+  Unload();
+  g_started = false;
+  return Status();
+}
+
+Status Engine::BeginDriverCall() const {
+  if (!driver_->object) return Status(ErrInvalidState, "the engine is shut down");
+  // What the error stack holds afterwards was reported by this call.
+  host::ClearReportedErrors();
+  return Status();
+}
+
+Status Engine::DriverFailure(uint16_t code) const {
+  std::string message = ResultMessage(code), path;
+  std::vector<host::ReportedError> errors = host::ReportedErrors();
+  if (!errors.empty()) {
+    const host::ReportedError& last = errors.back();
+    if (last.contextKind == host::kContextFieldName)
+      message += " (field " + last.text + ")";
+    else
+      path = last.text;
+  }
+  return Status(code, message, path);
+}
+
+void Engine::SetCallback(CallbackKind kind, CallbackHandler handler) {
+  std::lock_guard lock(mutex_);
+  auto k = static_cast<uint16_t>(kind);
+  if (handler) {
+    callbacks_[k] = std::move(handler);
+    host::SetCallbackHandler(k, &CallbackBridge::Call, this);
+  } else {
+    callbacks_.erase(k);
+    host::SetCallbackHandler(k, nullptr, nullptr);
+  }
+}
+
+bool Engine::Invoke(CallbackCall& call, uint16_t* answer) {
+  std::lock_guard lock(mutex_);
+  auto it = callbacks_.find(static_cast<uint16_t>(call.kind));
+  if (it == callbacks_.end()) return false;
+  // A handler may replace itself; keep this one alive until it returns.
+  CallbackHandler handler = it->second;
+  *answer = handler(call);
+  return true;
+}
+
+uint32_t Engine::RememberedAnswers() const {
+  std::lock_guard lock(mutex_);
+  return host::RememberedAnswers(session_);
+}
+
+void Engine::ForgetAnswers() {
+  std::lock_guard lock(mutex_);
+  host::SetRememberedAnswers(session_, 0);
+}
+
+}  // namespace orval

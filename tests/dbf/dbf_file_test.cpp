@@ -1,0 +1,564 @@
+// The DBF file object: open with its checks and sharing, record access through the cache and
+// straight to the file, the end-of-file byte, the header after writes, and the operations on
+// the file as a whole.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "cursor/field_convert.h"
+#include "dbf_file_fixture.h"
+#include "engine/binding.h"
+#include "error_stack.h"
+#include "frame/driver_object.h"
+#include "frame/object_registry.h"
+#include "storage/memo/memo_file.h"
+
+namespace {
+
+using namespace dbftest;
+using namespace dbf;
+
+std::vector<NewField> TwoFields() {
+  return {{"NAME", kTypeCharacter, 10, 0, 0}, {"AMOUNT", kTypeNumeric, 8, 2, 0}};
+}
+
+// 4 fields (header length 161) of 99 bytes in all: records of 100 bytes, so that record 40
+// starts at byte 4061 and straddles the first two 4096-byte blocks.
+std::vector<NewField> StraddlingFields() {
+  return {{"A", kTypeCharacter, 25, 0, 0},
+          {"B", kTypeCharacter, 25, 0, 0},
+          {"C", kTypeCharacter, 25, 0, 0},
+          {"D", kTypeCharacter, 24, 0, 0}};
+}
+
+Bytes Slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
+
+Bytes Today() {
+  EngineDate d{};
+  EXPECT_EQ(EngineGetDate(&d), 0);
+  return {static_cast<uint8_t>((d.year - 1900) & 0xFF), static_cast<uint8_t>(d.month), static_cast<uint8_t>(d.day)};
+}
+
+bool Is(const DbfFile* f, const DbfFileOps& ops) {
+  return f->ops == &f->opsTable && f->opsTable.GetRecordForUpdate == ops.GetRecordForUpdate &&
+         f->opsTable.ReleaseRecord == ops.ReleaseRecord && f->opsTable.ReadRecord == ops.ReadRecord;
+}
+
+// Writes a new image over record n through the object and gives it back changed.
+void Rewrite(DbfFile* f, uint32_t n, const Bytes& image) {
+  uint8_t* rec = nullptr;
+  ASSERT_EQ(f->ops->GetRecordForUpdate(f, n, &rec, 0), 0);
+  std::memcpy(rec, image.data(), image.size());
+  ASSERT_EQ(f->ops->ReleaseRecord(f, 1), 0);
+}
+
+Bytes Read(DbfFile* f, uint32_t n) {
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(f->ops->ReadRecord(f, n, &rec), 0);
+  return rec ? Bytes(rec, rec + f->recordLength) : Bytes{};
+}
+
+// Share modes of the tests that run both strategies.
+struct Mode {
+  const char* name;
+  uint16_t shareMode;
+};
+const Mode kModes[] = {{"Exclusive", 1}, {"Shared", 0}};
+std::string ModeName(const ::testing::TestParamInfo<Mode>& info) { return info.param.name; }
+
+class DbfFileBoth : public DbfFileTest, public ::testing::WithParamInterface<Mode> {};
+
+TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
+  std::string path = dir_.File("ITEMS.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 3));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  DbfFile* f = o.file;
+  EXPECT_STREQ(f->name, "ITEMS");
+  EXPECT_EQ(f->fieldCount, 2);
+  EXPECT_EQ(f->recordLength, 19);
+  EXPECT_EQ(f->recordCount, 3u);
+  EXPECT_EQ(f->level, 3);
+  EXPECT_EQ(f->shareMode, 1);
+  EXPECT_EQ(f->useCount, 1);
+  EXPECT_EQ(f->cacheFile.blockSize, 4096);
+  EXPECT_STREQ(f->nativeDescs[1].name, "AMOUNT");
+  EXPECT_EQ(f->nativeDescs[1].type, kTypeNumeric);
+  EXPECT_EQ(f->nativeDescs[1].offset, 11);
+  EXPECT_EQ(f->logicalDescs[0].length, 11);  // C(10): text and its NUL
+  EXPECT_EQ(f->logicalDescs[1].length, 8);   // N(8,2): a double
+  for (uint16_t i = 0; i < 2; ++i) {
+    FieldFunctions expected{};
+    ASSERT_EQ(FieldFunctionsFor(f->nativeDescs[i], &expected), 0);
+    EXPECT_EQ(f->fieldFunctions[i].logical.get, expected.logical.get) << i;
+    EXPECT_NE(f->fieldFunctions[i].logical.get, nullptr) << i;
+  }
+  EXPECT_TRUE(Is(f, ExclusiveDbfOps));
+  for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(Read(f, n), RecordImage(n, 19)) << n;
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(f->ops->ReadRecord(f, 0, &rec), ErrInvalidParameter);
+  EXPECT_EQ(f->ops->ReadRecord(f, 4, &rec), ErrInvalidParameter);
+  EXPECT_EQ(f->failed, 0) << "a wrong record number must not make the file unusable";
+}
+
+TEST_F(DbfFileTest, StrategyFollowsTheSharing) {
+  std::string path = dir_.File("T.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 1));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  EXPECT_EQ(o.file->unshared, 0);
+  EXPECT_TRUE(Is(o.file, SharedDbfOps));
+  EXPECT_EQ(o.file->ops->IsUnshared(o.file), 0);
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_EQ(EngineCacheReleaseClass(kCacheClassDbf), 0);
+
+  // Without operating-system locks on a local drive nobody else can share the file.
+  UseLocalShare(0);
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  EXPECT_EQ(o.file->unshared, 1);
+  EXPECT_TRUE(Is(o.file, ExclusiveDbfOps));
+}
+
+struct Failure {
+  const char* name;
+  std::function<void(const std::string& path)> make;  // writes the table (and its memo file)
+  std::string file = "T.DBF";
+  Result result;
+  bool reportedWithPath = true;  // the memo file's own failures name the memo file
+};
+
+Bytes WithByte(Bytes b, size_t at, uint8_t value) {
+  b[at] = value;
+  return b;
+}
+
+Bytes MemoTable(uint8_t version, char letter = 'M') {
+  std::vector<NewField> fields = {{"NAME", kTypeCharacter, 10, 0, 0},
+                                  {"NOTE", letter == 'M' ? kTypeMemo : kTypeBinary, 10, 0, 0}};
+  Bytes b = MakeTable(fields, 1, 4);
+  b[kVersion] = version;
+  return b;
+}
+
+const Failure kFailures[] = {
+    {"Missing", [](const std::string&) {}, "T.DBF", ErrTableNotFound},
+    {"CvtExtension", [](const std::string& p) { WriteFile(p, MakeTable(TwoFields(), 1)); }, "T.CVT",
+     ErrInvalidFileName},
+    {"ShortHeader", [](const std::string& p) { WriteFile(p, Bytes(10, 3)); }, "T.DBF", ErrReadFailed},
+    {"HeaderLengthPastTheFile",
+     [](const std::string& p) {
+       Bytes b = MakeTable(TwoFields(), 0);
+       StoreLe16(b.data() + kHeaderLength, 4000);
+       WriteFile(p, b);
+     },
+     "T.DBF", ErrReadFailed},
+    {"MonthZero", [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kMonth, 0)); }, "T.DBF",
+     ErrHeaderCorrupt},
+    {"UnknownType",
+     [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), 32 + kFieldType, 'Q')); }, "T.DBF",
+     ErrHeaderCorrupt},
+    {"ReadOnlyVersionForWriting",
+     [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kVersion, 0x43)); }, "T.DBF",
+     ErrReadOnlyTable},
+    {"UnknownLanguageId50",
+     [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 50)); }, "T.DBF",
+     ErrBadLanguageDriver},
+    {"MemoFileMissing", [](const std::string& p) { WriteFile(p, MemoTable(kVersionDbt3)); }, "T.DBF",
+     ErrMemoFileMissing, false},
+    {"ForeignMemo", [](const std::string& p) { WriteFile(p, MemoTable(kVersionForeignMemo)); }, "T.DBF",
+     ErrForeignMemo, false},
+    {"Enciphered", [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kCipherMark, 0xFF)); },
+     "T.DBF", ErrNotSupported},
+};
+
+class OpenFailure : public DbfFileTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(OpenFailure, AnswersItsCodeAndLeavesNothingBehind) {
+  const Failure& c = GetParam();
+  std::string path = dir_.File(c.file);
+  c.make(path);
+  host::ClearReportedErrors();
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o), c.result);
+  EXPECT_EQ(o.file, nullptr);
+  EXPECT_EQ(o.lock, nullptr);
+  EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  EXPECT_EQ(g_driver.lockManager->fileCount, 0);
+  if (c.reportedWithPath && c.result != ErrInvalidFileName) {
+    auto errors = host::ReportedErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back().code, c.result);
+    EXPECT_EQ(errors.back().text, path);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbfFileTest, ReadOnlyVersionOpensForReadingAndIsNeverParked) {
+  std::string path = dir_.File("T.DBF");
+  WriteFile(path, WithByte(MakeTable(TwoFields(), 2), kVersion, 0x43));
+  Open a, b;
+  ASSERT_EQ(OpenTable(path, &a, 1, 1), 0);
+  EXPECT_EQ(a.file->readOnly, 1);
+  EXPECT_EQ(OpenTable(path, &b, 1, 0), ErrReadOnlyTable);
+  EXPECT_EQ(Read(a.file, 2), RecordImage(2, 19));
+  ASSERT_EQ(Close(a), 0);
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+}
+
+TEST_F(DbfFileTest, PeerTablesGiveTheirLevelAndMemoForm) {
+  testenv::TempDir fixtures;
+  for (const char* name : {"PEOPLE3.DBF", "PEOPLE3.DBT", "FOX.DBF", "FOX.FPT"})
+    WriteFile(fixtures.File(name), ReadFile(testenv::FixturesDir() + "/dbf/" + name));
+  Open o;
+  ASSERT_EQ(OpenTable(fixtures.File("PEOPLE3.DBF"), &o), 0);
+  EXPECT_EQ(o.file->level, 3);
+  EXPECT_EQ(o.file->fieldCount, 5);
+  EXPECT_EQ(o.file->blobFieldCount, 1);
+  EXPECT_EQ(o.file->recordCount, 5u);
+  ASSERT_NE(o.file->memo, nullptr);
+  uint16_t kind = 0, headerSize = 9, blockSize = 0;
+  EXPECT_EQ(o.file->memo->ops->GetMemoInfo(o.file->memo, &kind, &headerSize, &blockSize), 0);
+  EXPECT_EQ(kind, kMemoKindLevel3);
+  EXPECT_EQ(headerSize, 0);
+  EXPECT_EQ(blockSize, 512);
+  EXPECT_EQ(std::string(o.file->memoPath), fixtures.File("PEOPLE3.DBT"));
+  Bytes r = Read(o.file, 2);
+  EXPECT_EQ(std::string(r.begin() + 1, r.begin() + 9), "Person 1");
+  EXPECT_EQ(OpenTable(fixtures.File("FOX.DBF"), nullptr), ErrForeignMemo);
+}
+
+// A level-4 DBT file of one 512-byte block.
+Bytes Dbt4File() {
+  Bytes b(512, 0);
+  StoreLe32(b.data(), 1);
+  std::memcpy(b.data() + 8, "T", 1);
+  StoreLe16(b.data() + 18, 0x0102);
+  StoreLe16(b.data() + 20, 512);
+  return b;
+}
+
+TEST_F(DbfFileTest, LevelFourAndFiveTablesOpenTheirLevelFourMemo) {
+  struct Case {
+    char letter;
+    uint16_t level;
+  };
+  for (Case c : {Case{'M', 4}, Case{'B', 5}}) {
+    std::string path = dir_.File(std::string("T") + c.letter + ".DBF");
+    WriteFile(path, MemoTable(kVersionDbt4, c.letter));
+    WriteFile(dir_.File(std::string("T") + c.letter + ".DBT"), Dbt4File());
+    Open o;
+    ASSERT_EQ(OpenTable(path, &o), 0) << c.letter;
+    EXPECT_EQ(o.file->level, c.level) << c.letter;
+    ASSERT_NE(o.file->memo, nullptr);
+    uint16_t kind = 0, blockSize = 0;
+    EXPECT_EQ(o.file->memo->ops->GetMemoInfo(o.file->memo, &kind, nullptr, &blockSize), 0);
+    EXPECT_EQ(kind, kMemoKindLevel4);
+    EXPECT_EQ(blockSize, 512);
+  }
+}
+
+TEST_P(DbfFileBoth, StraddlingRecordReadsAndUpdatesLikeTheFile) {
+  std::string path = dir_.File("S.DBF");
+  Bytes table = MakeTable(StraddlingFields(), 50);
+  ASSERT_EQ(LoadLe16(table.data() + kHeaderLength), 161);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(Read(f, 39), Slice(table, 161 + 38 * 100, 100));
+  EXPECT_EQ(Read(f, 40), Slice(table, 4061, 100));
+  EXPECT_EQ(Read(f, 41), Slice(table, 4161, 100));
+
+  Bytes changed(100, 'z');
+  changed[0] = '*';
+  Rewrite(f, 40, changed);
+  Rewrite(f, 41, RecordImage(7, 100));
+  EXPECT_EQ(Read(f, 40), changed);
+  ASSERT_EQ(f->ops->Flush(f), 0);
+  Bytes disk = ReadFile(path);
+  EXPECT_EQ(Slice(disk, 4061, 100), changed);
+  EXPECT_EQ(Slice(disk, 4161, 100), RecordImage(7, 100));
+  EXPECT_EQ(Slice(disk, 3961, 100), Slice(table, 3961, 100));
+  EXPECT_EQ(disk.size(), table.size());
+  EXPECT_EQ(disk.back(), kEofByte);
+}
+
+TEST_P(DbfFileBoth, AppendWritesTheRecordsTheEofByteAndTheHeader) {
+  std::string path = dir_.File("A.DBF");
+  Bytes table = MakeTable(TwoFields(), 3);
+  table[12] = 0x5A;  // reserved bytes are kept as read
+  table[30] = 0x77;
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  DbfFile* f = o.file;
+  uint32_t first = 0;
+  ASSERT_EQ(f->ops->AppendRecords(f, 2, &first), 0);
+  EXPECT_EQ(first, 4u);
+  EXPECT_EQ(f->recordCount, 5u);
+  Rewrite(f, 4, RecordImage(4, 19));
+  Rewrite(f, 5, RecordImage(5, 19));
+  ASSERT_EQ(Close(o), 0);
+
+  Bytes disk = ReadFile(path);
+  Bytes expected = MakeTable(TwoFields(), 5);
+  expected[12] = 0x5A;
+  expected[30] = 0x77;
+  Bytes today = Today();
+  std::copy(today.begin(), today.end(), expected.begin() + kYear);
+  EXPECT_EQ(disk, expected);
+}
+
+TEST_P(DbfFileBoth, DroppedAppendLeavesTheFileAsItWas) {
+  std::string path = dir_.File("D.DBF");
+  Bytes table = MakeTable(TwoFields(), 3);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  uint32_t first = 0;
+  ASSERT_EQ(o.file->ops->AppendRecords(o.file, 2, &first), 0);
+  ASSERT_EQ(o.file->ops->DropLastRecords(o.file, 2), 0);
+  EXPECT_EQ(o.file->recordCount, 3u);
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_EQ(ReadFile(path), table);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DbfFileBoth, ::testing::ValuesIn(kModes), ModeName);
+
+TEST_F(DbfFileTest, DataEndingOnABlockBoundaryGetsTheWholeBlockAndThenTheEofByte) {
+  // Header 65 bytes, records of 29: 139 records end at byte 4096.
+  std::string path = dir_.File("B.DBF");
+  std::vector<NewField> fields = {{"T", kTypeCharacter, 28, 0, 0}};
+  WriteFile(path, MakeTable(fields, 138));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  uint32_t first = 0;
+  ASSERT_EQ(o.file->ops->AppendRecords(o.file, 1, &first), 0);
+  Rewrite(o.file, first, RecordImage(first, 29));
+  ASSERT_EQ(o.file->ops->Flush(o.file), 0);
+  Bytes disk = ReadFile(path);
+  ASSERT_EQ(disk.size(), 4097u);
+  EXPECT_EQ(Slice(disk, 4096 - 29, 29), RecordImage(139, 29));
+  EXPECT_EQ(disk[4096], kEofByte);
+}
+
+TEST_F(DbfFileTest, ExclusiveOpenCutsAFileLongerThanItsRecords) {
+  std::string path = dir_.File("C.DBF");
+  Bytes table = MakeTable(TwoFields(), 3);
+  Bytes longer = table;
+  longer.back() = 'x';
+  longer.resize(table.size() + 9000, 'y');
+  WriteFile(path, longer);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);  // shared with other programs: left alone
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_EQ(EngineCacheReleaseClass(kCacheClassDbf), 0);
+  EXPECT_EQ(ReadFile(path).size(), longer.size());
+  ASSERT_EQ(OpenTable(path, &o, 1), 0);
+  EXPECT_EQ(ReadFile(path), table);
+}
+
+TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
+  std::string path = dir_.File("P.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 3));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  ASSERT_TRUE(Is(o.file, SharedDbfOps));
+  // Another program appends record 4.
+  WriteFile(path, MakeTable(TwoFields(), 4));
+  uint32_t first = 0;
+  ASSERT_EQ(o.file->ops->AppendRecords(o.file, 1, &first), 0);
+  EXPECT_EQ(first, 5u);
+  Rewrite(o.file, 5, RecordImage(5, 19));
+  Bytes disk = ReadFile(path);
+  EXPECT_EQ(LoadLe32(disk.data() + kRecordCount), 5u) << "the first release writes the header";
+  EXPECT_EQ(disk.size(), MakeTable(TwoFields(), 5).size());
+  EXPECT_EQ(Slice(disk, 65 + 3 * 19, 2 * 19 + 1), Slice(MakeTable(TwoFields(), 5), 65 + 3 * 19, 2 * 19 + 1));
+  EXPECT_EQ(Read(o.file, 4), RecordImage(4, 19));
+}
+
+TEST_F(DbfFileTest, OpensOfOnePathShareOneObjectAndParkAtTheLastClose) {
+  std::string path = dir_.File("R.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open a, b, c;
+  ASSERT_EQ(OpenTable(path, &a), 0);
+  ASSERT_EQ(OpenTable(dir_.path() + "/./sub/../R.DBF", &b), 0);
+  EXPECT_EQ(a.file, b.file);
+  EXPECT_EQ(a.file->useCount, 2);
+  EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(a.file));
+  DbfFile* f = a.file;
+  ASSERT_EQ(Close(a), 0);
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 19));
+  ASSERT_EQ(Close(b), 0);
+  EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), f);
+  ASSERT_EQ(OpenTable(path, &c), 0);
+  EXPECT_EQ(c.file, f) << "a reopen takes the parked object back";
+  EXPECT_EQ(c.file->useCount, 1);
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+}
+
+TEST_F(DbfFileTest, ParkedInAnotherShareModeIsOpenedAfresh) {
+  std::string path = dir_.File("M.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  ASSERT_EQ(Close(o), 0);
+  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  ASSERT_EQ(OpenTable(path, &o, 1), 0);
+  EXPECT_EQ(o.file->shareMode, 1);
+  EXPECT_TRUE(Is(o.file, ExclusiveDbfOps));
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+}
+
+TEST_F(DbfFileTest, TagFlagsReachHeaderAndDescriptors) {
+  for (uint16_t mode : {1, 0}) {
+    std::string path = dir_.File(mode ? "G1.DBF" : "G0.DBF");
+    Bytes table = MakeTable(TwoFields(), 1);
+    WriteFile(path, table);
+    Open o;
+    ASSERT_EQ(OpenTable(path, &o, mode), 0);
+    DbfFile* f = o.file;
+    f->hasProductionIndex = 1;
+    f->tagFlags[1] = 1;
+    ASSERT_EQ(f->ops->WriteTagFlags(f, 0), 0);
+    ASSERT_EQ(Close(o), 0);
+    Bytes disk = ReadFile(path);
+    Bytes expected = table;
+    expected[kProductionFlag] = 1;
+    expected[32 + 32 + kFieldTagFlag] = 1;
+    EXPECT_EQ(disk, expected) << mode;
+  }
+}
+
+TEST_F(DbfFileTest, TagFlagWriteStoresTheLanguageIdAboveLevelThree) {
+  std::string path = dir_.File("L.DBF");
+  WriteFile(path, WithByte(MakeTable(TwoFields(), 1), kProductionFlag, 1));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  ASSERT_EQ(o.file->level, 4);
+  uint16_t id = 0;
+  ASSERT_EQ(EngineLdGetId(g_driver.langDriver, &id), 0);
+  ASSERT_EQ(o.file->ops->WriteTagFlags(o.file, 1), 0);
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_EQ(ReadFile(path)[kLanguageId], id);
+}
+
+TEST_F(DbfFileTest, WatchListHoldsTwentyFourDistinctValues) {
+  std::string path = dir_.File("W.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 1));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  DbfFile* f = o.file;
+  for (uintptr_t v = 1; v <= 24; ++v) ASSERT_EQ(f->ops->AddWatch(f, v), 0);
+  EXPECT_EQ(f->ops->AddWatch(f, 5), 0);
+  EXPECT_EQ(f->watchCount, 24);
+  EXPECT_EQ(f->ops->AddWatch(f, 25), ErrNoMemory);
+  EXPECT_EQ(f->ops->RemoveWatch(f, 3), 0);
+  EXPECT_EQ(f->watchCount, 23);
+  EXPECT_EQ(f->watchList[2], 4u);
+  EXPECT_EQ(f->watchList[23], 0u);
+  EXPECT_EQ(f->ops->AddWatch(f, 25), 0);
+}
+
+TEST_F(DbfFileTest, RenameMovesTableMemoRegistryAndLocks) {
+  std::string path = dir_.File("OLD.DBF");
+  WriteFile(path, MemoTable(kVersionDbt4));
+  WriteFile(dir_.File("OLD.DBT"), Dbt4File());
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  std::string to = dir_.File("NEW.DBF");
+  ASSERT_EQ(o.file->ops->Rename(o.file, to.c_str(), 0), 0);
+  EXPECT_FALSE(EngineFileExists(path.c_str()));
+  EXPECT_TRUE(EngineFileExists(to.c_str()));
+  EXPECT_TRUE(EngineFileExists(dir_.File("NEW.DBT").c_str()));
+  EXPECT_EQ(XBFINDOBJ(to.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(o.file));
+  EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);
+  EXPECT_EQ(o.lock->file->fileHandle, o.file->fileHandle);
+  EXPECT_EQ(Read(o.file, 1), RecordImage(1, 21));
+}
+
+TEST_F(DbfFileTest, ShareModeChangeSwapsStrategyAndHolder) {
+  std::string path = dir_.File("X.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  ASSERT_TRUE(Is(o.file, SharedDbfOps));
+  o.lock->ops->Release(o.lock);
+  opens_.back().lock = nullptr;
+  TableLock* lock = nullptr;
+  ASSERT_EQ(o.file->ops->ChangeShareMode(o.file, &lock, 1), 0);
+  ASSERT_NE(lock, nullptr);
+  opens_.back().lock = lock;
+  EXPECT_EQ(o.file->shareMode, 1);
+  EXPECT_TRUE(Is(o.file, ExclusiveDbfOps));
+  EXPECT_EQ(lock->exclusive, 1);
+  EXPECT_EQ(lock->file->fileHandle, o.file->fileHandle);
+  EXPECT_EQ(Read(o.file, 2), RecordImage(2, 19));
+}
+
+TEST_F(DbfFileTest, ShortReadOfAnInnerBlockMakesTheFileUnusable) {
+  std::string path = dir_.File("F.DBF");
+  Bytes table = MakeTable(StraddlingFields(), 200);
+  table.resize(8192);  // blocks 3..5 are gone
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  host::ClearReportedErrors();
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 100, &rec), ErrReadFailed);
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 1, &rec), ErrFileUnusable);
+  EXPECT_EQ(o.file->ops->GetRecordForUpdate(o.file, 1, &rec, 0), ErrFileUnusable);
+  auto errors = host::ReportedErrors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back().code, ErrReadFailed);
+  EXPECT_EQ(errors.back().text, path);
+}
+
+TEST_F(DbfFileTest, OperationsOfLaterWorkAnswerNotSupported) {
+  std::string path = dir_.File("N.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 1));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  DbfFile* f = o.file;
+  uint32_t n = 1, count = 1;
+  EXPECT_EQ(f->ops->WriteNewRecords(f, &n, nullptr, &count, nullptr, 0, 0, 0, 0), ErrNotSupported);
+  EXPECT_EQ(f->ops->Pack(f, 0, 0), ErrNotSupported);
+  EXPECT_EQ(f->ops->Zap(f), ErrNotSupported);
+  EXPECT_EQ(f->ops->ScanKeys(f, &n, &count, nullptr, nullptr, nullptr, nullptr), ErrNotSupported);
+  EXPECT_EQ(f->ops->OpenGap(f, 1), ErrNotSupported);
+  uint16_t key[4];
+  EXPECT_EQ(f->ops->GetProtection(f, nullptr, key), ErrNotSupported);
+  EXPECT_EQ(f->ops->SetProtection(f, nullptr), ErrNotSupported);
+}
+
+TEST_F(DbfFileTest, APeerReadsWhatWasAppended) {
+  if (!EngineFileExists("/usr/bin/python3")) GTEST_SKIP() << "no peer reader";
+  std::string path = dir_.File("PEER.DBF");
+  Bytes table = MakeTable(TwoFields(), 0);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  uint32_t first = 0;
+  ASSERT_EQ(o.file->ops->AppendRecords(o.file, 2, &first), 0);
+  Rewrite(o.file, 1, Bytes{' ', 'A', 'L', 'P', 'H', 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '1', '2', '.', '5', '0'});
+  Rewrite(o.file, 2, Bytes{'*', 'B', 'E', 'T', 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '-', '3', '.', '2', '5'});
+  ASSERT_EQ(Close(o), 0);
+  std::string out = dir_.File("peer.txt");
+  std::string command = "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1], load=True); "
+                        "print([(r['NAME'], r['AMOUNT']) for r in t.records], [r['NAME'] for r in t.deleted])\" " +
+                        path + " > " + out + " 2>&1";
+  int status = std::system(command.c_str());
+  Bytes text = ReadFile(out);
+  std::string s(text.begin(), text.end());
+  if (status != 0 && s.find("No module named") != std::string::npos) GTEST_SKIP() << s;
+  ASSERT_EQ(status, 0) << s;
+  EXPECT_EQ(s, "[('ALPHA', 12.5)] ['BETA']\n");
+}
+
+}  // namespace
