@@ -1,4 +1,5 @@
-// EngineInvokeCallback: hands the driver's request to the handler of its kind.
+// EngineInvokeCallback hands the driver's request to the handler of its kind; EngineGetCallback
+// hands out the function registered for a kind.
 #include "callbacks.h"
 
 #include <map>
@@ -12,8 +13,14 @@ struct Handler {
   void* context;
 };
 
+struct Service {
+  void* function;
+  void* values[3];
+};
+
 std::mutex g_mutex;
 std::map<uint16_t, Handler> g_handlers;
+std::map<uint16_t, Service> g_services;
 
 }  // namespace
 
@@ -28,6 +35,28 @@ void SetCallbackHandler(uint16_t kind, CallbackProc proc, void* context) {
 void ClearCallbackHandlers() {
   std::lock_guard lock(g_mutex);
   g_handlers.clear();
+}
+
+void SetCallbackService(uint16_t kind, void* function, void* value1, void* value2, void* value3) {
+  std::lock_guard lock(g_mutex);
+  if (function)
+    g_services[kind] = {function, {value1, value2, value3}};
+  else
+    g_services.erase(kind);
+}
+
+// A kind without a function answers 0 with null everywhere; null outputs are skipped.
+Result EngineGetCallback(uint16_t kind, void** out1, void** out2, void** out3, void** function) {
+  Service found{};
+  {
+    std::lock_guard lock(g_mutex);
+    if (auto it = g_services.find(kind); it != g_services.end()) found = it->second;
+  }
+  void** outs[] = {out1, out2, out3};
+  for (int i = 0; i < 3; ++i)
+    if (outs[i]) *outs[i] = found.values[i];
+  if (function) *function = found.function;
+  return 0;
 }
 
 int CallbackBlockLength(uint16_t kind) {

@@ -1,6 +1,6 @@
-// The application's callbacks by kind, behind EngineInvokeCallback. The public API registers
-// one handler per kind; a kind without one answers ErrNotSupported and leaves the driver's
-// answer untouched.
+// The application's callbacks by kind: handlers behind EngineInvokeCallback, and functions
+// behind EngineGetCallback. The public API registers one handler per kind; a kind without one
+// answers ErrNotSupported and leaves the driver's answer untouched.
 #pragma once
 #include <cstdint>
 
@@ -24,6 +24,11 @@ using CallbackProc = Result (*)(void* context, const CallbackInvocation& call, u
 ORVAL_HOST_EXPORT void SetCallbackHandler(uint16_t kind, CallbackProc proc, void* context);
 // Removes every handler.
 ORVAL_HOST_EXPORT void ClearCallbackHandlers();
+
+// A function the application registers for the driver to call itself (EngineGetCallback), as
+// the expression service of kind 13, with the three values handed out beside it. A null
+// function removes the kind's entry.
+ORVAL_HOST_EXPORT void SetCallbackService(uint16_t kind, void* function, void* value1, void* value2, void* value3);
 
 // The block length a kind must come with; -1 for a kind whose blocks the engine does not know.
 int CallbackBlockLength(uint16_t kind);

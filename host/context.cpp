@@ -76,19 +76,61 @@ uint8_t* CurrentContext() {
   return CurrentLocked().context.get();
 }
 
+namespace {
+
+// The context record of a session, with g_mutex held; null when there is no such session.
+uint8_t* ContextLocked(uint32_t client) {
+  auto it = g_sessions.find(client);
+  return it == g_sessions.end() ? nullptr : it->second.context.get();
+}
+
+void PutText(uint8_t* field, size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), text.size());
+}
+
+}  // namespace
+
 uint32_t RememberedAnswers(uint32_t client) {
   std::lock_guard lock(g_mutex);
-  auto it = g_sessions.find(client);
-  if (it == g_sessions.end()) return 0;
-  uint32_t word;
-  std::memcpy(&word, it->second.context.get() + kContextRememberedAnswers, sizeof word);
+  uint8_t* c = ContextLocked(client);
+  uint32_t word = 0;
+  if (c) std::memcpy(&word, c + kContextRememberedAnswers, sizeof word);
   return word;
 }
 
 void SetRememberedAnswers(uint32_t client, uint32_t word) {
   std::lock_guard lock(g_mutex);
-  auto it = g_sessions.find(client);
-  if (it != g_sessions.end()) std::memcpy(it->second.context.get() + kContextRememberedAnswers, &word, sizeof word);
+  if (uint8_t* c = ContextLocked(client)) std::memcpy(c + kContextRememberedAnswers, &word, sizeof word);
+}
+
+bool SetLockRetry(uint32_t client, int16_t value) {
+  std::lock_guard lock(g_mutex);
+  uint8_t* c = ContextLocked(client);
+  if (c) std::memcpy(c + kContextLockRetry, &value, sizeof value);
+  return c != nullptr;
+}
+
+bool SetCredentials(uint32_t client, const std::string& group, const std::string& user, const std::string& password) {
+  constexpr size_t kField = kContextUserName - kContextGroupName;
+  for (const std::string* t : {&group, &user, &password})
+    if (t->size() >= kField || t->find('\0') != std::string::npos) return false;
+  std::lock_guard lock(g_mutex);
+  uint8_t* c = ContextLocked(client);
+  if (!c) return false;
+  PutText(c + kContextGroupName, kField, group);
+  PutText(c + kContextUserName, kField, user);
+  PutText(c + kContextPassword, kField, password);
+  return true;
+}
+
+bool SetSecurityPath(uint32_t client, const std::string& path) {
+  if (path.size() > kMaxPath || path.find('\0') != std::string::npos) return false;
+  std::lock_guard lock(g_mutex);
+  uint8_t* c = ContextLocked(client);
+  if (!c) return false;
+  PutText(c + kContextSecurityPath, kMaxPath + 1, path);
+  return true;
 }
 
 void SetDefaultDatabase(void* database) {

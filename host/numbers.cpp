@@ -17,22 +17,42 @@
 namespace host {
 namespace {
 
-// Exact decimal expansion of a finite, non-zero |v|: every significant digit (a double has at
-// most 767), and p such that |v| = 0.d1d2d3... x 10^p.
+// Decimal expansion of a finite, non-zero |v| to `significant` digits as printf rounds it, and
+// p such that |v| = 0.d1d2d3... x 10^p.
 struct Expansion {
   std::string digits;
   int point = 0;
 };
 
-Expansion Expand(double v) {
-  char buf[1100];
-  std::snprintf(buf, sizeof buf, "%.800e", std::fabs(v));
+constexpr int kExactDigits = 800;  // a double has at most 767 significant digits
+constexpr int kShortDigits = 40;
+
+Expansion Print(double v, int significant) {
+  char buf[kExactDigits + 32];
+  std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(v));
   Expansion e;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
     if (*p != '.') e.digits.push_back(*p);
   e.point = std::atoi(p + 1) + 1;
+  return e;
+}
+
+void StripZeros(Expansion& e) {
   while (e.digits.size() > 1 && e.digits.back() == '0') e.digits.pop_back();
+}
+
+// An expansion whose digits up to index countOf(point) are exact. A short print suffices unless
+// every digit it has after that index is a zero: only then may its own rounding have carried
+// into the digits kept, and the exact expansion is taken instead.
+template <class CountOf>
+Expansion Expand(double v, CountOf countOf) {
+  Expansion e = Print(v, kShortDigits);
+  long count = countOf(e.point);
+  bool exact = count < 0 ||
+               (count + 1 < kShortDigits && e.digits.find_first_not_of('0', static_cast<size_t>(count) + 1) != std::string::npos);
+  if (!exact) e = Print(v, kExactDigits);
+  StripZeros(e);
   return e;
 }
 
@@ -113,7 +133,7 @@ const char* EngineFloatToDigits(double value, int16_t digits, int16_t* point, in
   int p = 1;
   std::string text;
   if (value != 0) {
-    Expansion e = Expand(value);
+    Expansion e = Expand(value, [n](int point) { return static_cast<long>(point) + n; });
     text = Round(e, static_cast<long>(e.point) + n, &p);
   }
   // Zero, or a value that rounds to zero: a point after the first of n + 1 zeros, so that the
@@ -138,7 +158,7 @@ const char* EngineFloatToDigitsE(double value, int16_t digits, int16_t* point, i
   if (value == 0) {
     text.assign(static_cast<size_t>(c), '0');
   } else {
-    text = Round(Expand(value), c, &p);
+    text = Round(Expand(value, [c](int) { return static_cast<long>(c); }), c, &p);
     text.resize(static_cast<size_t>(c));  // a carry into a new first digit leaves one too many
   }
   if (point) *point = static_cast<int16_t>(p);

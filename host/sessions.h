@@ -2,6 +2,7 @@
 // current session; the first one is made on first use.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "services.h"
 
@@ -22,6 +23,18 @@ ORVAL_HOST_EXPORT uint8_t* CurrentContext();
 // input requests there); 0 for a session that does not exist, which setting ignores.
 ORVAL_HOST_EXPORT uint32_t RememberedAnswers(uint32_t client);
 ORVAL_HOST_EXPORT void SetRememberedAnswers(uint32_t client, uint32_t word);
+
+// The rest of a session's context record; each answers false for a session that does not
+// exist. The lock-retry word: -1 lets memo and index locks wait without limit, another value
+// below 10 makes them wait 10 s.
+ORVAL_HOST_EXPORT bool SetLockRetry(uint32_t client, int16_t value);
+// Group, user name and password, as a login leaves them; false (changing nothing) when a text
+// does not fit its 32-byte field with its NUL.
+ORVAL_HOST_EXPORT bool SetCredentials(uint32_t client, const std::string& group, const std::string& user,
+                                      const std::string& password);
+// The security file's path; empty means the one in the table's directory. False when it is
+// longer than kMaxPath.
+ORVAL_HOST_EXPORT bool SetSecurityPath(uint32_t client, const std::string& path);
 
 // What EngineGetDefaultDatabase answers; null (the default) answers ErrNotSupported.
 ORVAL_HOST_EXPORT void SetDefaultDatabase(void* database);

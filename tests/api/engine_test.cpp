@@ -187,6 +187,12 @@ TEST_F(EngineTest, MissingDriverModule) {
   o.driverPath = testenv::BuildDir() + "/lib/liblgx01.so";
   s = Start(o);
   EXPECT_EQ(s.name(), "ErrEntryNotFound");
+  // One that claims to start but hands out no driver.
+  o.driverPath = testenv::BuildDir() + "/lib/liborvdrvempty.so";
+  s = Start(o);
+  EXPECT_EQ(s.name(), "ErrInvalidState");
+  EXPECT_EQ(engine_, nullptr);
+  EXPECT_TRUE(Start().ok());
 }
 
 }  // namespace

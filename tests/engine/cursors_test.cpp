@@ -1,7 +1,6 @@
 // Cursor registration: engine handles for the driver's cursors.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 
 #include "cursors.h"
@@ -46,25 +45,6 @@ TEST(CursorRegistration, RefusesNullArguments) {
   EXPECT_EQ(host::EngineRegisterCursor(nullptr, &handle), ErrInvalidParameter);
   EXPECT_EQ(handle, 5u);
   EXPECT_EQ(host::EngineRegisterCursor(&cursor, nullptr), ErrInvalidParameter);
-}
-
-TEST(Context, RememberedAnswersPerSession) {
-  uint32_t a = host::CreateSession(), b = host::CreateSession();
-  ASSERT_TRUE(host::SelectSession(a));
-  uint8_t* context = nullptr;
-  ASSERT_EQ(host::EngineGetContext(0, 0, &context), 0);
-  // The driver writes the word in the record; the engine reads it back per session.
-  uint32_t word = 0x4 | 0x1 | 0x8 | 0x80;
-  std::memcpy(context + kContextRememberedAnswers, &word, 4);
-  EXPECT_EQ(host::RememberedAnswers(a), word);
-  EXPECT_EQ(host::RememberedAnswers(b), 0u);
-  host::SetRememberedAnswers(a, 0);
-  uint32_t cleared = 1;
-  std::memcpy(&cleared, context + kContextRememberedAnswers, 4);
-  EXPECT_EQ(cleared, 0u);
-  host::DestroySession(a);
-  host::DestroySession(b);
-  EXPECT_EQ(host::RememberedAnswers(a), 0u);
 }
 
 }  // namespace

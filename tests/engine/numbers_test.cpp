@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <string>
 
 #include "services.h"
@@ -71,6 +73,36 @@ TEST(FloatToDigits, TinyValueAtManyDecimalsFindsItsDigits) {
   Digits big = Fixed(1.7e308, 308);
   EXPECT_EQ(big.point, 309);
   EXPECT_EQ(big.text.size(), 617u);
+}
+
+// The digit service against printf's fixed form over many values: both round the exact binary
+// value, but on an exact tie printf rounds to even, so ties are left out.
+TEST(FloatToDigits, AgreesWithThePrintedFixedForm) {
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0), exponent(-8, 17);
+  std::uniform_int_distribution<int> decimals(0, 18);
+  for (int i = 0; i < 20000; ++i) {
+    double v = mantissa(random) * std::pow(10.0, std::floor(exponent(random)));
+    if (i % 2) v = -v;
+    int n = decimals(random);
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", n + 60, std::fabs(v));
+    std::string tail = std::string(buf).substr(std::string(buf).find('.') + 1 + n);
+    if (tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos) continue;
+    std::snprintf(buf, sizeof buf, "%.*f", n, std::fabs(v));
+    std::string printed(buf);
+    size_t dot = printed.find('.');
+    int point = static_cast<int>(dot == std::string::npos ? printed.size() : dot);
+    if (dot != std::string::npos) printed.erase(dot, 1);
+    size_t first = printed.find_first_not_of('0');
+    if (first == std::string::npos) continue;  // rounds to zero: its own test covers that form
+    printed.erase(0, first);
+    point -= static_cast<int>(first);
+    Digits d = Fixed(v, n);
+    ASSERT_EQ(d.text, printed) << v << " at " << n;
+    ASSERT_EQ(d.point, point) << v << " at " << n;
+    ASSERT_EQ(d.sign, i % 2);
+  }
 }
 
 TEST(FloatToDigitsE, SignificantDigits) {

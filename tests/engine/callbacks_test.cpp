@@ -1,0 +1,88 @@
+// The engine's callback registry seen from the driver: functions by kind (EngineGetCallback)
+// and handlers by kind (EngineInvokeCallback).
+#include <gtest/gtest.h>
+
+#include "callbacks.h"
+
+namespace {
+
+int g_marker;
+
+TEST(GetCallback, AnswersTheRegisteredFunctionOrNull) {
+  void* fn = &g_marker;
+  void* v[3] = {&g_marker, &g_marker, &g_marker};
+  // Nothing registered: null everywhere, and still a success.
+  EXPECT_EQ(host::EngineGetCallback(13, &v[0], &v[1], &v[2], &fn), 0);
+  EXPECT_EQ(fn, nullptr);
+  EXPECT_EQ(v[0], nullptr);
+
+  int a, b, c, f;
+  host::SetCallbackService(13, &f, &a, &b, &c);
+  EXPECT_EQ(host::EngineGetCallback(13, &v[0], nullptr, &v[2], &fn), 0);
+  EXPECT_EQ(fn, &f);
+  EXPECT_EQ(v[0], &a);
+  EXPECT_EQ(v[2], &c);
+  EXPECT_EQ(host::EngineGetCallback(14, nullptr, nullptr, nullptr, &fn), 0);
+  EXPECT_EQ(fn, nullptr);
+
+  host::SetCallbackService(13, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(host::EngineGetCallback(13, nullptr, nullptr, nullptr, &fn), 0);
+  EXPECT_EQ(fn, nullptr);
+}
+
+struct Seen {
+  int calls = 0;
+  host::CallbackInvocation last{};
+};
+
+Result Record(void* context, const host::CallbackInvocation& call, uint16_t* answer) {
+  auto* seen = static_cast<Seen*>(context);
+  ++seen->calls;
+  seen->last = call;
+  *answer = 3;
+  return 0;
+}
+
+Result Fail(void*, const host::CallbackInvocation&, uint16_t* answer) {
+  *answer = 99;  // never reaches the driver
+  return ErrCallbackDeclined;
+}
+
+TEST(InvokeCallback, KnownKindsNeedTheirBlockLength) {
+  Seen seen;
+  uint8_t block[776] = {};
+  uint16_t answer = 1;
+  for (uint16_t kind : {3, 5, 18, 23, 24, 40}) host::SetCallbackHandler(kind, &Record, &seen);
+  struct Case {
+    uint16_t kind, length;
+    bool reaches;
+  } cases[] = {{3, 776, true}, {3, 130, false}, {23, 130, true}, {23, 0, false}, {24, 96, true},
+               {24, 776, false}, {5, 0, true}, {5, 2, false}, {18, 0, true}, {40, 7, true}};
+  for (const Case& c : cases) {
+    int before = seen.calls;
+    answer = 1;
+    Result r = host::EngineInvokeCallback(9, 1, c.kind, c.length, block, &answer);
+    EXPECT_EQ(r == 0, c.reaches) << c.kind << "/" << c.length;
+    EXPECT_EQ(seen.calls, before + (c.reaches ? 1 : 0));
+    EXPECT_EQ(answer, c.reaches ? 3 : 1);
+    if (c.reaches) {
+      EXPECT_EQ(seen.last.cursor, 9u);
+      EXPECT_EQ(seen.last.word, 1);
+      EXPECT_EQ(seen.last.length, c.length);
+      EXPECT_EQ(seen.last.data, c.length ? block : nullptr);
+    }
+  }
+  host::ClearCallbackHandlers();
+  EXPECT_EQ(host::EngineInvokeCallback(9, 1, 5, 0, nullptr, &answer), ErrNotSupported);
+}
+
+TEST(InvokeCallback, AFailedHandlerLeavesTheAnswer) {
+  host::SetCallbackHandler(23, &Fail, nullptr);
+  uint8_t block[130] = {};
+  uint16_t answer = 7;
+  EXPECT_EQ(host::EngineInvokeCallback(0, 0, 23, 130, block, &answer), ErrCallbackDeclined);
+  EXPECT_EQ(answer, 7);
+  host::ClearCallbackHandlers();
+}
+
+}  // namespace
