@@ -2,6 +2,8 @@
 // straight to the file, the end-of-file byte, the header after writes, and the operations on
 // the file as a whole.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -198,6 +200,32 @@ TEST_P(OpenFailure, AnswersItsCodeAndLeavesNothingBehind) {
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(DbfFileTest, ExclusiveOpenOfAFileAnotherProgramHasIsRefused) {
+  std::string path = dir_.File("H.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 1));
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    uint16_t h = 0;
+    char c = EngineFileOpen(path.c_str(), 64, &h, 0) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_EQ(OpenTable(path, nullptr, 1), ErrInUse);
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o, 0), 0) << "a shared open is still possible";
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
 TEST_F(DbfFileTest, ReadOnlyVersionOpensForReadingAndIsNeverParked) {
   std::string path = dir_.File("T.DBF");
   WriteFile(path, WithByte(MakeTable(TwoFields(), 2), kVersion, 0x43));
@@ -389,6 +417,47 @@ TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
   EXPECT_EQ(Read(o.file, 4), RecordImage(4, 19));
 }
 
+TEST_F(DbfFileTest, EndOfASharedUpdateStampsTheDateAndForgetsCachedBlocks) {
+  std::string path = dir_.File("E.DBF");
+  Bytes table = MakeTable(TwoFields(), 2);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 19));
+  Rewrite(f, 1, RecordImage(8, 19));
+  EXPECT_EQ(ReadFile(path)[kYear], table[kYear]) << "the date waits for the end of the update";
+  ASSERT_EQ(f->ops->EndSharedUpdate(f), 0);
+  Bytes disk = ReadFile(path);
+  Bytes today = Today();
+  EXPECT_EQ(Slice(disk, kYear, 3), today);
+  EXPECT_EQ(f->dataDirty, 0);
+  // Another program changes record 2; the cache no longer holds the old copy.
+  Bytes other = table;
+  std::copy(today.begin(), today.end(), other.begin() + kYear);
+  Bytes r1 = RecordImage(8, 19), r2 = RecordImage(3, 19);
+  std::copy(r1.begin(), r1.end(), other.begin() + 97);
+  std::copy(r2.begin(), r2.end(), other.begin() + 97 + 19);
+  WriteFile(path, other);
+  EXPECT_EQ(Read(f, 2), r2);
+  EXPECT_EQ(Read(f, 1), r1);
+}
+
+TEST_F(DbfFileTest, CountRefreshRefusesAChangedGeometry) {
+  std::string path = dir_.File("Q.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  WriteFile(path, MakeTable(TwoFields(), 6));
+  uint32_t count = 0;
+  ASSERT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), 0);
+  EXPECT_EQ(count, 6u);
+  WriteFile(path, MakeTable({{"NAME", kTypeCharacter, 12, 0, 0}, {"AMOUNT", kTypeNumeric, 8, 2, 0}}, 6));
+  EXPECT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), ErrFileCorrupt);
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 1, &rec), ErrFileUnusable);
+}
+
 TEST_F(DbfFileTest, OpensOfOnePathShareOneObjectAndParkAtTheLastClose) {
   std::string path = dir_.File("R.DBF");
   WriteFile(path, MakeTable(TwoFields(), 2));
@@ -454,6 +523,22 @@ TEST_F(DbfFileTest, TagFlagWriteStoresTheLanguageIdAboveLevelThree) {
   ASSERT_EQ(o.file->ops->WriteTagFlags(o.file, 1), 0);
   ASSERT_EQ(Close(o), 0);
   EXPECT_EQ(ReadFile(path)[kLanguageId], id);
+}
+
+TEST_F(DbfFileTest, TemporaryTableTakesByteFieldsAndIsDeletedAtItsLastClose) {
+  std::string path = dir_.File("TEMP000.DBF");
+  std::vector<NewField> fields = {{"KEY", kTypeBytes, 12, 0, 0}, {"RECNO", kTypeNumeric, 10, 0, 0}};
+  WriteFile(path, MakeTable(fields, 2));
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o, 1, 0, 0), ErrHeaderCorrupt) << "byte fields only in temporary tables";
+  ASSERT_EQ(OpenTable(path, &o, 1, 0, 1), 0);
+  EXPECT_EQ(o.file->temporary, 1);
+  EXPECT_EQ(o.file->nativeDescs[0].type, kTypeBytes);
+  EXPECT_EQ(o.file->logicalDescs[0].length, 12);
+  Rewrite(o.file, 1, RecordImage(9, 23));
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_FALSE(EngineFileExists(path.c_str()));
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
 }
 
 TEST_F(DbfFileTest, WatchListHoldsTwentyFourDistinctValues) {
