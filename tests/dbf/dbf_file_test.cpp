@@ -35,6 +35,11 @@ std::vector<NewField> StraddlingFields() {
           {"D", kTypeCharacter, 24, 0, 0}};
 }
 
+Bytes WithByte(Bytes b, size_t at, uint8_t value) {
+  b[at] = value;
+  return b;
+}
+
 Bytes Slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
 
 Bytes Today() {
@@ -105,6 +110,28 @@ TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
   EXPECT_EQ(f->failed, 0) << "a wrong record number must not make the file unusable";
 }
 
+TEST_F(DbfFileTest, LanguageDriverOfTheHeader) {
+  std::string own = dir_.File("OWN.DBF"), plain = dir_.File("PLAIN.DBF"), foreign = dir_.File("MARK.DBF");
+  WriteFile(own, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 12));
+  WriteFile(plain, MakeTable(TwoFields(), 1));
+  WriteFile(foreign, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 3));
+  Open a, b, c;
+  ASSERT_EQ(OpenTable(own, &a), 0);
+  EXPECT_EQ(a.file->level, 4);
+  EXPECT_EQ(a.file->ownsLanguageDriver, 1);
+  EXPECT_EQ(a.file->defaultLanguageDriver, 0);
+  char name[64] = {};
+  ASSERT_EQ(EngineLdGetName(a.file->languageDriver, name), 0);
+  EXPECT_STREQ(name, "VL850ML0");
+  ASSERT_EQ(OpenTable(plain, &b), 0);
+  EXPECT_EQ(b.file->ownsLanguageDriver, 0);
+  EXPECT_EQ(b.file->defaultLanguageDriver, 1);
+  EXPECT_EQ(b.file->languageDriver, g_driver.langDriver);
+  ASSERT_EQ(OpenTable(foreign, &c), 0);
+  EXPECT_EQ(c.file->level, kLevelForeign);
+  EXPECT_EQ(c.file->languageDriver, g_driver.langDriver);
+}
+
 TEST_F(DbfFileTest, StrategyFollowsTheSharing) {
   std::string path = dir_.File("T.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
@@ -130,11 +157,6 @@ struct Failure {
   Result result;
   bool reportedWithPath = true;  // the memo file's own failures name the memo file
 };
-
-Bytes WithByte(Bytes b, size_t at, uint8_t value) {
-  b[at] = value;
-  return b;
-}
 
 Bytes MemoTable(uint8_t version, char letter = 'M') {
   std::vector<NewField> fields = {{"NAME", kTypeCharacter, 10, 0, 0},

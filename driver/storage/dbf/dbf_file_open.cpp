@@ -30,11 +30,12 @@ Result LdOpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id,
 void LdClose(void*, uint32_t ld) { EngineLdClose(&ld); }
 void LdUpperName(void*, uint32_t ld, char* name) { EngineLdUpperName(ld, name); }
 
+// "ascii" is the name the default driver gives itself when configured so.
 bool IsDefaultDriverName(uint32_t ld) {
   if (!ld) return true;
   char name[64] = {};
   if (EngineLdGetName(ld, name) != 0) return false;
-  return std::strcmp(name, "VL437US0") == 0;
+  return std::strcmp(name, "VL437US0") == 0 || std::strcmp(name, "ascii") == 0;
 }
 
 // The engine's view of the fields: physical and logical descriptors, the tag flags.
