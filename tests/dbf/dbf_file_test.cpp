@@ -594,6 +594,8 @@ TEST_F(DbfFileTest, RenameMovesTableMemoRegistryAndLocks) {
   EXPECT_EQ(XBFINDOBJ(to.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(o.file));
   EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);
   EXPECT_EQ(o.lock->file->fileHandle, o.file->fileHandle);
+  EXPECT_STREQ(o.file->name, "NEW");
+  EXPECT_EQ(std::string(o.file->memoPath), dir_.File("NEW.DBT"));
   EXPECT_EQ(Read(o.file, 1), RecordImage(1, 21));
 }
 
