@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "cursor/cursor_lists.h"
-#include "cursor/cursor_slots.h"
+#include "cursor/cursor_props.h"
 #include "cursor/field_convert.h"
 #include "cursor/field_map.h"
+#include "cursor/lock_manager.h"
 #include "cursor/production_index.h"
-#include "cursor/cursor_props.h"
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"
-#include "cursor/lock_manager.h"
 #include "engine/binding.h"
 #include "engine/engine_database.h"
 #include "storage/dbf/dbf_file.h"
