@@ -6,6 +6,7 @@
 #include "cursor/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
+#include "expr/compiler.h"
 #include "frame/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -192,6 +193,32 @@ TEST_F(CursorPropsTest, SmallQueries) {
   ASSERT_EQ(c_->ops->SetFieldMap(c_, 1, map), 0);
   ASSERT_EQ(c_->ops->GetRecordSize(c_, &value), 0);
   EXPECT_EQ(value, 2);
+}
+
+TEST_F(CursorPropsTest, CompilesExpressionsOverTheTablesFields) {
+  c_ = OpenOk("KNOWN.DBF");
+  ASSERT_NE(c_, nullptr);
+  void* code = nullptr;
+  ASSERT_EQ(c_->ops->CompileTableExpression(c_, "upper(name) + dtos(day)", &code), 0);
+  ASSERT_NE(code, nullptr);
+  // The program a compilation over the same fields gives.
+  FieldSlot slots[4];
+  FieldNameTable fields;
+  FieldNameTableInit(&fields, slots, 4);
+  ASSERT_EQ(FieldNameTableFill(&fields, c_->file->nativeDescs, 4, c_->file->languageDriver), ExprOk);
+  CompileBuffer buffer;
+  ASSERT_EQ(CompileExpression("UPPER(NAME)+DTOS(DAY)", CompileEnv{c_->file->languageDriver, &fields}, &buffer), ExprOk);
+  auto* packed = static_cast<const CompiledExpr*>(code);
+  EXPECT_EQ(packed->codeLength, buffer.codeLength);
+  EXPECT_EQ(packed->constantsLength, buffer.constantsLength);
+  EXPECT_EQ(std::memcmp(CompiledCode(packed), buffer.bytes, buffer.codeLength), 0);
+  EngineFree(code);
+  for (const char* bad : {"NOSUCHFIELD", "AMOUNT *", ""}) {
+    code = reinterpret_cast<void*>(1);
+    EXPECT_EQ(c_->ops->CompileTableExpression(c_, bad, &code), ErrInvalidParameter) << bad;
+    EXPECT_EQ(code, nullptr);
+  }
+  EXPECT_EQ(c_->ops->CompileTableExpression(c_, nullptr, &code), ErrInvalidParameter);
 }
 
 TEST_F(CursorPropsTest, MakePermanentOnlyForTemporaryTables) {
