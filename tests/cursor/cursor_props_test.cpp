@@ -62,7 +62,7 @@ TEST_F(CursorPropsTest, RecordFollowsTheCursorsSettings) {
   std::strcpy(map[1].name, "AMOUNT");
   map[1].type = 1;
   ASSERT_EQ(c_->ops->SetFieldMap(c_, 2, map), 0);
-  CursorProps p;
+  alignas(8) CursorProps p;  // its words lie at even offsets
   ASSERT_EQ(c_->ops->GetCursorProps(c_, &p), 0);
   EXPECT_EQ(p.fieldCount, 2);
   EXPECT_EQ(p.recordSize, 28);  // the physical record in mode 0
@@ -136,7 +136,7 @@ TEST_F(CursorPropsTest, FieldDescsShowTheFieldRightsOfAProtectedTable) {
 TEST_F(CursorPropsTest, FieldOrigin) {
   c_ = OpenOk("KNOWN.DBF");
   ASSERT_NE(c_, nullptr);
-  FieldOrigin o;
+  alignas(8) FieldOrigin o;
   std::memset(&o, 0xEE, sizeof o);
   ASSERT_EQ(c_->ops->GetFieldOrigin(c_, 2, &o), 0);
   EXPECT_STREQ(o.fieldName, "AMOUNT");
@@ -209,8 +209,10 @@ TEST_F(CursorPropsTest, CompilesExpressionsOverTheTablesFields) {
   CompileBuffer buffer;
   ASSERT_EQ(CompileExpression("UPPER(NAME)+DTOS(DAY)", CompileEnv{c_->file->languageDriver, &fields}, &buffer), ExprOk);
   auto* packed = static_cast<const CompiledExpr*>(code);
-  EXPECT_EQ(packed->codeLength, buffer.codeLength);
-  EXPECT_EQ(packed->constantsLength, buffer.constantsLength);
+  const uint16_t codeLength = packed->codeLength;  // read by value: the record is packed
+  const uint16_t constantsLength = packed->constantsLength;
+  EXPECT_EQ(codeLength, buffer.codeLength);
+  EXPECT_EQ(constantsLength, buffer.constantsLength);
   EXPECT_EQ(std::memcmp(CompiledCode(packed), buffer.bytes, buffer.codeLength), 0);
   EngineFree(code);
   for (const char* bad : {"NOSUCHFIELD", "AMOUNT *", ""}) {
