@@ -98,6 +98,9 @@ Status Engine::Load(const EngineOptions& options) {
     Status failed = DriverFailure(r);
     return Status(r, "the driver did not start: " + failed.message(), failed.path());
   }
+  // Success without a usable driver object is a fault of the module, never a started driver.
+  if (!object || !object->dispatchTable || !object->dispatchTable->Shutdown)
+    return Status(ErrInvalidState, "the driver module started no driver", path);
   driver_->object = object;
   host::RegisterDriver(object->typeName, object);
 

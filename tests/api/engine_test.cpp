@@ -132,7 +132,8 @@ TEST_F(EngineTest, EngineSectionSetsTheDefaultLanguageDriver) {
 }
 
 TEST_F(EngineTest, BadEngineSettingsNameTheFile) {
-  for (const char* text : {"[ENGINE]\nLOCAL SHARE = sometimes\n", "[ENGINE]\nLANGDRIVER = NOSUCH\n"}) {
+  for (const char* text : {"[ENGINE]\nLOCAL SHARE = sometimes\n", "[ENGINE]\nLANGDRIVER = NOSUCH\n",
+                           "[ENGINE]\nCACHE SIZE = 0\n", "[ENGINE]\nCACHE SIZE = 8M\n"}) {
     orval::EngineOptions o;
     o.configPath = WriteConfig(text);
     orval::Status s = Start(o);
@@ -186,6 +187,12 @@ TEST_F(EngineTest, MissingDriverModule) {
   o.driverPath = testenv::BuildDir() + "/lib/liblgx01.so";
   s = Start(o);
   EXPECT_EQ(s.name(), "ErrEntryNotFound");
+  // One that claims to start but hands out no driver.
+  o.driverPath = testenv::BuildDir() + "/lib/liborvdrvempty.so";
+  s = Start(o);
+  EXPECT_EQ(s.name(), "ErrInvalidState");
+  EXPECT_EQ(engine_, nullptr);
+  EXPECT_TRUE(Start().ok());
 }
 
 }  // namespace

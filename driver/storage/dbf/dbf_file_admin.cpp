@@ -25,6 +25,8 @@ Result WriteDescriptorTagFlags(DbfFile* f) {
       if (WriteAt(f->fileHandle, kHeaderSize, bytes, area) != 0) r = ErrWriteFailed;
     }
     EngineFree(bytes);
+    // The cached header block would bring the old descriptor bytes back.
+    EngineCacheDropFile(f->cacheKey);
     return r ? Report(f, r) : Result{0};
   }
   uint32_t blockSize = BlockSize(f);
@@ -65,6 +67,7 @@ Result GetLastUpdate(DbfFile* f, uint8_t* year, uint8_t* month, uint8_t* day) {
 uint16_t IsUnshared(DbfFile* f) { return f->unshared; }
 
 Result WriteTagFlags(DbfFile* f, uint16_t updateLanguageId) {
+  if (f->readOnly) return ErrReadOnlyTable;
   if (f->hasProductionIndex != f->header[kProductionFlag]) {
     f->header[kProductionFlag] = f->hasProductionIndex ? 1 : 0;
     f->headerDirty = 1;
@@ -112,9 +115,10 @@ Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget) {
   EngineFileClose(f->fileHandle);
   if (deleteTarget) EngineFileDelete(key);
   Result renamed = EngineFileRename(f->path, key);
-  char oldPath[kMaxPath + 1];
-  std::strcpy(oldPath, f->path);
-  if (renamed == 0) std::strcpy(f->path, key);
+  if (renamed == 0) {
+    std::strcpy(f->path, key);
+    SetName(f);
+  }
   // Reopened under the new name, or under the old one when the rename failed.
   Result r = Reopen(f, f->shareMode);
   if (r) {
@@ -123,15 +127,14 @@ Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget) {
   } else {
     UpdateLockHandle(f, oldHandle);
   }
-  XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
+  Result registered = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
   if (renamed) return renamed;
   if (r) return Report(f, ErrFileAccess);
   if (f->memo) {
     if (Result m = f->memo->ops->RenameMemo(f->memo, memoPath, deleteTarget)) return m;
   }
   std::strcpy(f->memoPath, memoPath);
-  (void)oldPath;
-  return 0;
+  return registered;
 }
 
 Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode) {
@@ -153,6 +156,8 @@ Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode) {
       }
     }
     if (f->fileHandle) UpdateLockHandle(f, oldHandle);
+    // Blocks cached under the shared strategy may miss what was written straight to the file.
+    EngineCacheDropFile(f->cacheKey);
   }
   InstallOps(f);
   if (!tableLock) return result;

@@ -45,7 +45,9 @@ struct DriverSettings {
 
 class ORVAL_PUBLIC Engine {
  public:
-  // Loads and starts the driver. On failure *engine stays empty.
+  // Loads and starts the driver. The engine's own settings are set from the configuration's
+  // [ENGINE] section, and those it does not give go back to their defaults. An Engine *engine
+  // held is shut down first; on failure *engine stays empty.
   static Status Start(const EngineOptions& options, std::unique_ptr<Engine>* engine);
   // Where the engine looks for its configuration when none is named: $ORVAL_CONFIG, else
   // $XDG_CONFIG_HOME/orval/orval.ini, else ~/.config/orval/orval.ini.
