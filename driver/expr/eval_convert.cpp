@@ -16,7 +16,7 @@ constexpr int32_t kProbeNumber = 10;
 ExprValue NumericFieldValue(const FieldRef& ref) {
   const bool asFloat = ref.width > kMaxIntegerFieldWidth || ref.decimals != 0;
   if (g_eval.probe) return asFloat ? MakeFloat(kProbeNumber) : MakeInteger(kProbeNumber);
-  const char* text = FieldText(ref);
+  const char* text = FieldText(ref, ref.width);
   if (!text) return asFloat ? MakeFloat(0) : MakeInteger(0);
   return asFloat ? MakeFloat(TextToFloat(text, ref.width)) : MakeInteger(TextToLong(text, ref.width));
 }
@@ -31,9 +31,9 @@ ExprValue BlankString(uint16_t width) {
 
 EvalContext g_eval;
 
-const char* FieldText(const FieldRef& ref) {
+const char* FieldText(const FieldRef& ref, uint16_t bytes) {
   if (g_eval.noRecord || !g_eval.record) return nullptr;
-  if (size_t{ref.offset} + ref.width > g_eval.recordLength) RaiseExprError(ExprUnknownField);
+  if (size_t{ref.offset} + bytes > g_eval.recordLength) RaiseExprError(ExprUnknownField);
   return reinterpret_cast<const char*>(g_eval.record) + ref.offset;
 }
 
@@ -49,17 +49,17 @@ ExprValue FieldValue(const ExprValue& cell) {
     case TagFloatField:
       return NumericFieldValue(ref);
     case TagLogicalField: {
-      const char* text = g_eval.probe ? nullptr : FieldText(ref);
+      const char* text = g_eval.probe ? nullptr : FieldText(ref, 1);
       if (!text) return MakeLogical(false);
       const unsigned upper = LGX01_9(g_eval.langDriver, static_cast<unsigned char>(text[0]));
       return MakeLogical(upper == 'T' || upper == 'Y');
     }
     case TagDateField: {
-      const char* text = g_eval.probe || ref.width < 8 ? nullptr : FieldText(ref);
+      const char* text = g_eval.probe || ref.width < 8 ? nullptr : FieldText(ref, 8);
       return MakeDate(text ? DateFromStoredText(text) : kBlankDate);
     }
     case TagCharField: {
-      const char* text = FieldText(ref);
+      const char* text = FieldText(ref, ref.width);
       return text ? PoolString(text, ref.width) : BlankString(ref.width);
     }
     default:
@@ -107,7 +107,7 @@ TextView ToText(const ExprValue& cell) {
       return TextView{StringTextOf(cell), StringLengthOf(cell)};
     case TagCharField: {
       const FieldRef ref = FieldRefOf(cell);
-      if (const char* text = FieldText(ref)) return TextView{text, ref.width};
+      if (const char* text = FieldText(ref, ref.width)) return TextView{text, ref.width};
       const ExprValue blank = BlankString(ref.width);
       return TextView{StringTextOf(blank), ref.width};
     }

@@ -20,8 +20,10 @@ constexpr long double kNumericErrorValue = 1.67E+308L;
 // The value of a field reference (tags 27-31); other cells as they are. A memo field stays a
 // reference, and in probe mode raises ExprMemoInKey.
 ExprValue FieldValue(const ExprValue& cell);
-// The text of a field in the current record, or null without a record.
-const char* FieldText(const FieldRef& ref);
+// The first `bytes` of a field's text in the current record, or null without a record;
+// ExprUnknownField when the record does not hold them. A logical field's reference is 3 wide
+// but only its first byte is read.
+const char* FieldText(const FieldRef& ref, uint16_t bytes);
 
 int32_t ToLong(const ExprValue& cell);  // floats truncated toward zero, held to 32 bits
 int16_t ToShort(const ExprValue& cell); // held to 16 bits

@@ -20,7 +20,7 @@ void DigitsOf(const ExprValue& cell, NumberDigits* out) {
   if (!IsNumericClass(cell.type)) RaiseExprError(ExprWrongType);
   if (cell.type == TagNumericField || cell.type == TagFloatField) {
     const FieldRef ref = FieldRefOf(cell);
-    const char* text = g_eval.probe ? nullptr : FieldText(ref);
+    const char* text = g_eval.probe ? nullptr : FieldText(ref, ref.width);
     if (text) return DigitsFromFieldText(text, ref.width, out);
   }
   const ExprValue v = FieldValue(cell);
@@ -74,7 +74,7 @@ void FnDtoc(int) {
   if (d.type == TagDateField) {
     // The field's YYYYMMDD text is rearranged as it stands.
     const FieldRef ref = FieldRefOf(d);
-    const char* t = g_eval.probe || ref.width < 8 ? nullptr : FieldText(ref);
+    const char* t = g_eval.probe || ref.width < 8 ? nullptr : FieldText(ref, ref.width);
     bool blank = true;
     for (int i = 0; t && i < 8; ++i) blank = blank && t[i] == ' ';
     if (!t || blank) return PushBlankDisplayDate();

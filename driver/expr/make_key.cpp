@@ -11,9 +11,9 @@ namespace {
 
 constexpr int kKeySignificantDigits = 16;
 
-// The text of a field reference, or null when the record does not hold it.
-const char* FieldTextIn(const uint8_t* record, uint16_t recordLength, const FieldRef& ref) {
-  if (!record || size_t{ref.offset} + ref.width > recordLength) return nullptr;
+// The first `bytes` of a field's text, or null when the record does not hold them.
+const char* FieldTextIn(const uint8_t* record, uint16_t recordLength, const FieldRef& ref, uint16_t bytes) {
+  if (!record || size_t{ref.offset} + bytes > recordLength) return nullptr;
   return reinterpret_cast<const char*>(record) + ref.offset;
 }
 
@@ -52,7 +52,7 @@ bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& resu
     case TagNumericField:
     case TagFloatField: {
       const FieldRef ref = FieldRefOf(result);
-      const char* text = FieldTextIn(record, recordLength, ref);
+      const char* text = FieldTextIn(record, recordLength, ref, ref.width);
       return NumberKey(text ? text : "", text ? ref.width : 0, key, keyLength, numbersAsBcd);
     }
     case TagInteger: {
@@ -69,7 +69,7 @@ bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& resu
     case TagLogical: {
       bool value = LogicalOf(result);
       if (result.type == TagLogicalField) {
-        const char* text = FieldTextIn(record, recordLength, FieldRefOf(result));
+        const char* text = FieldTextIn(record, recordLength, FieldRefOf(result), 1);
         value = text && (*text == 'T' || *text == 't' || *text == 'Y' || *text == 'y');
       }
       std::memset(key, ' ', keyLength);
@@ -82,15 +82,15 @@ bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& resu
       JulianDay date = kBlankDate;
       if (result.type == TagDate) {
         date = DateOf(result);
-      } else if (const char* text = FieldTextIn(record, recordLength, FieldRefOf(result))) {
-        if (FieldRefOf(result).width >= 8) date = DateFromStoredText(text);
+      } else if (const char* text = FieldTextIn(record, recordLength, FieldRefOf(result), 8)) {
+        date = DateFromStoredText(text);
       }
       PutDoubleKey(date == kBlankDate ? kBlankDateKey : static_cast<double>(date), key);
       return true;
     }
     case TagCharField: {
       const FieldRef ref = FieldRefOf(result);
-      const char* text = FieldTextIn(record, recordLength, ref);
+      const char* text = FieldTextIn(record, recordLength, ref, ref.width);
       TextKey(text ? text : "", text ? ref.width : 0, key, keyLength);
       return true;
     }
