@@ -1,0 +1,142 @@
+// The CursorOps template and the patches a cursor applies to its own copy.
+#include "cursor/cursor_ops.h"
+#include "cursor/cursor_slots.h"
+
+namespace {
+
+// A slot whose operation belongs to a part of the cursor core that is not built yet: it
+// answers as an operation that is not offered.
+template <typename... Args>
+Result NotBuilt(TableCursor*, Args...) {
+  return ErrNotSupported;
+}
+
+// The record-changing slots of a read-only cursor.
+Result ReadOnlyInsert(TableCursor*, uint16_t, const uint8_t*, uint16_t) { return ErrReadOnlyTable; }
+Result ReadOnlyWriteBlock(TableCursor*, uint32_t*, const uint8_t*, const uint16_t*) { return ErrReadOnlyTable; }
+Result ReadOnlyModify(TableCursor*, uint32_t, const uint8_t*, uint16_t, uint16_t) { return ErrReadOnlyTable; }
+Result ReadOnlyDelete(TableCursor*, uint32_t, uint8_t*) { return ErrReadOnlyTable; }
+Result ReadOnlyRecall(TableCursor*, uint32_t) { return ErrReadOnlyTable; }
+Result ReadOnlyInsertAt(TableCursor*, uint16_t, const uint8_t*) { return ErrReadOnlyTable; }
+
+}  // namespace
+
+const CursorOps kCursorOpsTemplate = {
+    .GetCursorProps = GetCursorProps,
+    .GetFieldDescs = GetFieldDescs,
+    .GetNextRecord = NotBuilt,
+    .GetPriorRecord = NotBuilt,
+    .GetRecord = NotBuilt,
+    .GetRelativeRecord = NotBuilt,
+    .InitRecord = NotBuilt,
+    .InsertRecord = NotBuilt,
+    .empty8 = nullptr,
+    .empty9 = nullptr,
+    .SetToBegin = NotBuilt,
+    .SetToEnd = NotBuilt,
+    .SetToCursor = NotBuilt,
+    .GetBookmark = NotBuilt,
+    .SetToBookmark = NotBuilt,
+    .CompareBookmarks = NotBuilt,
+    .CloneCursor = CloneCursor,
+    .OpenIndex = NotBuilt,
+    .CloseIndex = NotBuilt,
+    .empty19 = nullptr,
+    .empty20 = nullptr,
+    .GetRecordAt = NotBuilt,
+    .GetRecordCount = NotBuilt,
+    .CloseCursor = CloseCursor,
+    .GetField = CursorGetField,
+    .PutField = CursorPutField,
+    .IsFieldBlank = CursorIsFieldBlank,
+    .empty27 = nullptr,
+    .empty28 = nullptr,
+    .FindOrder = NotBuilt,
+    .GetOrderPosition = NotBuilt,
+    .empty31 = nullptr,
+    .empty32 = nullptr,
+    .empty33 = nullptr,
+    .empty34 = nullptr,
+    .OpenBlob = NotBuilt,
+    .GetBlobSize = NotBuilt,
+    .GetBlob = NotBuilt,
+    .PutBlob = NotBuilt,
+    .TruncateBlob = NotBuilt,
+    .FreeBlob = NotBuilt,
+    .CloseAllBlobs = NotBuilt,
+    .empty42 = nullptr,
+    .empty43 = nullptr,
+    .AcquireTableLock = NotBuilt,
+    .ReleaseTableLock = NotBuilt,
+    .ReleaseRecordLock = NotBuilt,
+    .FlushTable = NotBuilt,
+    .RereadTable = NotBuilt,
+    .empty49 = nullptr,
+    .IsRecordLocked = NotBuilt,
+    .GetTableLockState = NotBuilt,
+    .IsTableShared = NotBuilt,
+    .GetOrderDesc = NotBuilt,
+    .ReadRecordBlock = NotBuilt,
+    .WriteRecordBlock = NotBuilt,
+    .empty56 = nullptr,
+    .SetFieldMap = CursorSetFieldMap,
+    .AddFilter = NotBuilt,
+    .DropFilter = NotBuilt,
+    .ActivateFilter = NotBuilt,
+    .DeactivateFilter = NotBuilt,
+    .SetPendingStatus = NotBuilt,
+    .MakePermanent = MakePermanent,
+    .GetProp = GetProp,
+    .SetProp = SetProp,
+    .GetFieldOrigin = GetFieldOrigin,
+    .GetFilterInfo = NotBuilt,
+    .GetRecNo = NotBuilt,
+    .BuildOrderKey = NotBuilt,
+    .GetTableName = GetTableName,
+    .GetRecordSize = GetRecordSize,
+    .SetToRecNo = NotBuilt,
+    .PutRecordImage = CursorPutRecordImage,
+    .GetRecordImage = CursorGetRecordImage,
+    .GetSoftDelete = GetSoftDelete,
+    .HasFilters = HasFilters,
+    .GetTranslationMode = GetTranslationMode,
+    .GetBookmarkSize = GetBookmarkSize,
+    .MoveRelative = NotBuilt,
+    .LinkOrder = NotBuilt,
+    .GetFieldCompare = CursorGetFieldCompare,
+    .PackTable = NotBuilt,
+    .RegenerateIndexes = NotBuilt,
+    .EmptyTable = NotBuilt,
+    .AddIndex = NotBuilt,
+    .GetShareCount = GetShareCount,
+    .CompileTableExpression = CompileTableExpression,
+    .GetEngineCursorHandle = GetEngineCursorHandle,
+    .GetLanguageDriver = GetLanguageDriver,
+    .ModifyRecord = NotBuilt,
+    .DeleteRecord = NotBuilt,
+    .GetChangeCounter = NotBuilt,
+    .ListLocks = NotBuilt,
+    .RecallRecord = NotBuilt,
+    .InsertRecordAt = NotBuilt,
+    .FindFirstBlobField = FindFirstBlobField,
+    .CopyBlobsFrom = NotBuilt,
+    .FindOrderByKey = NotBuilt,
+    .GetOwner = GetOwner,
+    .IsRecordNumberLocked = NotBuilt,
+    .SetOwner = SetOwner,
+    .GetOrderDescs = NotBuilt,
+    .RebuildFilterBitmap = NotBuilt,
+    .CountVisibleRecords = NotBuilt,
+};
+
+void ApplyReadOnlyPatch(CursorOps* ops) {
+  ops->InsertRecord = ReadOnlyInsert;
+  ops->WriteRecordBlock = ReadOnlyWriteBlock;
+  ops->ModifyRecord = ReadOnlyModify;
+  ops->DeleteRecord = ReadOnlyDelete;
+  ops->RecallRecord = ReadOnlyRecall;
+  ops->InsertRecordAt = ReadOnlyInsertAt;
+}
+
+void PatchFilterCompare(CursorOps* ops) { ops->GetFieldCompare = CursorGetFieldFilterCompare; }
+void RestoreFieldCompare(CursorOps* ops) { ops->GetFieldCompare = CursorGetFieldCompare; }

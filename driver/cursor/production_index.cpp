@@ -1,0 +1,157 @@
+#include "cursor/production_index.h"
+
+#include <cstring>
+
+#include "cursor/cursor_slots.h"
+#include "engine/binding.h"
+#include "frame/byte_order.h"
+#include "storage/dbf/dbf_file.h"
+
+namespace {
+
+bool IndexItselfDamaged(Result failing) { return failing == ErrIndexDamaged || failing == ErrIndexVersion; }
+
+uint16_t Remembered(uint32_t word) { return static_cast<uint16_t>(word & kRememberedIndexAction); }
+
+uint32_t Remember(uint32_t word, uint16_t action) {
+  return (word & ~(kRememberedIndexAnswer | kRememberedIndexAction)) | kRememberedIndexAnswer | action;
+}
+
+uint8_t* SessionContext() {
+  uint8_t* context = nullptr;
+  return EngineGetContext(0, 0, &context) == 0 ? context : nullptr;
+}
+
+uint32_t SessionWord(const uint8_t* context) { return LoadLe32(context + kContextRememberedAnswers); }
+void SetSessionWord(uint8_t* context, uint32_t word) { StoreLe32(context + kContextRememberedAnswers, word); }
+
+bool CdxPresent(const DbfFile* f) {
+  char cdx[kMaxPath + 1];
+  return EngineSetExtension(cdx, f->path, "CDX") == 0 && EngineFileExists(cdx) == 1;
+}
+
+void PutMessage(uint16_t number, uint8_t* at, size_t size) {
+  EngineGetMessage(number, reinterpret_cast<char*>(at), static_cast<uint16_t>(size));
+  at[size - 1] = 0;
+}
+
+void PutChoice(uint8_t* block, size_t choice, uint16_t keyword, uint16_t help) {
+  PutMessage(keyword, block + RequestKeywordOffset(choice), kRequestKeywordSize);
+  PutMessage(help, block + RequestHelpOffset(choice), kRequestTextSize);
+}
+
+// Asks the application; anything but a filled-in block gives up. A choice that was not
+// offered gives up too.
+uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* remember) {
+  uint8_t block[kInputRequestSize] = {};
+  uint16_t count = BuildIndexPrompt(failing, cdxPresent, level, block);
+  uint16_t answer = 0;
+  *remember = false;
+  if (EngineInvokeCallback(0, 1, kCallbackInputRequest, kInputRequestSize, block, &answer) != 0)
+    return kIndexActionGiveUp;
+  if (answer != kAnswerFilled) return kIndexActionGiveUp;
+  *remember = LoadLe16(block + kRequestRemember) != 0;
+  uint16_t selected = LoadLe16(block + kRequestSelected);
+  if (selected < 1 || selected > count) return kIndexActionGiveUp;
+  switch (selected) {
+    case 1: return kIndexActionReadOnly;
+    case 2: return kIndexActionGiveUp;
+    default: return cdxPresent || IndexItselfDamaged(failing) ? kIndexActionRebuild : kIndexActionClearFlag;
+  }
+}
+
+// Rebuild steps 2 and 3: the tag definitions of the damaged index or of the CDX file, each
+// created again as an index. Reading them needs the index tag readers, which are not built.
+Result RecreateFromTagDefinitions(TableCursor*, Result, const char*) { return ErrNotSupported; }
+
+// The file is held exclusively around the rebuild. The share-mode change keeps the cursor's
+// file and lock valid when it fails, so a failed open releases each once.
+Result Rebuild(TableCursor* c, Result failing, const char* indexPath) {
+  const uint16_t before = c->shareMode;
+  const bool changed = before != kShareExclusive;
+  if (changed && ChangeCursorShareMode(c, kShareExclusive) != 0) return ErrReopenFailed;
+  Result r = RecreateFromTagDefinitions(c, failing, indexPath);
+  if (changed) {
+    if (Result back = ChangeCursorShareMode(c, before)) r = back;
+  }
+  return r;
+}
+
+Result TakeAction(TableCursor* c, uint16_t action, Result failing, const char* indexPath) {
+  switch (action) {
+    case kIndexActionReadOnly:
+      if (c->openMode != kOpenReadOnly) {
+        c->openMode = kOpenReadOnly;
+        ApplyReadOnlyPatch(c->ops);
+      }
+      return 0;
+    case kIndexActionClearFlag:
+      c->file->hasProductionIndex = 0;
+      return c->file->ops->WriteTagFlags(c->file, 0);
+    case kIndexActionRebuild:
+      return Rebuild(c, failing, indexPath);
+    default:
+      return failing;
+  }
+}
+
+}  // namespace
+
+bool IsValidIndexAction(uint16_t action, bool cdxPresent, uint16_t level, Result failing) {
+  if (cdxPresent && level == 25) return action == kIndexActionReadOnly || action == kIndexActionGiveUp;
+  if (cdxPresent) return action != kIndexActionClearFlag;
+  return action != kIndexActionRebuild || IndexItselfDamaged(failing);
+}
+
+uint16_t BuildIndexPrompt(Result failing, bool cdxPresent, uint16_t level, uint8_t* block) {
+  std::memset(block, 0, kInputRequestSize);
+  uint16_t message = failing == ErrIndexDamaged ? 0x214 : failing == ErrIndexVersion ? 0x215 : 0x200;
+  PutMessage(message, block + kRequestMessage, kRequestTextSize);
+  PutChoice(block, 0, 0x201, 0x202);
+  PutChoice(block, 1, 0x205, 0x206);
+  uint16_t count = 2;
+  if (!cdxPresent && !IndexItselfDamaged(failing)) {
+    if (failing != ErrNotSupported) {
+      PutChoice(block, 2, 0x203, 0x204);
+      count = 3;
+    }
+  } else if (level != 25) {
+    if (cdxPresent)
+      PutChoice(block, 2, 0x207, 0x208);
+    else
+      PutChoice(block, 2, 0x216, 0x217);
+    count = 3;
+  }
+  StoreLe16(block + 0, kRequestProductionIndex);
+  StoreLe16(block + kRequestCount, count);
+  StoreLe16(block + kRequestSelected, 1);
+  StoreLe16(block + kRequestRemember, 1);
+  return count;
+}
+
+Result ProductionIndexProcedure(TableCursor* c, Result failing, const char* indexPath) {
+  DbfFile* f = c->file;
+  const bool cdx = CdxPresent(f);
+  uint8_t* context = SessionContext();
+  uint32_t session = context ? SessionWord(context) : 0;
+  uint16_t action = kIndexActionGiveUp;
+  bool ask = true;
+  if (session & kRememberedIndexAnswer) {
+    action = Remembered(session);
+    if (IsValidIndexAction(action, cdx, f->level, failing)) {
+      ask = false;
+    } else {
+      SetSessionWord(context, session & ~kRememberedIndexAnswer);
+    }
+  } else if (f->rememberedActions & kRememberedIndexAnswer) {
+    action = Remembered(f->rememberedActions);
+    ask = false;
+  }
+  if (ask) {
+    bool rememberInSession = false;
+    action = AskApplication(failing, cdx, f->level, &rememberInSession);
+    f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
+    if (rememberInSession && context) SetSessionWord(context, Remember(SessionWord(context), action));
+  }
+  return TakeAction(c, action, failing, indexPath);
+}

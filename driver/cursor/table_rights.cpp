@@ -1,0 +1,39 @@
+#include "cursor/table_rights.h"
+
+#include "cursor/cursor_slots.h"
+#include "cursor/field_map.h"
+#include "engine/binding.h"
+
+namespace {
+
+// The protected-table login and the rights check against the security file, which are not
+// built yet: no user can be granted anything.
+Result CheckTableRights(TableCursor*) { return ErrNotSupported; }
+
+bool AllGranted(const RightsBlock& r) { return r.insert && r.modify && r.remove && r.read; }
+
+bool AllFieldsFull(const FieldLayout& layout) {
+  for (uint16_t i = 0; i < layout.fieldCount; ++i)
+    if (layout.physical[i].rights != kFieldRightFull) return false;
+  return true;
+}
+
+}  // namespace
+
+Result SetUpRights(TableCursor* c) {
+  c->translation.rights = static_cast<RightsBlock*>(EngineAllocZeroed(1, sizeof(RightsBlock)));
+  if (!c->translation.rights) return ErrNoMemory;
+  if (Result r = CheckTableRights(c)) return r;
+  return ApplyRights(c);
+}
+
+Result ApplyRights(TableCursor* c) {
+  if (AllGranted(*c->translation.rights) && AllFieldsFull(c->layout)) {
+    EngineFree(c->translation.rights);
+    c->translation.rights = nullptr;
+    return 0;
+  }
+  Result r = BuildRightsLists(&c->translation, c->layout);
+  SyncRecordImageSlots(c);
+  return r;
+}

@@ -1,0 +1,30 @@
+// The engine's database object as the driver sees it: an object whose first member points at
+// its operation table. The driver calls only entry 17, which turns a table or file name into
+// its full path.
+#pragma once
+#include <cstdint>
+
+#include "engine/binding.h"
+#include "engine/engine_services.h"
+
+struct EngineDatabase;
+
+struct EngineDatabaseOps {
+  void* engineEntries[17];  // 0..16: the engine's own
+  // A relative name becomes the database directory plus the name, an absolute one stays; no
+  // extension is added. out has room for kMaxPath + 1 bytes. 0 or a failure.
+  Result (*ExpandName)(EngineDatabase* database, const char* name, char* out);  // 17
+};
+
+struct EngineDatabase {
+  const EngineDatabaseOps* ops;
+};
+
+// Entry 17 of a database given as the engine hands it over (null: the engine's default
+// database). ErrInvalidParameter when there is none or it has no such entry.
+inline Result ExpandDatabaseName(void* database, const char* name, char* out) {
+  if (!database && EngineGetDefaultDatabase(0, 0, &database) != 0) return ErrInvalidParameter;
+  auto* db = static_cast<EngineDatabase*>(database);
+  if (!db || !db->ops || !db->ops->ExpandName || !name || !out) return ErrInvalidParameter;
+  return db->ops->ExpandName(db, name, out);
+}

@@ -1,0 +1,128 @@
+#include "cursor_fixture.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "callbacks.h"
+#include "cursor/lock_manager.h"
+#include "engine/binding.h"
+#include "frame/byte_order.h"
+#include "frame/driver_object.h"
+#include "sessions.h"
+#include "settings.h"
+
+namespace cursortest {
+
+TestDatabase::TestDatabase(std::string dir) : dir_(std::move(dir)) {
+  ops_.ExpandName = Expand;
+  db_.base.ops = &ops_;
+  db_.owner = this;
+}
+
+Result TestDatabase::Expand(EngineDatabase* db, const char* name, char* out) {
+  const TestDatabase* self = reinterpret_cast<Db*>(db)->owner;
+  std::string path = name[0] == '/' ? std::string(name) : self->dir_ + "/" + name;
+  if (path.size() > kMaxPath) return ErrInvalidFileName;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return 0;
+}
+
+std::vector<dbf::NewField> KnownFields() {
+  return {{"NAME", dbf::kTypeCharacter, 10, 0, 0},
+          {"AMOUNT", dbf::kTypeNumeric, 8, 2, 0},
+          {"FLAG", dbf::kTypeLogical, 1, 0, 0},
+          {"DAY", dbf::kTypeDate, 8, 0, 0}};
+}
+
+void CursorTest::SetUp() {
+  host::ResetSettings();
+  host::ClearCallbackHandlers();
+  SetSessionWord(0);
+  ASSERT_EQ(EngineLdOpenDefault(&g_driver.langDriver), 0);
+  ASSERT_EQ(LockManagerCreate(0, 1, 1, &g_driver.lockManager), 0);
+}
+
+void CursorTest::TearDown() {
+  for (TableCursor* c : cursors_) CloseCursor(c);
+  cursors_.clear();
+  // Parked file objects go now, while the test's files still exist.
+  EngineCacheReleaseClass(kCacheClassDbf);
+  g_driver.lockManager->ops->Destroy(g_driver.lockManager);
+  g_driver.lockManager = nullptr;
+  host::ClearCallbackHandlers();
+  SetSessionWord(0);
+}
+
+void CursorTest::WriteTable(const std::string& name, const std::vector<dbf::NewField>& fields, uint32_t records,
+                            uint8_t productionFlag, uint16_t level) {
+  Bytes b(dbf::NewFileSize(static_cast<uint16_t>(fields.size())));
+  ASSERT_EQ(dbf::BuildNewTable(fields.data(), static_cast<uint16_t>(fields.size()), level, 0, productionFlag, 2026, 12,
+                               22, b.data(), b.size()),
+            0);
+  const uint16_t recordLength = LoadLe16(b.data() + dbf::kRecordLength);
+  b.pop_back();
+  b.insert(b.end(), static_cast<size_t>(records) * recordLength, ' ');
+  b.push_back(dbf::kEofByte);
+  StoreLe32(b.data() + dbf::kRecordCount, records);
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+bool CursorTest::Exists(const std::string& name) const {
+  struct stat st;
+  return stat(Path(name).c_str(), &st) == 0;
+}
+
+Bytes CursorTest::ReadFile(const std::string& name) const {
+  std::ifstream in(Path(name), std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Result CursorTest::Open(const std::string& name, TableCursor** cursor, uint16_t openMode, uint16_t shareMode,
+                        uint16_t translationMode, uint16_t temporary) {
+  return OpenTableCursor(db_.object(), 0x51, name.c_str(), "VELLO", openMode, shareMode, translationMode, temporary,
+                         cursor);
+}
+
+TableCursor* CursorTest::OpenOk(const std::string& name, uint16_t openMode, uint16_t shareMode,
+                                uint16_t translationMode, uint16_t temporary) {
+  TableCursor* c = nullptr;
+  EXPECT_EQ(Open(name, &c, openMode, shareMode, translationMode, temporary), 0) << name;
+  if (c) cursors_.push_back(c);
+  return c;
+}
+
+Result CursorTest::Close(TableCursor* c) {
+  for (auto it = cursors_.begin(); it != cursors_.end(); ++it) {
+    if (*it == c) {
+      cursors_.erase(it);
+      break;
+    }
+  }
+  return CloseCursor(c);
+}
+
+void CursorTest::AnswerPrompts() {
+  host::SetCallbackHandler(
+      3,
+      [](void* context, const host::CallbackInvocation& call, uint16_t* answer) -> Result {
+        auto* p = static_cast<Prompt*>(context);
+        ++p->calls;
+        p->lastBlock.assign(call.data, call.data + call.length);
+        if (p->fail) return p->fail;
+        StoreLe16(call.data + 4, p->choice);
+        if (p->clearRemember) StoreLe16(call.data + 6, 0);
+        *answer = p->answer;
+        return 0;
+      },
+      &prompt_);
+}
+
+uint32_t CursorTest::SessionWord() const { return LoadLe32(host::CurrentContext() + kContextRememberedAnswers); }
+
+void CursorTest::SetSessionWord(uint32_t word) { StoreLe32(host::CurrentContext() + kContextRememberedAnswers, word); }
+
+}  // namespace cursortest

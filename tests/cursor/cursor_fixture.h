@@ -1,0 +1,82 @@
+// Support of the table cursor tests: tables written with the driver's own header image code,
+// a database object over a scratch directory, the driver state an open needs (lock manager,
+// language driver), a scripted input-request callback, and cursors that are closed at the end.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cursor/table_cursor.h"
+#include "engine/engine_database.h"
+#include "storage/dbf/dbf_header_image.h"
+#include "test_env.h"
+
+namespace cursortest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A database whose entry 17 puts relative names into its directory.
+class TestDatabase {
+ public:
+  explicit TestDatabase(std::string dir);
+  void* object() { return &db_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  struct Db {
+    EngineDatabase base;
+    TestDatabase* owner;
+  };
+  static Result Expand(EngineDatabase* db, const char* name, char* out);
+  EngineDatabaseOps ops_{};
+  Db db_{};
+  std::string dir_;
+};
+
+// The fields of the table most tests use: NAME C(10), AMOUNT N(8,2), FLAG L, DAY D.
+std::vector<dbf::NewField> KnownFields();
+
+// What the input-request callback answers and what it saw.
+struct Prompt {
+  uint16_t answer = 3;        // 3: the block was filled in, 2: abort
+  uint16_t choice = 1;
+  bool clearRemember = false;
+  Result fail = 0;            // non-zero: the callback service fails
+  int calls = 0;
+  Bytes lastBlock;
+};
+
+class CursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes name (in the scratch directory) as a new table with `records` records whose fields
+  // are blanks; productionFlag sets header byte 28.
+  void WriteTable(const std::string& name, const std::vector<dbf::NewField>& fields, uint32_t records = 0,
+                  uint8_t productionFlag = 0, uint16_t level = 3);
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+  bool Exists(const std::string& name) const;
+  Bytes ReadFile(const std::string& name) const;
+
+  Result Open(const std::string& name, TableCursor** cursor, uint16_t openMode = 0, uint16_t shareMode = 0,
+              uint16_t translationMode = 0, uint16_t temporary = 0);
+  // Opens and expects success; the cursor is closed at the end of the test unless closed before.
+  TableCursor* OpenOk(const std::string& name, uint16_t openMode = 0, uint16_t shareMode = 0,
+                      uint16_t translationMode = 0, uint16_t temporary = 0);
+  Result Close(TableCursor* c);
+  void Keep(TableCursor* c) { cursors_.push_back(c); }
+
+  // Answers input requests (kind 3) as `prompt` says.
+  void AnswerPrompts();
+  uint32_t SessionWord() const;
+  void SetSessionWord(uint32_t word);
+
+  testenv::TempDir dir_;
+  TestDatabase db_{dir_.path()};
+  Prompt prompt_;
+  std::vector<TableCursor*> cursors_;
+};
+
+}  // namespace cursortest

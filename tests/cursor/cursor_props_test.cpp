@@ -1,0 +1,248 @@
+// The cursor-properties record, the field descriptors the engine sees, the field origin, the
+// small queries and MakePermanent.
+#include <cstring>
+
+#include "cursor/cursor_props.h"
+#include "cursor/field_types.h"
+#include "cursor_fixture.h"
+#include "engine/binding.h"
+#include "frame/byte_order.h"
+#include "storage/dbf/dbf_file.h"
+
+namespace cursortest {
+namespace {
+
+class CursorPropsTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    WriteTable("KNOWN.DBF", KnownFields(), 2);
+  }
+  std::string DriverName() {
+    char name[64] = {};
+    EngineLdGetName(c_ ? c_->file->languageDriver : 0, name);
+    return name;
+  }
+  TableCursor* c_ = nullptr;
+};
+
+void PutText(Bytes& b, size_t at, const std::string& text) { std::memcpy(b.data() + at, text.data(), text.size()); }
+
+TEST_F(CursorPropsTest, RecordByteByByte) {
+  c_ = OpenOk("KNOWN.DBF", kOpenReadOnly, kShareShared, kModeLogical);
+  ASSERT_NE(c_, nullptr);
+  Bytes expected(286, 0);
+  PutText(expected, 0, "KNOWN");
+  StoreLe16(expected.data() + 128, static_cast<uint16_t>(std::strlen(c_->file->path)));
+  PutText(expected, 130, "VELLO");
+  StoreLe16(expected.data() + 162, 4);
+  StoreLe16(expected.data() + 164, 11 + 8 + 2 + 4);  // the logical record in mode 2
+  StoreLe16(expected.data() + 166, 28);
+  StoreLe16(expected.data() + 180, 1);
+  StoreLe16(expected.data() + 188, 1);
+  StoreLe16(expected.data() + 194, 2);
+  StoreLe16(expected.data() + 200, 31);
+  StoreLe16(expected.data() + 202, 15);
+  StoreLe16(expected.data() + 210, 3);
+  ASSERT_FALSE(DriverName().empty());
+  PutText(expected, 212, DriverName());
+  Bytes record(286, 0xEE);
+  ASSERT_EQ(c_->ops->GetCursorProps(c_, reinterpret_cast<CursorProps*>(record.data())), 0);
+  for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(record[i], expected[i]) << "byte " << i;
+}
+
+TEST_F(CursorPropsTest, RecordFollowsTheCursorsSettings) {
+  c_ = OpenOk("KNOWN.DBF", kOpenReadWrite, kShareExclusive, kModePhysical, 1);
+  ASSERT_NE(c_, nullptr);
+  ASSERT_EQ(c_->ops->SetProp(c_, kPropSoftDelete, 1, 0), 0);
+  FieldDesc map[2] = {};
+  std::strcpy(map[0].name, "DAY");
+  map[0].type = 1;
+  std::strcpy(map[1].name, "AMOUNT");
+  map[1].type = 1;
+  ASSERT_EQ(c_->ops->SetFieldMap(c_, 2, map), 0);
+  CursorProps p;
+  ASSERT_EQ(c_->ops->GetCursorProps(c_, &p), 0);
+  EXPECT_EQ(p.fieldCount, 2);
+  EXPECT_EQ(p.recordSize, 28);  // the physical record in mode 0
+  EXPECT_EQ(p.bufferSize, 1 + 8 + 8);
+  EXPECT_EQ(p.openMode, 0);
+  EXPECT_EQ(p.shareMode, 1);
+  EXPECT_EQ(p.includeDeleted, 1);
+  EXPECT_EQ(p.translationMode, 0);
+  EXPECT_EQ(p.fieldMapSet, 1);
+  EXPECT_EQ(p.temporary, 1);
+  EXPECT_EQ(p.isProtected, 0);
+  EXPECT_EQ(c_->ops->GetCursorProps(c_, nullptr), ErrInvalidParameter);
+}
+
+TEST_F(CursorPropsTest, FieldDescsByModeAndMap) {
+  c_ = OpenOk("KNOWN.DBF");
+  ASSERT_NE(c_, nullptr);
+  FieldDesc d[4];
+  ASSERT_EQ(c_->ops->GetFieldDescs(c_, d), 0);
+  EXPECT_EQ(std::memcmp(d, c_->file->nativeDescs, sizeof d), 0);
+  ASSERT_EQ(c_->ops->SetProp(c_, kPropTranslationMode, kModeLogical, 0), 0);
+  ASSERT_EQ(c_->ops->GetFieldDescs(c_, d), 0);
+  EXPECT_EQ(std::memcmp(d, c_->file->logicalDescs, sizeof d), 0);
+
+  FieldDesc map[3] = {};
+  std::strcpy(map[0].name, "FLAG");
+  map[0].type = 1;
+  std::strcpy(map[1].name, "EXTRA");  // names no table field
+  map[1].type = 0;
+  map[1].length = 5;
+  std::strcpy(map[2].name, "NAME");
+  map[2].type = 1;
+  ASSERT_EQ(c_->ops->SetFieldMap(c_, 3, map), 0);
+  ASSERT_EQ(c_->ops->GetFieldDescs(c_, d), 0);
+  // Logical descriptors of the named fields, at running offsets from 1.
+  EXPECT_STREQ(d[0].name, "FLAG");
+  EXPECT_EQ(d[0].type, c_->file->logicalDescs[2].type);
+  EXPECT_EQ(d[0].offset, 1);
+  EXPECT_EQ(d[1].number, 0);
+  EXPECT_STREQ(d[1].name, "EXTRA");
+  EXPECT_EQ(d[1].offset, 1 + d[0].length);
+  EXPECT_STREQ(d[2].name, "NAME");
+  EXPECT_EQ(d[2].type, c_->file->logicalDescs[0].type);
+  EXPECT_EQ(d[2].offset, 1 + d[0].length + 5);
+
+  ASSERT_EQ(c_->ops->SetProp(c_, kPropTranslationMode, kModePhysical, 0), 0);
+  ASSERT_EQ(c_->ops->GetFieldDescs(c_, d), 0);
+  EXPECT_EQ(d[0].type, c_->file->nativeDescs[2].type);
+  EXPECT_EQ(d[2].offset, 7);  // the map's own offsets
+  EXPECT_EQ(c_->ops->GetFieldDescs(c_, nullptr), ErrInvalidParameter);
+}
+
+TEST_F(CursorPropsTest, FieldDescsShowTheFieldRightsOfAProtectedTable) {
+  c_ = OpenOk("KNOWN.DBF");
+  ASSERT_NE(c_, nullptr);
+  RightsBlock rights{1, 1, 1, 1};
+  c_->translation.rights = &rights;
+  FieldDesc* physical = c_->file->nativeDescs;
+  physical[1].rights = kFieldRightReadOnly;
+  physical[3].rights = kFieldRightNone;
+  FieldDesc d[4];
+  ASSERT_EQ(c_->ops->SetProp(c_, kPropTranslationMode, kModeLogical, 0), 0);
+  ASSERT_EQ(c_->ops->GetFieldDescs(c_, d), 0);
+  EXPECT_EQ(d[0].rights, kFieldRightFull);
+  EXPECT_EQ(d[1].rights, kFieldRightReadOnly);
+  EXPECT_EQ(d[3].rights, kFieldRightNone);
+  physical[1].rights = physical[3].rights = 0;
+  c_->translation.rights = nullptr;
+}
+
+TEST_F(CursorPropsTest, FieldOrigin) {
+  c_ = OpenOk("KNOWN.DBF");
+  ASSERT_NE(c_, nullptr);
+  FieldOrigin o;
+  std::memset(&o, 0xEE, sizeof o);
+  ASSERT_EQ(c_->ops->GetFieldOrigin(c_, 2, &o), 0);
+  EXPECT_STREQ(o.fieldName, "AMOUNT");
+  EXPECT_STREQ(o.tableName, "KNOWN");
+  EXPECT_STREQ(o.driverType, "VELLO");
+  EXPECT_EQ(o.languageDriver, DriverName());
+  EXPECT_EQ(o.isBlob, 0);
+  FieldOrigin negative;
+  ASSERT_EQ(c_->ops->GetFieldOrigin(c_, -2, &negative), 0);
+  EXPECT_EQ(std::memcmp(&o, &negative, sizeof o), 0);
+  for (int16_t bad : {0, 5, -5, INT16_MIN}) EXPECT_EQ(c_->ops->GetFieldOrigin(c_, bad, &o), ErrInvalidParameter) << bad;
+  EXPECT_EQ(c_->ops->GetFieldOrigin(c_, 1, nullptr), ErrInvalidParameter);
+  // With a map, a positive number counts in the map; a negative one names the table field.
+  FieldDesc map[1] = {};
+  std::strcpy(map[0].name, "DAY");
+  map[0].type = 1;
+  ASSERT_EQ(c_->ops->SetFieldMap(c_, 1, map), 0);
+  ASSERT_EQ(c_->ops->GetFieldOrigin(c_, 1, &o), 0);
+  EXPECT_STREQ(o.fieldName, "DAY");
+  ASSERT_EQ(c_->ops->GetFieldOrigin(c_, -1, &o), 0);
+  EXPECT_STREQ(o.fieldName, "NAME");
+  EXPECT_EQ(c_->ops->GetFieldOrigin(c_, 2, &o), ErrInvalidParameter);
+}
+
+TEST_F(CursorPropsTest, SmallQueries) {
+  c_ = OpenOk("KNOWN.DBF");
+  TableCursor* second = OpenOk("KNOWN.DBF");
+  ASSERT_NE(second, nullptr);
+  char name[128] = {};
+  ASSERT_EQ(c_->ops->GetTableName(c_, name), 0);
+  EXPECT_STREQ(name, "KNOWN");
+  uint16_t value = 0;
+  ASSERT_EQ(c_->ops->GetRecordSize(c_, &value), 0);
+  EXPECT_EQ(value, 28);
+  ASSERT_EQ(c_->ops->GetShareCount(c_, &value), 0);
+  EXPECT_EQ(value, 2);
+  EXPECT_EQ(c_->ops->GetSoftDelete(c_), 0);
+  c_->ops->SetProp(c_, kPropSoftDelete, 1, 0);
+  EXPECT_EQ(c_->ops->GetSoftDelete(c_), 1);
+  uint32_t handle = 0;
+  ASSERT_EQ(c_->ops->GetEngineCursorHandle(c_, &handle), 0);
+  EXPECT_EQ(handle, c_->engineHandle);
+  ASSERT_EQ(c_->ops->GetLanguageDriver(c_, &handle), 0);
+  EXPECT_EQ(handle, c_->file->languageDriver);
+  uintptr_t owner = 0;
+  ASSERT_EQ(c_->ops->GetOwner(c_, &owner), 0);
+  EXPECT_EQ(owner, 0x51u);
+  ASSERT_EQ(c_->ops->SetOwner(c_, 0x1234), 0);
+  ASSERT_EQ(c_->ops->GetOwner(c_, &owner), 0);
+  EXPECT_EQ(owner, 0x1234u);
+  FieldDesc map[1] = {};
+  std::strcpy(map[0].name, "FLAG");
+  map[0].type = 1;
+  ASSERT_EQ(c_->ops->SetFieldMap(c_, 1, map), 0);
+  ASSERT_EQ(c_->ops->GetRecordSize(c_, &value), 0);
+  EXPECT_EQ(value, 2);
+}
+
+TEST_F(CursorPropsTest, MakePermanentOnlyForTemporaryTables) {
+  c_ = OpenOk("KNOWN.DBF");
+  ASSERT_NE(c_, nullptr);
+  EXPECT_EQ(c_->ops->MakePermanent(c_, "OTHER.DBF", 0), ErrInvalidState);
+}
+
+TEST_F(CursorPropsTest, MakePermanentWithoutANameKeepsTheFile) {
+  c_ = OpenOk("KNOWN.DBF", 0, 0, 0, 1);
+  ASSERT_NE(c_, nullptr);
+  ASSERT_EQ(c_->ops->MakePermanent(c_, "", 0), 0);
+  EXPECT_EQ(c_->file->temporary, 0);
+  ASSERT_EQ(Close(c_), 0);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  EXPECT_TRUE(Exists("KNOWN.DBF"));
+}
+
+TEST_F(CursorPropsTest, TemporaryTableIsGoneAfterItsLastClose) {
+  c_ = OpenOk("KNOWN.DBF", 0, 0, 0, 1);
+  ASSERT_NE(c_, nullptr);
+  ASSERT_EQ(Close(c_), 0);
+  EXPECT_FALSE(Exists("KNOWN.DBF"));
+}
+
+TEST_F(CursorPropsTest, MakePermanentRenamesTheFiles) {
+  c_ = OpenOk("KNOWN.DBF", 0, kShareExclusive, 0, 1);
+  ASSERT_NE(c_, nullptr);
+  ASSERT_EQ(c_->ops->MakePermanent(c_, "KEPT.DBF", 0), 0);
+  EXPECT_EQ(c_->file->temporary, 0);
+  EXPECT_EQ(std::string(c_->file->path), Path("KEPT.DBF"));
+  char name[128] = {};
+  ASSERT_EQ(c_->ops->GetTableName(c_, name), 0);
+  ASSERT_EQ(Close(c_), 0);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  EXPECT_TRUE(Exists("KEPT.DBF"));
+  EXPECT_FALSE(Exists("KNOWN.DBF"));
+}
+
+TEST_F(CursorPropsTest, MakePermanentRefusesANameInUse) {
+  WriteTable("BUSY.DBF", KnownFields());
+  TableCursor* busy = OpenOk("BUSY.DBF");
+  ASSERT_NE(busy, nullptr);
+  c_ = OpenOk("KNOWN.DBF", 0, 0, 0, 1);
+  ASSERT_NE(c_, nullptr);
+  EXPECT_EQ(c_->ops->MakePermanent(c_, "BUSY.DBF", 0), ErrInUse);
+  EXPECT_EQ(c_->file->temporary, 1);
+  // Its own name: only the mark goes.
+  EXPECT_EQ(c_->ops->MakePermanent(c_, "KNOWN.DBF", 0), 0);
+  EXPECT_EQ(c_->file->temporary, 0);
+}
+
+}  // namespace
+}  // namespace cursortest

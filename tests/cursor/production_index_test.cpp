@@ -1,0 +1,285 @@
+// The production-index procedure: the prompt, the remembered answers of the session and of the
+// table file, the four actions, and the open that runs it.
+#include <cstring>
+
+#include "cursor/production_index.h"
+#include "cursor_fixture.h"
+#include "cursors.h"
+#include "engine/binding.h"
+#include "frame/byte_order.h"
+#include "frame/object_registry.h"
+#include "storage/dbf/dbf_file.h"
+
+namespace cursortest {
+namespace {
+
+std::string Message(uint16_t number) {
+  char text[129] = {};
+  EngineGetMessage(number, text, sizeof text);
+  return text;
+}
+
+std::string TextAt(const Bytes& block, size_t offset) { return reinterpret_cast<const char*>(block.data() + offset); }
+
+struct PromptCase {
+  const char* name;
+  Result failing;
+  bool cdx;
+  uint16_t level;
+  uint16_t message;
+  uint16_t thirdKeyword;  // 0: no third choice
+  uint16_t thirdHelp;
+};
+
+class IndexPrompt : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(IndexPrompt, OffersTheChoicesOfTheSituation) {
+  const PromptCase& p = GetParam();
+  Bytes block(kInputRequestSize, 0xAA);
+  uint16_t count = BuildIndexPrompt(p.failing, p.cdx, p.level, block.data());
+  EXPECT_EQ(count, p.thirdKeyword ? 3 : 2);
+  EXPECT_EQ(LoadLe16(block.data()), 1);
+  EXPECT_EQ(LoadLe16(block.data() + kRequestCount), count);
+  EXPECT_EQ(LoadLe16(block.data() + kRequestSelected), 1);
+  EXPECT_EQ(LoadLe16(block.data() + kRequestRemember), 1);
+  EXPECT_EQ(TextAt(block, kRequestMessage), Message(p.message));
+  EXPECT_EQ(TextAt(block, RequestKeywordOffset(0)), Message(0x201));
+  EXPECT_EQ(TextAt(block, RequestHelpOffset(0)), Message(0x202));
+  EXPECT_EQ(TextAt(block, RequestKeywordOffset(1)), Message(0x205));
+  EXPECT_EQ(TextAt(block, RequestHelpOffset(1)), Message(0x206));
+  EXPECT_EQ(TextAt(block, RequestKeywordOffset(2)), p.thirdKeyword ? Message(p.thirdKeyword) : "");
+  EXPECT_EQ(TextAt(block, RequestHelpOffset(2)), p.thirdHelp ? Message(p.thirdHelp) : "");
+  EXPECT_EQ(TextAt(block, RequestKeywordOffset(3)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Situations, IndexPrompt,
+    ::testing::Values(PromptCase{"Missing", ErrIndexNotFound, false, 4, 0x200, 0x203, 0x204},
+                      PromptCase{"HeaderDamaged", ErrHeaderCorrupt, false, 3, 0x200, 0x203, 0x204},
+                      PromptCase{"KindNotSupported", ErrNotSupported, false, 4, 0x200, 0, 0},
+                      PromptCase{"Damaged", ErrIndexDamaged, false, 4, 0x214, 0x216, 0x217},
+                      PromptCase{"OtherVersion", ErrIndexVersion, false, 5, 0x215, 0x216, 0x217},
+                      PromptCase{"DamagedForeignMemo", ErrIndexDamaged, false, 25, 0x214, 0, 0},
+                      PromptCase{"MissingWithCdx", ErrIndexNotFound, true, 4, 0x200, 0x207, 0x208},
+                      PromptCase{"KindWithCdx", ErrNotSupported, true, 4, 0x200, 0x207, 0x208},
+                      PromptCase{"CdxForeignMemo", ErrIndexNotFound, true, 25, 0x200, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IndexActionValidity, DependsOnTheCdxFileTheLevelAndTheFailure) {
+  struct Case {
+    bool cdx;
+    uint16_t level;
+    Result failing;
+    bool valid[4];
+  } cases[] = {
+      {true, 25, ErrIndexNotFound, {true, false, true, false}},
+      {true, 4, ErrIndexNotFound, {true, false, true, true}},
+      {false, 4, ErrIndexNotFound, {true, true, true, false}},
+      {false, 4, ErrIndexDamaged, {true, true, true, true}},
+      {false, 3, ErrIndexVersion, {true, true, true, true}},
+  };
+  for (const Case& c : cases)
+    for (uint16_t a = 0; a < 4; ++a)
+      EXPECT_EQ(IsValidIndexAction(a, c.cdx, c.level, c.failing), c.valid[a])
+          << "cdx " << c.cdx << " level " << c.level << " failing " << c.failing << " action " << a;
+}
+
+class ProductionIndexTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    WriteTable("CUST.DBF", KnownFields(), 1, 1);
+    WriteTable("PLAIN.DBF", KnownFields(), 1, 0);
+  }
+  // A cursor on a table without the flag, for running the procedure with any failure.
+  TableCursor* Plain() { return OpenOk("PLAIN.DBF"); }
+  Result Run(TableCursor* c, Result failing) { return ProductionIndexProcedure(c, failing, "/nowhere/PLAIN.MDX"); }
+};
+
+// The index cannot be opened yet (index orders are not built): the open hands "kind not
+// supported" to the procedure.
+TEST_F(ProductionIndexTest, WithoutAnAnswerTheOpenFailsAndLeavesNothingOpen) {
+  const size_t registered = host::RegisteredCursorCount();
+  TableCursor* c = reinterpret_cast<TableCursor*>(1);
+  EXPECT_EQ(Open("CUST.DBF", &c), ErrNotSupported);
+  EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(host::RegisteredCursorCount(), registered);
+  EXPECT_EQ(XBFINDOBJ(nullptr, kRegistryDbfFile), 0u);
+  // Nobody holds the file: an exclusive open succeeds (the parked object goes first, since it
+  // would come back in its old share mode).
+  EngineCacheReleaseClass(kCacheClassDbf);
+  SetSessionWord(kRememberedIndexAnswer | kIndexActionReadOnly);
+  TableCursor* again = OpenOk("CUST.DBF", 0, kShareExclusive);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->file->shareMode, kShareExclusive);
+}
+
+TEST_F(ProductionIndexTest, ChoiceOneOpensReadOnlyWithoutOrdersAndIsRemembered) {
+  AnswerPrompts();
+  prompt_.choice = 1;
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 2);  // kind not supported: no third choice
+  EXPECT_EQ(c->openMode, kOpenReadOnly);
+  EXPECT_EQ(c->orders, nullptr);
+  EXPECT_EQ(c->ops->InsertRecord(c, 0, nullptr, 0), ErrReadOnlyTable);
+  EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionReadOnly);
+  EXPECT_EQ(SessionWord() & 7, kRememberedIndexAnswer | kIndexActionReadOnly);
+  // The session's answer serves the next open without asking.
+  TableCursor* second = OpenOk("CUST.DBF");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(second->openMode, kOpenReadOnly);
+}
+
+TEST_F(ProductionIndexTest, ClearedRememberFlagKeepsTheAnswerOutOfTheSession) {
+  AnswerPrompts();
+  prompt_.choice = 1;
+  prompt_.clearRemember = true;
+  SetSessionWord(0x100);  // another question's bits stay
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(SessionWord(), 0x100u);
+  EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionReadOnly);
+  // The table file's own answer serves a second cursor on it.
+  TableCursor* second = OpenOk("CUST.DBF");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+}
+
+struct GiveUpCase {
+  const char* name;
+  uint16_t answer;
+  uint16_t choice;
+  Result fail;
+};
+
+class GivingUp : public ProductionIndexTest, public ::testing::WithParamInterface<GiveUpCase> {};
+
+TEST_P(GivingUp, ReturnsTheFailure) {
+  AnswerPrompts();
+  prompt_.answer = GetParam().answer;
+  prompt_.choice = GetParam().choice;
+  prompt_.fail = GetParam().fail;
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Run(c, ErrIndexNotFound), ErrIndexNotFound);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(c->openMode, kOpenReadWrite);
+  EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionGiveUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GivingUp,
+                         ::testing::Values(GiveUpCase{"Abort", 2, 1, 0}, GiveUpCase{"Declined", 0x2720, 1, 0},
+                                           GiveUpCase{"ChoiceTwo", 3, 2, 0},
+                                           GiveUpCase{"ChoiceNotOffered", 3, 4, 0},
+                                           GiveUpCase{"ChoiceZero", 3, 0, 0},
+                                           GiveUpCase{"CallbackFails", 3, 1, ErrNotSupported}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProductionIndexTest, WithoutAHandlerTheAnswerIsGiveUp) {
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Run(c, ErrHeaderCorrupt), ErrHeaderCorrupt);
+}
+
+TEST_F(ProductionIndexTest, ChoiceThreeIsGivingUpWhereItIsNotOffered) {
+  AnswerPrompts();
+  prompt_.choice = 3;
+  TableCursor* c = nullptr;
+  EXPECT_EQ(Open("CUST.DBF", &c), ErrNotSupported);
+  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 2);
+}
+
+TEST_F(ProductionIndexTest, ChoiceThreeWithoutCdxMeansOpenWithoutTheIndex) {
+  AnswerPrompts();
+  prompt_.choice = 3;
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Run(c, ErrIndexNotFound), 0);
+  EXPECT_EQ(TextAt(prompt_.lastBlock, RequestKeywordOffset(2)), Message(0x203));
+  EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionClearFlag);
+  EXPECT_EQ(c->openMode, kOpenReadWrite);
+}
+
+TEST_F(ProductionIndexTest, OpenWithoutTheIndexClearsTheHeaderFlagForGood) {
+  SetSessionWord(kRememberedIndexAnswer | kIndexActionClearFlag);
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->openMode, kOpenReadWrite);
+  EXPECT_EQ(c->file->hasProductionIndex, 0);
+  ASSERT_EQ(Close(c), 0);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  EXPECT_EQ(ReadFile("CUST.DBF")[28], 0);
+  // The header no longer announces an index: the next open asks nothing.
+  SetSessionWord(0);
+  AnswerPrompts();
+  EXPECT_NE(OpenOk("CUST.DBF"), nullptr);
+  EXPECT_EQ(prompt_.calls, 0);
+}
+
+TEST_F(ProductionIndexTest, InvalidSessionAnswerIsForgottenAndTheUserAsked) {
+  AnswerPrompts();
+  prompt_.choice = 1;
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  // Rebuild is no choice for a missing index without a CDX file.
+  SetSessionWord(0x100 | kRememberedIndexAnswer | kIndexActionRebuild);
+  EXPECT_EQ(Run(c, ErrIndexNotFound), 0);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(c->openMode, kOpenReadOnly);
+  EXPECT_EQ(SessionWord(), 0x100u | kRememberedIndexAnswer | kIndexActionReadOnly);
+}
+
+TEST_F(ProductionIndexTest, ValidSessionAnswerIsTakenWithoutAsking) {
+  AnswerPrompts();
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  SetSessionWord(kRememberedIndexAnswer | kIndexActionGiveUp);
+  EXPECT_EQ(Run(c, ErrIndexVersion), ErrIndexVersion);
+  EXPECT_EQ(prompt_.calls, 0);
+}
+
+TEST_F(ProductionIndexTest, FileAnswerIsTakenWhenTheSessionHasNone) {
+  AnswerPrompts();
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  c->file->rememberedActions = kRememberedIndexAnswer | kIndexActionReadOnly;
+  EXPECT_EQ(Run(c, ErrIndexNotFound), 0);
+  EXPECT_EQ(prompt_.calls, 0);
+  EXPECT_EQ(c->openMode, kOpenReadOnly);
+}
+
+TEST_F(ProductionIndexTest, CdxFileBesideTheTableOffersTheRebuild) {
+  std::FILE* f = std::fopen(Path("PLAIN.CDX").c_str(), "wb");
+  std::fclose(f);
+  AnswerPrompts();
+  prompt_.choice = 3;
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  // The rebuild needs the compound index's tag reader, which is not built: its answer comes
+  // back, and the cursor holds its file as it did before, shared.
+  EXPECT_EQ(Run(c, ErrIndexNotFound), ErrNotSupported);
+  EXPECT_EQ(TextAt(prompt_.lastBlock, RequestKeywordOffset(2)), Message(0x207));
+  EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionRebuild);
+  ASSERT_NE(c->file, nullptr);
+  ASSERT_NE(c->tableLock, nullptr);
+  EXPECT_EQ(c->shareMode, kShareShared);
+  EXPECT_EQ(c->file->shareMode, kShareShared);
+}
+
+TEST_F(ProductionIndexTest, RebuildNeedsTheFileToItself) {
+  AnswerPrompts();
+  prompt_.choice = 3;
+  TableCursor* c = Plain();
+  TableCursor* other = Plain();
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(Run(c, ErrIndexDamaged), ErrReopenFailed);
+  EXPECT_EQ(c->file, other->file);
+  EXPECT_EQ(c->file->useCount, 2);
+  EXPECT_EQ(c->shareMode, kShareShared);
+}
+
+}  // namespace
+}  // namespace cursortest

@@ -1,0 +1,159 @@
+// Cloning and closing: what a clone shares and what it has of its own, and what each close
+// releases.
+#include <cstring>
+
+#include "cursor/cursor_props.h"
+#include "cursor/lock_manager.h"
+#include "cursor/field_types.h"
+#include "cursor/table_rights.h"
+#include "cursor_fixture.h"
+#include "cursors.h"
+#include "frame/object_registry.h"
+#include "storage/dbf/dbf_file.h"
+
+namespace cursortest {
+namespace {
+
+using CloneTest = CursorTest;
+
+TEST_F(CloneTest, CloneSharesTheFileAndHasItsOwnEverythingElse) {
+  WriteTable("CUST.DBF", KnownFields(), 3);
+  TableCursor* src = OpenOk("CUST.DBF", 0, 0, kModeLogical);
+  ASSERT_NE(src, nullptr);
+  src->currentRecNo = 2;
+  src->pendingStatus = 0x2202;
+  ASSERT_EQ(src->ops->SetProp(src, kPropSoftDelete, 1, 0), 0);
+  const std::string name = "ORDERS";
+  ASSERT_EQ(src->ops->SetProp(src, kPropCursorName, reinterpret_cast<uintptr_t>(name.c_str()), 0), 0);
+  FieldDesc map[2] = {};
+  std::strcpy(map[0].name, "FLAG");
+  map[0].type = 1;
+  std::strcpy(map[1].name, "NAME");
+  map[1].type = 1;
+  ASSERT_EQ(src->ops->SetFieldMap(src, 2, map), 0);
+
+  TableCursor* clone = nullptr;
+  ASSERT_EQ(src->ops->CloneCursor(src, 0, &clone), 0);
+  Keep(clone);
+  EXPECT_EQ(clone->file, src->file);
+  EXPECT_EQ(src->file->useCount, 2);
+  // One lock holder per client and file: the clone holds it too.
+  EXPECT_EQ(clone->tableLock, src->tableLock);
+  EXPECT_EQ(src->tableLock->useCount, 2);
+  EXPECT_EQ(clone->ops, &clone->opsTable);
+  EXPECT_EQ(std::memcmp(clone->ops, src->ops, sizeof(CursorOps)), 0);
+  EXPECT_EQ(clone->scratchRecord, reinterpret_cast<uint8_t*>(clone) + sizeof(TableCursor));
+  EXPECT_NE(clone->engineHandle, 0u);
+  EXPECT_NE(clone->engineHandle, src->engineHandle);
+  EXPECT_EQ(clone->currentRecNo, 2u);
+  EXPECT_EQ(clone->pendingStatus, 0x2202);
+  EXPECT_EQ(clone->includeDeleted, 1);
+  EXPECT_STREQ(clone->cursorName, "ORDERS");
+  EXPECT_EQ(clone->translation.translationMode, kModeLogical);
+  ASSERT_EQ(clone->translation.mapCount, 2);
+  EXPECT_NE(clone->translation.mapSteps, src->translation.mapSteps);
+  EXPECT_EQ(std::memcmp(clone->translation.mapDescs, src->translation.mapDescs, 2 * sizeof(FieldDesc)), 0);
+  // Changing one leaves the other.
+  ASSERT_EQ(src->ops->SetFieldMap(src, 0, nullptr), 0);
+  EXPECT_EQ(clone->translation.mapCount, 2);
+  uint16_t size = 0;
+  ASSERT_EQ(clone->ops->GetRecordSize(clone, &size), 0);
+  EXPECT_EQ(size, 1 + 1 + 10);
+  clone->currentRecNo = 3;
+  EXPECT_EQ(src->currentRecNo, 2u);
+}
+
+TEST_F(CloneTest, ReadOnlyCloneOfAWritableCursorAndTheOtherWayRound) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  TableCursor* rw = OpenOk("CUST.DBF");
+  ASSERT_NE(rw, nullptr);
+  TableCursor* ro = nullptr;
+  ASSERT_EQ(rw->ops->CloneCursor(rw, 1, &ro), 0);
+  Keep(ro);
+  EXPECT_EQ(ro->ops->DeleteRecord(ro, 1, nullptr), ErrReadOnlyTable);
+  EXPECT_EQ(rw->ops->DeleteRecord(rw, 1, nullptr), ErrNotSupported);
+  TableCursor* again = nullptr;
+  ASSERT_EQ(ro->ops->CloneCursor(ro, 0, &again), 0);
+  Keep(again);
+  EXPECT_EQ(again->ops->DeleteRecord(again, 1, nullptr), ErrReadOnlyTable);
+}
+
+TEST_F(CloneTest, CloseKeepsTheFileForItsOtherCursorsAndReleasesEverythingAtTheLast) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  const size_t registered = host::RegisteredCursorCount();
+  TableCursor* a = OpenOk("CUST.DBF");
+  ASSERT_NE(a, nullptr);
+  TableCursor* b = nullptr;
+  ASSERT_EQ(a->ops->CloneCursor(a, 0, &b), 0);
+  EXPECT_EQ(host::RegisteredCursorCount(), registered + 2);
+  DbfFile* file = a->file;
+  const uint32_t handleA = a->engineHandle;
+  ASSERT_EQ(Close(a), 0);
+  host::RegisteredCursor reg;
+  EXPECT_FALSE(host::FindRegisteredCursor(handleA, &reg));
+  EXPECT_EQ(file->useCount, 1);
+  EXPECT_EQ(XBFINDOBJ(file->path, kRegistryDbfFile), reinterpret_cast<uintptr_t>(file));
+  uint16_t count = 0;
+  ASSERT_EQ(b->ops->GetShareCount(b, &count), 0);
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(b->ops->CloseCursor(b), 0);
+  EXPECT_EQ(host::RegisteredCursorCount(), registered);
+  EXPECT_EQ(XBFINDOBJ(nullptr, kRegistryDbfFile), 0u);
+  // The lock holders are gone: the file opens exclusively.
+  EXPECT_NE(OpenOk("CUST.DBF", 0, kShareExclusive), nullptr);
+}
+
+TEST_F(CloneTest, ClosingAClonedExclusiveCursor) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  TableCursor* a = OpenOk("CUST.DBF", 0, kShareExclusive);
+  ASSERT_NE(a, nullptr);
+  TableCursor* b = nullptr;
+  ASSERT_EQ(a->ops->CloneCursor(a, 0, &b), 0);
+  EXPECT_EQ(b->shareMode, kShareExclusive);
+  EXPECT_EQ(Close(b), 0);
+  EXPECT_EQ(a->file->useCount, 1);
+}
+
+TEST_F(CloneTest, RightsThatGrantEverythingLeaveTheCursorUnprotected) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  c->translation.rights = static_cast<RightsBlock*>(EngineAllocZeroed(1, sizeof(RightsBlock)));
+  *c->translation.rights = {1, 1, 1, 1};
+  ASSERT_EQ(ApplyRights(c), 0);
+  EXPECT_EQ(c->translation.rights, nullptr);
+  EXPECT_EQ(c->ops->GetRecordImage, kCursorOpsTemplate.GetRecordImage);
+}
+
+TEST_F(CloneTest, FieldRightsSelectTheRightsImagesAndCloneWithTheCursor) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  c->translation.rights = static_cast<RightsBlock*>(EngineAllocZeroed(1, sizeof(RightsBlock)));
+  *c->translation.rights = {0, 1, 0, 1};
+  FieldDesc* physical = c->file->nativeDescs;
+  physical[0].rights = kFieldRightNone;
+  physical[1].rights = kFieldRightReadOnly;
+  ASSERT_EQ(ApplyRights(c), 0);
+  ASSERT_NE(c->translation.rights, nullptr);
+  EXPECT_NE(c->ops->GetRecordImage, kCursorOpsTemplate.GetRecordImage);
+  EXPECT_NE(c->ops->PutRecordImage, kCursorOpsTemplate.PutRecordImage);
+  uint8_t stored[28];
+  std::memcpy(stored, " SECRET    00001.50T20261222", 28);
+  uint8_t seen[28];
+  c->ops->GetRecordImage(c, stored, seen);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(seen), 28), "           00001.50T20261222");
+  TableCursor* clone = nullptr;
+  ASSERT_EQ(c->ops->CloneCursor(c, 0, &clone), 0);
+  Keep(clone);
+  ASSERT_NE(clone->translation.rights, nullptr);
+  EXPECT_NE(clone->translation.rights, c->translation.rights);
+  EXPECT_EQ(clone->translation.rights->modify, 1);
+  std::memset(seen, 0, sizeof seen);
+  clone->ops->GetRecordImage(clone, stored, seen);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(seen), 28), "           00001.50T20261222");
+  physical[0].rights = physical[1].rights = kFieldRightFull;
+}
+
+}  // namespace
+}  // namespace cursortest
