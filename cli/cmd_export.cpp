@@ -61,6 +61,8 @@ int Main(const std::vector<std::string>& args) {
   if (file != stdout && std::fclose(file) != 0 && s.ok())
     s = orval::Status(0x2B05, "the output file could not be written", path);
   if (!s.ok()) {
+    // A cut export would pass for the whole table.
+    if (file != stdout) std::remove(path.c_str());
     ReportFailure(s);
     return kExitFailed;
   }

@@ -116,6 +116,8 @@ std::string RecordOutput::Cell(orval::Cursor& cursor, const orval::Field& field,
     *status = s;
     return {};
   }
+  // A logical field that was never given a value holds '?', which the engine reads as false.
+  if (field.letter == 'L' && cursor.FieldBytes(field.number) == "?") v.blank = true;
   return form_ == OutputForm::Json ? ValueJson(field, v, decoder_) : ValueText(field, v, decoder_);
 }
 

@@ -56,7 +56,8 @@ std::string ValueText(const orval::Field& field, const orval::Value& v, const Te
 }
 
 std::string ValueJson(const orval::Field& field, const orval::Value& v, const TextDecoder& decoder) {
-  if (v.blank) return "null";
+  // Text has no null: a blank one is empty.
+  if (v.blank) return field.letter == 'C' || field.letter == 'M' ? "\"\"" : "null";
   using T = orval::Value::Type;
   switch (v.type) {
     case T::Integer: return std::to_string(v.integer);

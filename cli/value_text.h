@@ -1,7 +1,8 @@
 // How field values are written: as text for tables and CSV, and as JSON literals. Text and
 // memo values are turned into UTF-8; numbers keep at least the field's decimals and every
 // digit the value has; dates are YYYY-MM-DD, logicals T and F (true and false in JSON); OLE
-// and binary values are hexadecimal. A blank value is empty text, or null in JSON.
+// and binary values are hexadecimal. A blank value is empty text, or null in JSON (text and
+// memo fields: an empty string).
 #pragma once
 #include <string>
 #include <string_view>

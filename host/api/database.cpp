@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "cursor_internal.h"
@@ -42,10 +43,14 @@ Status Database::Open(Engine* engine, const std::string& directory, std::unique_
   if (!engine || !database) return Status(ErrInvalidParameter);
   database->reset();
   std::string dir = directory.empty() ? "." : directory;
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return Status(ErrCannotOpen, "the database directory does not exist", dir);
+  // Full paths, so that what the driver reports names the file wherever it is read.
+  char* full = realpath(dir.c_str(), nullptr);
+  if (!full) return Status(ErrCannotOpen, "the database directory cannot be resolved", dir);
+  dir = full;
+  free(full);
   database->reset(new Database(engine, dir));
   return Status();
 }

@@ -25,7 +25,7 @@ class ORVAL_PUBLIC Database {
   Database& operator=(const Database&) = delete;
   ~Database();
 
-  // The directory as given, without a trailing "/".
+  // The directory's full path.
   const std::string& directory() const { return directory_; }
   // The full path of a table or file name of this database.
   std::string FullPath(const std::string& name) const;
