@@ -345,6 +345,25 @@ TEST_P(DbfFileBoth, StraddlingRecordReadsAndUpdatesLikeTheFile) {
   EXPECT_EQ(disk.back(), kEofByte);
 }
 
+TEST_P(DbfFileBoth, LongRecordsUseLargeBlocks) {
+  std::string path = dir_.File("W.DBF");
+  Bytes table = MakeTable(TextFields(19999), 3);
+  uint16_t headerLength = LoadLe16(table.data() + kHeaderLength);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(f->cacheFile.blockSize, 32768);
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 20000));  // bytes 22561.. straddle blocks 1 and 2
+  Rewrite(f, 2, RecordImage(9, 20000));
+  Rewrite(f, 3, RecordImage(8, 20000));
+  ASSERT_EQ(f->ops->Flush(f), 0);
+  Bytes disk = ReadFile(path);
+  EXPECT_EQ(Slice(disk, headerLength + 20000, 20000), RecordImage(9, 20000));
+  EXPECT_EQ(Slice(disk, headerLength + 40000, 20000), RecordImage(8, 20000));
+  EXPECT_EQ(disk.size(), table.size());
+}
+
 TEST_P(DbfFileBoth, AppendWritesTheRecordsTheEofByteAndTheHeader) {
   std::string path = dir_.File("A.DBF");
   Bytes table = MakeTable(TwoFields(), 3);
