@@ -172,6 +172,7 @@ const Failure kFailures[] = {
     {"Missing", [](const std::string&) {}, "T.DBF", ErrTableNotFound},
     {"CvtExtension", [](const std::string& p) { WriteFile(p, MakeTable(TwoFields(), 1)); }, "T.CVT",
      ErrInvalidFileName},
+    {"PathTooLong", [](const std::string&) {}, std::string(kMaxPath, 'a') + ".DBF", ErrInvalidFileName},
     {"ShortHeader", [](const std::string& p) { WriteFile(p, Bytes(10, 3)); }, "T.DBF", ErrReadFailed},
     {"HeaderLengthPastTheFile",
      [](const std::string& p) {
