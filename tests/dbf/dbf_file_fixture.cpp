@@ -37,7 +37,7 @@ Bytes RecordImage(uint32_t record, uint16_t recordLength) {
 
 Bytes MakeTable(const std::vector<dbf::NewField>& fields, uint32_t records, uint16_t level) {
   Bytes b(dbf::NewFileSize(static_cast<uint16_t>(fields.size())));
-  EXPECT_EQ(dbf::BuildNewTable(fields.data(), static_cast<uint16_t>(fields.size()), level, 0, 0, 2026, 12, 22, b.data(),
+  EXPECT_EQ(dbf::BuildNewTable(fields.data(), static_cast<uint16_t>(fields.size()), level, 0, 0, 2001, 2, 3, b.data(),
                                b.size()),
             0);
   uint16_t recordLength = LoadLe16(b.data() + dbf::kRecordLength);

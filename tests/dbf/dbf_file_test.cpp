@@ -2,6 +2,8 @@
 // straight to the file, the end-of-file byte, the header after writes, and the operations on
 // the file as a whole.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,11 @@ std::vector<NewField> StraddlingFields() {
           {"B", kTypeCharacter, 25, 0, 0},
           {"C", kTypeCharacter, 25, 0, 0},
           {"D", kTypeCharacter, 24, 0, 0}};
+}
+
+Bytes WithByte(Bytes b, size_t at, uint8_t value) {
+  b[at] = value;
+  return b;
 }
 
 Bytes Slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
@@ -103,6 +110,28 @@ TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
   EXPECT_EQ(f->failed, 0) << "a wrong record number must not make the file unusable";
 }
 
+TEST_F(DbfFileTest, LanguageDriverOfTheHeader) {
+  std::string own = dir_.File("OWN.DBF"), plain = dir_.File("PLAIN.DBF"), foreign = dir_.File("MARK.DBF");
+  WriteFile(own, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 12));
+  WriteFile(plain, MakeTable(TwoFields(), 1));
+  WriteFile(foreign, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 3));
+  Open a, b, c;
+  ASSERT_EQ(OpenTable(own, &a), 0);
+  EXPECT_EQ(a.file->level, 4);
+  EXPECT_EQ(a.file->ownsLanguageDriver, 1);
+  EXPECT_EQ(a.file->defaultLanguageDriver, 0);
+  char name[64] = {};
+  ASSERT_EQ(EngineLdGetName(a.file->languageDriver, name), 0);
+  EXPECT_STREQ(name, "VL850ML0");
+  ASSERT_EQ(OpenTable(plain, &b), 0);
+  EXPECT_EQ(b.file->ownsLanguageDriver, 0);
+  EXPECT_EQ(b.file->defaultLanguageDriver, 1);
+  EXPECT_EQ(b.file->languageDriver, g_driver.langDriver);
+  ASSERT_EQ(OpenTable(foreign, &c), 0);
+  EXPECT_EQ(c.file->level, kLevelForeign);
+  EXPECT_EQ(c.file->languageDriver, g_driver.langDriver);
+}
+
 TEST_F(DbfFileTest, StrategyFollowsTheSharing) {
   std::string path = dir_.File("T.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
@@ -128,11 +157,6 @@ struct Failure {
   Result result;
   bool reportedWithPath = true;  // the memo file's own failures name the memo file
 };
-
-Bytes WithByte(Bytes b, size_t at, uint8_t value) {
-  b[at] = value;
-  return b;
-}
 
 Bytes MemoTable(uint8_t version, char letter = 'M') {
   std::vector<NewField> fields = {{"NAME", kTypeCharacter, 10, 0, 0},
@@ -197,6 +221,32 @@ TEST_P(OpenFailure, AnswersItsCodeAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbfFileTest, ExclusiveOpenOfAFileAnotherProgramHasIsRefused) {
+  std::string path = dir_.File("H.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 1));
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    uint16_t h = 0;
+    char c = EngineFileOpen(path.c_str(), 64, &h, 0) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_EQ(OpenTable(path, nullptr, 1), ErrInUse);
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o, 0), 0) << "a shared open is still possible";
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
 
 TEST_F(DbfFileTest, ReadOnlyVersionOpensForReadingAndIsNeverParked) {
   std::string path = dir_.File("T.DBF");
@@ -389,6 +439,47 @@ TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
   EXPECT_EQ(Read(o.file, 4), RecordImage(4, 19));
 }
 
+TEST_F(DbfFileTest, EndOfASharedUpdateStampsTheDateAndForgetsCachedBlocks) {
+  std::string path = dir_.File("E.DBF");
+  Bytes table = MakeTable(TwoFields(), 2);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 19));
+  Rewrite(f, 1, RecordImage(8, 19));
+  EXPECT_EQ(ReadFile(path)[kYear], table[kYear]) << "the date waits for the end of the update";
+  ASSERT_EQ(f->ops->EndSharedUpdate(f), 0);
+  Bytes disk = ReadFile(path);
+  Bytes today = Today();
+  EXPECT_EQ(Slice(disk, kYear, 3), today);
+  EXPECT_EQ(f->dataDirty, 0);
+  // Another program changes record 2; the cache no longer holds the old copy.
+  Bytes other = table;
+  std::copy(today.begin(), today.end(), other.begin() + kYear);
+  Bytes r1 = RecordImage(8, 19), r2 = RecordImage(3, 19);
+  std::copy(r1.begin(), r1.end(), other.begin() + 97);
+  std::copy(r2.begin(), r2.end(), other.begin() + 97 + 19);
+  WriteFile(path, other);
+  EXPECT_EQ(Read(f, 2), r2);
+  EXPECT_EQ(Read(f, 1), r1);
+}
+
+TEST_F(DbfFileTest, CountRefreshRefusesAChangedGeometry) {
+  std::string path = dir_.File("Q.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  WriteFile(path, MakeTable(TwoFields(), 6));
+  uint32_t count = 0;
+  ASSERT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), 0);
+  EXPECT_EQ(count, 6u);
+  WriteFile(path, MakeTable({{"NAME", kTypeCharacter, 12, 0, 0}, {"AMOUNT", kTypeNumeric, 8, 2, 0}}, 6));
+  EXPECT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), ErrFileCorrupt);
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 1, &rec), ErrFileUnusable);
+}
+
 TEST_F(DbfFileTest, OpensOfOnePathShareOneObjectAndParkAtTheLastClose) {
   std::string path = dir_.File("R.DBF");
   WriteFile(path, MakeTable(TwoFields(), 2));
@@ -456,6 +547,22 @@ TEST_F(DbfFileTest, TagFlagWriteStoresTheLanguageIdAboveLevelThree) {
   EXPECT_EQ(ReadFile(path)[kLanguageId], id);
 }
 
+TEST_F(DbfFileTest, TemporaryTableTakesByteFieldsAndIsDeletedAtItsLastClose) {
+  std::string path = dir_.File("TEMP000.DBF");
+  std::vector<NewField> fields = {{"KEY", kTypeBytes, 12, 0, 0}, {"RECNO", kTypeNumeric, 10, 0, 0}};
+  WriteFile(path, MakeTable(fields, 2));
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o, 1, 0, 0), ErrHeaderCorrupt) << "byte fields only in temporary tables";
+  ASSERT_EQ(OpenTable(path, &o, 1, 0, 1), 0);
+  EXPECT_EQ(o.file->temporary, 1);
+  EXPECT_EQ(o.file->nativeDescs[0].type, kTypeBytes);
+  EXPECT_EQ(o.file->logicalDescs[0].length, 12);
+  Rewrite(o.file, 1, RecordImage(9, 23));
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_FALSE(EngineFileExists(path.c_str()));
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+}
+
 TEST_F(DbfFileTest, WatchListHoldsTwentyFourDistinctValues) {
   std::string path = dir_.File("W.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
@@ -487,6 +594,8 @@ TEST_F(DbfFileTest, RenameMovesTableMemoRegistryAndLocks) {
   EXPECT_EQ(XBFINDOBJ(to.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(o.file));
   EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);
   EXPECT_EQ(o.lock->file->fileHandle, o.file->fileHandle);
+  EXPECT_STREQ(o.file->name, "NEW");
+  EXPECT_EQ(std::string(o.file->memoPath), dir_.File("NEW.DBT"));
   EXPECT_EQ(Read(o.file, 1), RecordImage(1, 21));
 }
 
