@@ -134,6 +134,30 @@ TEST_F(DbfFileTest, LanguageDriverOfTheHeader) {
   EXPECT_EQ(c.file->languageDriver, g_driver.langDriver);
 }
 
+TEST_F(DbfFileTest, WindowAndHintsFollowTheAccessPattern) {
+  std::string path = dir_.File("V.DBF");
+  WriteFile(path, MakeTable(StraddlingFields(), 50));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  DbfFile* f = o.file;
+  struct Step {
+    uint32_t record;
+    uint16_t hint;
+    uint32_t block;
+    uint16_t offset;
+  };
+  const Step steps[] = {{1, 0, 1, 161},   {2, 1, 1, 261},    {3, 1, 1, 361},   {39, 0, 1, 3961},
+                        {40, 1, 1, 4061}, {41, 1, 2, 65},    {41, 1, 2, 65},   {10, 0, 1, 1061}};
+  for (const Step& s : steps) {
+    Read(f, s.record);
+    EXPECT_EQ(f->windowRecord, s.record);
+    EXPECT_EQ(f->readAheadHint, s.hint) << s.record;
+    EXPECT_EQ(f->writeBehindHint, s.hint) << s.record;
+    EXPECT_EQ(f->windowBlock, s.block) << s.record;
+    EXPECT_EQ(f->windowOffset, s.offset) << s.record;
+  }
+}
+
 TEST_F(DbfFileTest, StrategyFollowsTheSharing) {
   std::string path = dir_.File("T.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
