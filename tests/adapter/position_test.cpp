@@ -21,6 +21,7 @@ class PositionTest : public ::testing::Test {
   static FakeState& S(CursorAdapter* a) { return StateOf(a->tableCursor); }
 
   FakeTable table_;
+  FakeTable otherTable_;
   std::vector<CursorAdapter*> made_;
 };
 
@@ -47,10 +48,9 @@ TEST_F(PositionTest, SetToCursorFollowsTheBaseLinksToTheRoot) {
 }
 
 TEST_F(PositionTest, SetToCursorOnAnotherTableIsRefused) {
-  FakeTable other;
-  other.path = "/data/ORDERS.DBF";
+  otherTable_.path = "/data/ORDERS.DBF";
   CursorAdapter* a = Make(&table_);
-  CursorAdapter* b = Make(&other);
+  CursorAdapter* b = Make(&otherTable_);
   S(a).recNo = 3;
   S(b).recNo = 5;
   EXPECT_EQ(a->ops->SetToCursor(a, b), ErrDifferentTables);

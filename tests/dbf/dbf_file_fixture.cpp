@@ -1,6 +1,7 @@
 #include "dbf_file_fixture.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -11,7 +12,7 @@
 namespace dbftest {
 
 std::vector<dbf::NewField> TextFields(uint32_t width) {
-  static std::vector<std::string> names;
+  static std::deque<std::string> names;  // stable: the fields point into it
   std::vector<dbf::NewField> fields;
   for (uint32_t i = 0; width > 0; ++i) {
     uint32_t w = width > 254 ? 254 : width;

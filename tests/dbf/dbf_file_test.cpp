@@ -1,10 +1,12 @@
 // The DBF file object: open with its checks and sharing, record access through the cache and
 // straight to the file, the end-of-file byte, the header after writes, and the operations on
 // the file as a whole.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -132,6 +134,30 @@ TEST_F(DbfFileTest, LanguageDriverOfTheHeader) {
   EXPECT_EQ(c.file->languageDriver, g_driver.langDriver);
 }
 
+TEST_F(DbfFileTest, WindowAndHintsFollowTheAccessPattern) {
+  std::string path = dir_.File("V.DBF");
+  WriteFile(path, MakeTable(StraddlingFields(), 50));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  DbfFile* f = o.file;
+  struct Step {
+    uint32_t record;
+    uint16_t hint;
+    uint32_t block;
+    uint16_t offset;
+  };
+  const Step steps[] = {{1, 0, 1, 161},   {2, 1, 1, 261},    {3, 1, 1, 361},   {39, 0, 1, 3961},
+                        {40, 1, 1, 4061}, {41, 1, 2, 65},    {41, 1, 2, 65},   {10, 0, 1, 1061}};
+  for (const Step& s : steps) {
+    Read(f, s.record);
+    EXPECT_EQ(f->windowRecord, s.record);
+    EXPECT_EQ(f->readAheadHint, s.hint) << s.record;
+    EXPECT_EQ(f->writeBehindHint, s.hint) << s.record;
+    EXPECT_EQ(f->windowBlock, s.block) << s.record;
+    EXPECT_EQ(f->windowOffset, s.offset) << s.record;
+  }
+}
+
 TEST_F(DbfFileTest, StrategyFollowsTheSharing) {
   std::string path = dir_.File("T.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
@@ -170,6 +196,7 @@ const Failure kFailures[] = {
     {"Missing", [](const std::string&) {}, "T.DBF", ErrTableNotFound},
     {"CvtExtension", [](const std::string& p) { WriteFile(p, MakeTable(TwoFields(), 1)); }, "T.CVT",
      ErrInvalidFileName},
+    {"PathTooLong", [](const std::string&) {}, std::string(kMaxPath, 'a') + ".DBF", ErrInvalidFileName},
     {"ShortHeader", [](const std::string& p) { WriteFile(p, Bytes(10, 3)); }, "T.DBF", ErrReadFailed},
     {"HeaderLengthPastTheFile",
      [](const std::string& p) {
@@ -343,6 +370,25 @@ TEST_P(DbfFileBoth, StraddlingRecordReadsAndUpdatesLikeTheFile) {
   EXPECT_EQ(Slice(disk, 3961, 100), Slice(table, 3961, 100));
   EXPECT_EQ(disk.size(), table.size());
   EXPECT_EQ(disk.back(), kEofByte);
+}
+
+TEST_P(DbfFileBoth, LongRecordsUseLargeBlocks) {
+  std::string path = dir_.File("W.DBF");
+  Bytes table = MakeTable(TextFields(19999), 3);
+  uint16_t headerLength = LoadLe16(table.data() + kHeaderLength);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(f->cacheFile.blockSize, 32768);
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 20000));  // bytes 22561.. straddle blocks 1 and 2
+  Rewrite(f, 2, RecordImage(9, 20000));
+  Rewrite(f, 3, RecordImage(8, 20000));
+  ASSERT_EQ(f->ops->Flush(f), 0);
+  Bytes disk = ReadFile(path);
+  EXPECT_EQ(Slice(disk, headerLength + 20000, 20000), RecordImage(9, 20000));
+  EXPECT_EQ(Slice(disk, headerLength + 40000, 20000), RecordImage(8, 20000));
+  EXPECT_EQ(disk.size(), table.size());
 }
 
 TEST_P(DbfFileBoth, AppendWritesTheRecordsTheEofByteAndTheHeader) {
@@ -655,6 +701,46 @@ TEST_F(DbfFileTest, ShortReadOfAnInnerBlockMakesTheFileUnusable) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().code, ErrReadFailed);
   EXPECT_EQ(errors.back().text, path);
+}
+
+// Run in a child process whose files may not grow past the table's size: the block write of the
+// appended records fails.
+int FailedBlockWriteInChild(const std::string& path) {
+  signal(SIGXFSZ, SIG_IGN);
+  Bytes before = ReadFile(path);
+  rlimit limit{before.size(), before.size()};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+  DbfFile* f = nullptr;
+  TableLock* lock = nullptr;
+  uint16_t production = 0;
+  if (OpenDbfFile(path.c_str(), 0, 1, &f, &production, &lock, 0, nullptr) != 0) return 11;
+  uint32_t first = 0;
+  if (f->ops->AppendRecords(f, 300, &first) != 0) return 12;
+  for (uint32_t n = first; n < first + 300; ++n) {
+    uint8_t* rec = nullptr;
+    if (f->ops->GetRecordForUpdate(f, n, &rec, 0) != 0) break;
+    std::memset(rec, 'q', f->recordLength);
+    f->ops->ReleaseRecord(f, 1);
+  }
+  host::ClearReportedErrors();
+  if (f->ops->Flush(f) != ErrWriteFailed) return 13;
+  if (!f->failed) return 14;
+  uint8_t* rec = nullptr;
+  if (f->ops->ReadRecord(f, 1, &rec) != ErrFileUnusable) return 15;
+  auto errors = host::ReportedErrors();
+  if (errors.empty() || errors.back().code != ErrWriteFailed || errors.back().text != path) return 16;
+  return 0;
+}
+
+TEST_F(DbfFileTest, FailedBlockWriteIsReportedAndMakesTheFileUnusable) {
+  std::string path = dir_.File("K.DBF");
+  WriteFile(path, MakeTable(StraddlingFields(), 2));
+  pid_t child = fork();
+  if (child == 0) _exit(FailedBlockWriteInChild(path));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DbfFileTest, OperationsOfLaterWorkAnswerNotSupported) {
