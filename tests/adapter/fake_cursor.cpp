@@ -142,6 +142,21 @@ Result SetOwner(TableCursor* c, uintptr_t owner) {
   return 0;
 }
 
+Result AddIndex(TableCursor* c, uint16_t, uint16_t, const void* desc, void*, TableCursor* source) {
+  const auto* bytes = static_cast<const uint8_t*>(desc);
+  StateOf(c).addedDesc.assign(bytes, bytes + 728);
+  StateOf(c).addSource = source;
+  return 0;
+}
+
+uint16_t FindFirstBlobField(TableCursor* c) { return StateOf(c).hasBlobFields; }
+
+Result CopyBlobsFrom(TableCursor* c, TableCursor* source) {
+  ++StateOf(c).blobCopies;
+  StateOf(c).blobSource = source;
+  return 0;
+}
+
 Result CloseCursor(TableCursor* c) {
   ++TableOf(c).closes;
   delete reinterpret_cast<FakeCursor*>(c);
@@ -178,6 +193,9 @@ FakeCursor* NewFakeCursor(FakeTable* table) {
   ops.CloneCursor = CloneCursor;
   ops.SetOwner = SetOwner;
   ops.CloseCursor = CloseCursor;
+  ops.AddIndex = AddIndex;
+  ops.FindFirstBlobField = FindFirstBlobField;
+  ops.CopyBlobsFrom = CopyBlobsFrom;
   f->base.ops = &ops;
   return f;
 }
