@@ -1,6 +1,7 @@
 #include "table_open.h"
 
 #include "engine_start.h"
+#include "input_request.h"
 #include "report.h"
 
 namespace cli {
@@ -14,6 +15,8 @@ OpenedTable::~OpenedTable() {
 
 std::vector<OptionSpec> TableOptionSpecs() {
   std::vector<OptionSpec> specs = EngineOptionSpecs();
+  specs.push_back({"answer", "CHOICE", "the choice (its keyword or number) to make when the driver asks and standard "
+                                      "input is no terminal"});
   specs.push_back({"encoding", "NAME", "the character set of the table's text (a code page number or a name such as "
                                        "cp1250), in place of the table's own"});
   return specs;
@@ -21,6 +24,7 @@ std::vector<OptionSpec> TableOptionSpecs() {
 
 bool OpenTableArgument(const Options& options, const std::string& path, OpenedTable* table) {
   if (!StartEngine(options, &table->engine)) return false;
+  AnswerInputRequests(table->engine.get(), options.Value("answer"));
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -172,4 +172,23 @@ TEST_F(TableCommands, ExportWritesTheFile) {
   EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
 }
 
+// A production index flag without the index file: the driver asks what to do.
+TEST_F(TableCommands, InputRequestsAreAnsweredByTheAnswerOption) {
+  DbfSpec spec = Table1250();
+  spec.productionFlag = 1;
+  std::string t = Write("t.dbf", spec);
+  OrvalRun r = RunOrval({"count", t}, home_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("The production index of this table cannot be opened."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--answer"), std::string::npos) << r.err;
+  for (const char* answer : {"1", "open READ-ONLY"}) {
+    r = RunOrval({"count", "--answer", answer, t}, home_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "3\n");
+  }
+  r = RunOrval({"count", "--answer", "9", t}, home_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("--answer 9 is none of these choices"), std::string::npos) << r.err;
+}
+
 }  // namespace
