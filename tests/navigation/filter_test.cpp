@@ -38,10 +38,15 @@ class FilterTest : public NavigationTest {
     EXPECT_EQ(c->ops->AddFilter(c, data, priority, 0, nullptr, Callback(f), &handle), 0);
     return handle;
   }
-  FilterInfo Info(TableCursor* c, void* handle, uint16_t id, uint16_t position, Result expect = 0) {
+  // The reported record with its members aligned.
+  struct Report {
+    uint16_t id, priority, option, active;
+    uintptr_t handle, clientData, callback, expression;
+  };
+  Report Info(TableCursor* c, void* handle, uint16_t id, uint16_t position, Result expect = 0) {
     FilterInfo info{};
     EXPECT_EQ(c->ops->GetFilterInfo(c, handle, id, position, &info), expect);
-    return info;
+    return {info.id, info.priority, info.option, info.active, info.handle, info.clientData, info.callback, info.expression};
   }
 };
 
@@ -111,7 +116,7 @@ TEST_F(FilterTest, AnExpressionBesideACallbackIsKeptAsACopy) {
   void* handle = nullptr;
   ASSERT_EQ(c->ops->AddFilter(c, 0x77, 4, 9, expression, Callback(Odd), &handle), 0);
   std::memset(expression, 0, sizeof expression);
-  FilterInfo info = Info(c, handle, 0, 0);
+  Report info = Info(c, handle, 0, 0);
   EXPECT_EQ(info.id, 1);
   EXPECT_EQ(info.handle, reinterpret_cast<uintptr_t>(handle));
   EXPECT_EQ(info.clientData, 0x77u);
