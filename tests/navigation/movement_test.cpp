@@ -1,5 +1,6 @@
 // Moving record by record: both ends, deleted records with soft delete on and off, single reads
 // by number, the record properties and reads with a lock.
+#include <cstdlib>
 #include <cstring>
 
 #include "cursor/lock_manager.h"
@@ -51,6 +52,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 using MovementTest = NavigationTest;
+
+// A table written and partly deleted by an independent xBase tool walks as that tool left it.
+TEST_F(MovementTest, WalksAPeerTableWithDeletedRecords) {
+  std::string script = std::string(ORVAL_PYTHON3) +
+                       " -c \"import dbf,sys; t=dbf.Table(sys.argv[1], 'NAME C(10); QTY N(5,0)', dbf_type='db3'); "
+                       "t.open(dbf.READ_WRITE); [t.append(('R%d' % i, i)) for i in range(1, 7)]; "
+                       "[dbf.delete(t[i]) for i in (1, 4)]; t.close()\" " +
+                       Path("PEER.DBF") + " 2>/dev/null";
+  if (std::system(script.c_str()) != 0) GTEST_SKIP() << "python3-dbf is not available";
+  TableCursor* hidden = OpenWith("PEER.DBF", 0);
+  TableCursor* shown = OpenWith("PEER.DBF", 1);
+  ASSERT_TRUE(hidden && shown);
+  EXPECT_EQ(WalkForward(hidden), (List{1, 3, 4, 6}));
+  EXPECT_EQ(WalkForward(shown), (List{1, 2, 3, 4, 5, 6}));
+  uint32_t count = 0;
+  ASSERT_EQ(hidden->ops->CountVisibleRecords(hidden, &count), 0);
+  EXPECT_EQ(count, 4u);
+  ASSERT_EQ(shown->ops->CountVisibleRecords(shown, &count), 0);
+  EXPECT_EQ(count, 6u);
+}
 
 TEST_F(MovementTest, PriorFromTheEndSkipsAHiddenLastRecord) {
   WriteNumbered("T.DBF", 5, {5});
