@@ -267,7 +267,7 @@ void WriteBehind(FileEntry& f, uint8_t key, uint32_t number) {
 }  // namespace
 
 void SetLimitBytes(size_t bytes) {
-  g.limitSet = true;
+  g.limitSet = bytes != 0;
   g.limit = bytes;
   g.handedOut = nullptr;
   MakeRoom(0);

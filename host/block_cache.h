@@ -13,7 +13,8 @@
 namespace host::cache {
 
 // The size limit in bytes. Pinned blocks are never evicted, so the cache may briefly hold more.
-// The default comes from the environment variable ORVAL_CACHE_KB, else kDefaultLimitKb.
+// The default comes from the environment variable ORVAL_CACHE_KB, else kDefaultLimitKb;
+// SetLimitBytes(0) goes back to it. Lowering the limit evicts at once.
 constexpr uint32_t kDefaultLimitKb = 8192;
 void SetLimitBytes(size_t bytes);
 size_t LimitBytes();

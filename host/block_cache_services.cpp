@@ -41,7 +41,5 @@ Result EngineCacheReleaseClass(uint16_t cls) { return cache::ReleaseClass(cls); 
 
 }  // namespace host
 
-// The cache's size limit in KB (0 restores the default); the public API's engine option.
-ORVAL_HOST_API void OrvalSetCacheLimitKb(uint32_t kb) {
-  host::cache::SetLimitBytes(static_cast<size_t>(kb ? kb : host::cache::kDefaultLimitKb) * 1024);
-}
+// The cache's size limit in KB (0 restores the default); "CACHE SIZE" of the engine's settings.
+ORVAL_HOST_API void OrvalSetCacheLimitKb(uint32_t kb) { host::cache::SetLimitBytes(static_cast<size_t>(kb) * 1024); }

@@ -1,10 +1,13 @@
 // The cursor's small queries: table name, record size, owner, share count, handles, the
-// origin of a field, and the values the engine reads from the cursor's own fields.
+// origin of a field, an expression compiled over the table's fields, and the values the engine
+// reads from the cursor's own fields.
 #include <cstdlib>
 #include <cstring>
 
 #include "cursor/cursor_props.h"
 #include "cursor/cursor_slots.h"
+#include "engine/binding.h"
+#include "expr/compiler.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -40,8 +43,26 @@ Result GetShareCount(TableCursor* c, uint16_t* count) {
   return 0;
 }
 
-// Compiling needs the expression compiler, which is not built yet.
-Result CompileTableExpression(TableCursor*, const char*, void**) { return ErrNotSupported; }
+Result CompileTableExpression(TableCursor* c, const char* text, void** code) {
+  if (!text || !code) return ErrInvalidParameter;
+  *code = nullptr;
+  const DbfFile* f = c->file;
+  const uint16_t n = f->fieldCount;
+  auto* slots = static_cast<FieldSlot*>(EngineAlloc(static_cast<uint32_t>(sizeof(FieldSlot) * (n ? n : 1))));
+  if (!slots) return ErrNoMemory;
+  FieldNameTable fields;
+  FieldNameTableInit(&fields, slots, n);
+  ExprError e = FieldNameTableFill(&fields, f->nativeDescs, n, f->languageDriver);
+  CompileBuffer buffer;
+  if (e == ExprOk) e = CompileExpression(text, CompileEnv{f->languageDriver, &fields}, &buffer);
+  EngineFree(slots);
+  if (e != ExprOk) return e == ExprOutOfMemory ? Result{ErrNoMemory} : Result{ErrInvalidParameter};
+  auto* packed = static_cast<CompiledExpr*>(EngineAlloc(static_cast<uint32_t>(PackedSize(buffer))));
+  if (!packed) return ErrNoMemory;
+  PackCompiledExpr(buffer, packed);
+  *code = packed;
+  return 0;
+}
 
 Result GetEngineCursorHandle(TableCursor* c, uint32_t* handle) {
   if (!handle) return ErrInvalidParameter;

@@ -31,6 +31,9 @@ Result GetRecordSize(TableCursor* c, uint16_t* size);
 uint16_t GetSoftDelete(TableCursor* c);
 Result GetTranslationMode(TableCursor* c, uint16_t* mode);
 Result GetShareCount(TableCursor* c, uint16_t* count);
+// The program of an expression over the table's fields, as a CompiledExpr block from the
+// engine's memory that the caller frees (EngineFree). ErrInvalidParameter for a text that
+// does not compile.
 Result CompileTableExpression(TableCursor* c, const char* text, void** code);
 Result GetEngineCursorHandle(TableCursor* c, uint32_t* handle);
 Result GetLanguageDriver(TableCursor* c, uint32_t* handle);

@@ -40,8 +40,9 @@ void PutChoice(uint8_t* block, size_t choice, uint16_t keyword, uint16_t help) {
   PutMessage(help, block + RequestHelpOffset(choice), kRequestTextSize);
 }
 
-// Asks the application; anything but a filled-in block gives up. A choice that was not
-// offered gives up too.
+// Asks the application; anything but a filled-in block gives up, and so does a choice that was
+// not offered. The remember flag counts only when the application answered (abort or filled
+// in): a failed call or another answer leaves the session's word alone.
 uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* remember) {
   uint8_t block[kInputRequestSize] = {};
   uint16_t count = BuildIndexPrompt(failing, cdxPresent, level, block);
@@ -49,8 +50,9 @@ uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* r
   *remember = false;
   if (EngineInvokeCallback(0, 1, kCallbackInputRequest, kInputRequestSize, block, &answer) != 0)
     return kIndexActionGiveUp;
-  if (answer != kAnswerFilled) return kIndexActionGiveUp;
+  if (answer != kAnswerFilled && answer != kAnswerAbort) return kIndexActionGiveUp;
   *remember = LoadLe16(block + kRequestRemember) != 0;
+  if (answer == kAnswerAbort) return kIndexActionGiveUp;
   uint16_t selected = LoadLe16(block + kRequestSelected);
   if (selected < 1 || selected > count) return kIndexActionGiveUp;
   switch (selected) {

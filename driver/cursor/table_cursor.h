@@ -95,10 +95,6 @@ Result CloseCursor(TableCursor* cursor);
 // setting, field map, rights, filters and orders; readOnly 1 makes it read-only.
 Result CloneCursor(TableCursor* cursor, uint16_t readOnly, TableCursor** clone);
 
-// The production index of a table path: its extension "DBF" gives "MDX", another the
-// companion extension ending in "X". False when the result does not fit outSize bytes.
-bool ProductionIndexPath(const char* tablePath, char* out, size_t outSize);
-
 // True when the file carries an encryption key (the table is protected).
 bool IsProtected(const DbfFile* file);
 

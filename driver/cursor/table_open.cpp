@@ -4,18 +4,17 @@
 #include <cstring>
 
 #include "cursor/cursor_lists.h"
-#include "cursor/cursor_slots.h"
+#include "cursor/cursor_props.h"
 #include "cursor/field_convert.h"
 #include "cursor/field_map.h"
+#include "cursor/lock_manager.h"
 #include "cursor/production_index.h"
-#include "cursor/cursor_props.h"
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"
-#include "cursor/lock_manager.h"
 #include "engine/binding.h"
 #include "engine/engine_database.h"
-#include "frame/file_extension.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/dbf/dbf_format.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ bool CallsForProcedure(Result r) {
 
 Result OpenProductionIndex(TableCursor* c) {
   char indexPath[kMaxPath + 1];
-  if (!ProductionIndexPath(c->file->path, indexPath, sizeof indexPath)) return ErrInvalidFileName;
+  if (!dbf::CompanionPath(c->file->path, 'X', indexPath, sizeof indexPath)) return ErrInvalidFileName;
   Result r = c->ops->OpenIndex(c, indexPath, 0, 0);
   if (r && CallsForProcedure(r)) r = ProductionIndexProcedure(c, r, indexPath);
   return r;
@@ -57,23 +56,6 @@ Result OpenProductionIndex(TableCursor* c) {
 
 bool IsProtected(const DbfFile* file) {
   return file->tableKey[0] || file->tableKey[1] || file->tableKey[2] || file->tableKey[3];
-}
-
-bool ProductionIndexPath(const char* tablePath, char* out, size_t outSize) {
-  const char* name = LastComponent(tablePath);
-  const char* dot = std::strrchr(name, '.');
-  if (dot == name) dot = nullptr;  // a leading dot belongs to the name
-  size_t stem = dot ? static_cast<size_t>(dot - tablePath) : std::strlen(tablePath);
-  const char* ext = dot ? dot + 1 : "";
-  // Longer extensions have no companion: keeping them would name the table file itself.
-  if (std::strlen(ext) > 3) return false;
-  char indexExt[kExtensionSize];
-  CompanionExtension(ext, 'X', indexExt);
-  if (stem + 1 + std::strlen(indexExt) + 1 > outSize) return false;
-  std::memcpy(out, tablePath, stem);
-  out[stem] = '.';
-  std::strcpy(out + stem + 1, indexExt);
-  return true;
 }
 
 CursorBlockLayout CursorBlockLayoutFor(const DbfFile* file) {

@@ -32,3 +32,10 @@ enum : ExprError {
 };
 
 inline bool IsExprWarning(ExprError e) { return e == ExprArgRange || e == ExprMathDomain; }
+
+// The non-local exit of an evaluation: thrown where an error is found, caught at the entry of
+// the evaluation, which turns it into its result.
+struct ExprFailure {
+  ExprError code;
+};
+[[noreturn]] inline void RaiseExprError(ExprError code) { throw ExprFailure{code}; }

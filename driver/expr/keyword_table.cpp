@@ -77,7 +77,6 @@ std::array<uint8_t, kFunctionCount> BuildArgCounts() {
   return counts;
 }
 
-const std::array<uint8_t, kFunctionCount> kArgCounts = BuildArgCounts();
 
 bool Matches(const char* tableName, const char* input) {
   const size_t tableLength = std::strlen(tableName);
@@ -96,7 +95,8 @@ int LookUpKeyword(const char* name, int kindMask) {
 }
 
 uint8_t FunctionArgCounts(int function) {
-  return function >= 0 && function < kFunctionCount ? kArgCounts[function] : 0;
+  static const std::array<uint8_t, kFunctionCount> counts = BuildArgCounts();  // built on first use
+  return function >= 0 && function < kFunctionCount ? counts[function] : 0;
 }
 
 const char* FunctionName(int function) {

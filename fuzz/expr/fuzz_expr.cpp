@@ -1,14 +1,23 @@
-// Lexes and compiles arbitrary text against a small field list. Besides crashes it checks that
-// the token list ends in its end marker within its bounds, that every token lies inside the
-// text, and that a program that compiles is well formed, fits the work area and is the same
-// program as itself.
+// Lexes and compiles arbitrary text against a small field list, and runs what compiles in probe
+// mode and over a record made of the text itself. Besides crashes it checks that the token
+// list ends in its end marker within its bounds, that every token lies inside the text, that a
+// program that compiles is well formed, fits the work area and is the same program as itself,
+// and that an evaluation leaves the value stack as it found it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <vector>
+
 #include "expr/compiler.h"
+#include "expr/eval_context.h"
+#include "expr/evaluator.h"
+#include "expr/expr_globals.h"
+#include "expr/make_key.h"
+#include "expr/string_pool.h"
+#include "expr/value_stack.h"
 #include "expr/lexer.h"
 #include "expr_disassembler.h"
 #include "lgx01.h"
@@ -37,11 +46,35 @@ struct Setup {
     if (Lgx01Open("VL437US0", &ld) != 0) std::abort();
     FieldNameTableInit(&table, slots, 6);
     if (FieldNameTableFill(&table, fields, 6, ld) != ExprOk) std::abort();
+    if (StartExpressionEngine(nullptr) != ExprOk) std::abort();
   }
 };
 
 void Check(bool ok) {
   if (!ok) std::abort();
+}
+
+constexpr uint16_t kRecordLength = 57;
+
+void Evaluate(const CompiledExpr* program, const Setup& setup, const uint8_t* record, bool probe) {
+  g_eval = EvalContext{};
+  g_eval.record = record;
+  g_eval.recordLength = kRecordLength;
+  g_eval.recordNumber = 3;
+  g_eval.fields = setup.fields;
+  g_eval.fieldCount = 6;
+  g_eval.fieldTable = &setup.table;
+  g_eval.langDriver = setup.ld;
+  g_eval.noRecord = g_eval.probe = probe;
+  ResetStringPool();
+  ExprError error = ExprOk;
+  const ExprValue* result = EvaluateExpression(program, &error);
+  Check((result == nullptr) == (error != ExprOk));
+  Check(StackDepth() == 0);
+  if (result) {
+    uint8_t key[100];
+    MakeKey(record, kRecordLength, *result, key, sizeof key, probe);
+  }
 }
 
 }  // namespace
@@ -69,6 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Disassembly d = Disassemble(buffer, &setup.table);
     Check(d.wellFormed);
     Check(SameProgram(s, s, env) == 1);
+    std::vector<uint8_t> packed(PackedSize(buffer));
+    auto* program = reinterpret_cast<CompiledExpr*>(packed.data());
+    PackCompiledExpr(buffer, program);
+    std::vector<uint8_t> record(kRecordLength, ' ');
+    for (size_t i = 0; i < size && i < record.size(); ++i) record[i] = data[i];
+    Evaluate(program, setup, record.data(), true);
+    Evaluate(program, setup, record.data(), false);
   }
   return 0;
 }

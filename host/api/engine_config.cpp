@@ -8,6 +8,8 @@
 #include "engine/ini_file.h"
 #include "settings.h"
 
+extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
+
 namespace orval::detail {
 namespace {
 
@@ -25,11 +27,19 @@ std::string Env(const char* name) {
 
 // "LOCAL SHARE" of [ENGINE]: what EngineGetLocalShare answers. "LANGDRIVER": the engine's
 // default language driver; "ascii" keeps the default one, which then calls itself "ascii".
+// "CACHE SIZE": the block cache's limit in KB.
 Status ApplyEngineSettings(const std::string& path) {
   host::ResetSettings();
   host::SetDefaultLangDriver(kDefaultLangDriver, false);
+  OrvalSetCacheLimitKb(0);
   for (const host::ConfigEntry& e : host::ConfigSection(host::kEngineSection)) {
-    if (ini::SameName(e.key, "LOCAL SHARE")) {
+    if (ini::SameName(e.key, "CACHE SIZE")) {
+      char* end = nullptr;
+      unsigned long kb = std::strtoul(e.value.c_str(), &end, 10);
+      if (e.value.empty() || *end != 0 || kb == 0 || kb > 4u * 1024 * 1024)
+        return Status(ErrBadConfigValue, "[ENGINE] CACHE SIZE must be a number of KB from 1 to 4194304", path);
+      OrvalSetCacheLimitKb(static_cast<uint32_t>(kb));
+    } else if (ini::SameName(e.key, "LOCAL SHARE")) {
       if (ini::SameName(e.value, "TRUE"))
         host::SetLocalShare(1);
       else if (ini::SameName(e.value, "FALSE"))

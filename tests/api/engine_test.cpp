@@ -132,7 +132,8 @@ TEST_F(EngineTest, EngineSectionSetsTheDefaultLanguageDriver) {
 }
 
 TEST_F(EngineTest, BadEngineSettingsNameTheFile) {
-  for (const char* text : {"[ENGINE]\nLOCAL SHARE = sometimes\n", "[ENGINE]\nLANGDRIVER = NOSUCH\n"}) {
+  for (const char* text : {"[ENGINE]\nLOCAL SHARE = sometimes\n", "[ENGINE]\nLANGDRIVER = NOSUCH\n",
+                           "[ENGINE]\nCACHE SIZE = 0\n", "[ENGINE]\nCACHE SIZE = 8M\n"}) {
     orval::EngineOptions o;
     o.configPath = WriteConfig(text);
     orval::Status s = Start(o);

@@ -120,7 +120,6 @@ TEST_F(CursorOpsTest, SlotsOfLaterPartsAnswerNotSupported) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->ops->OpenIndex(c, "X.MDX", 0, 0), ErrNotSupported);
   EXPECT_EQ(c->ops->AcquireTableLock(c, 1), ErrNotSupported);
-  EXPECT_EQ(c->ops->CompileTableExpression(c, "NAME", nullptr), ErrNotSupported);
   // Value slots answered from the cursor's own fields.
   EXPECT_EQ(c->ops->GetBookmarkSize(c), 6);
   EXPECT_EQ(c->ops->HasFilters(c), 0);

@@ -155,7 +155,7 @@ TEST_F(PropIdsTest, ShareModeChangesOnlyForTheOnlyUser) {
   EXPECT_EQ(Word(kPropShareMode), 1);
   EXPECT_EQ(c_->file->shareMode, 1);
   ASSERT_NE(c_->tableLock, nullptr);
-  CursorProps p;
+  alignas(8) CursorProps p;  // its words lie at even offsets
   ASSERT_EQ(c_->ops->GetCursorProps(c_, &p), 0);
   EXPECT_EQ(p.shareMode, 1);
   ASSERT_EQ(c_->ops->SetProp(c_, kPropShareMode, kShareShared, 0), 0);

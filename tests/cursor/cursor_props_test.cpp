@@ -6,6 +6,7 @@
 #include "cursor/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
+#include "expr/compiler.h"
 #include "frame/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -61,7 +62,7 @@ TEST_F(CursorPropsTest, RecordFollowsTheCursorsSettings) {
   std::strcpy(map[1].name, "AMOUNT");
   map[1].type = 1;
   ASSERT_EQ(c_->ops->SetFieldMap(c_, 2, map), 0);
-  CursorProps p;
+  alignas(8) CursorProps p;  // its words lie at even offsets
   ASSERT_EQ(c_->ops->GetCursorProps(c_, &p), 0);
   EXPECT_EQ(p.fieldCount, 2);
   EXPECT_EQ(p.recordSize, 28);  // the physical record in mode 0
@@ -135,7 +136,7 @@ TEST_F(CursorPropsTest, FieldDescsShowTheFieldRightsOfAProtectedTable) {
 TEST_F(CursorPropsTest, FieldOrigin) {
   c_ = OpenOk("KNOWN.DBF");
   ASSERT_NE(c_, nullptr);
-  FieldOrigin o;
+  alignas(8) FieldOrigin o;
   std::memset(&o, 0xEE, sizeof o);
   ASSERT_EQ(c_->ops->GetFieldOrigin(c_, 2, &o), 0);
   EXPECT_STREQ(o.fieldName, "AMOUNT");
@@ -192,6 +193,34 @@ TEST_F(CursorPropsTest, SmallQueries) {
   ASSERT_EQ(c_->ops->SetFieldMap(c_, 1, map), 0);
   ASSERT_EQ(c_->ops->GetRecordSize(c_, &value), 0);
   EXPECT_EQ(value, 2);
+}
+
+TEST_F(CursorPropsTest, CompilesExpressionsOverTheTablesFields) {
+  c_ = OpenOk("KNOWN.DBF");
+  ASSERT_NE(c_, nullptr);
+  void* code = nullptr;
+  ASSERT_EQ(c_->ops->CompileTableExpression(c_, "upper(name) + dtos(day)", &code), 0);
+  ASSERT_NE(code, nullptr);
+  // The program a compilation over the same fields gives.
+  FieldSlot slots[4];
+  FieldNameTable fields;
+  FieldNameTableInit(&fields, slots, 4);
+  ASSERT_EQ(FieldNameTableFill(&fields, c_->file->nativeDescs, 4, c_->file->languageDriver), ExprOk);
+  CompileBuffer buffer;
+  ASSERT_EQ(CompileExpression("UPPER(NAME)+DTOS(DAY)", CompileEnv{c_->file->languageDriver, &fields}, &buffer), ExprOk);
+  auto* packed = static_cast<const CompiledExpr*>(code);
+  const uint16_t codeLength = packed->codeLength;  // read by value: the record is packed
+  const uint16_t constantsLength = packed->constantsLength;
+  EXPECT_EQ(codeLength, buffer.codeLength);
+  EXPECT_EQ(constantsLength, buffer.constantsLength);
+  EXPECT_EQ(std::memcmp(CompiledCode(packed), buffer.bytes, buffer.codeLength), 0);
+  EngineFree(code);
+  for (const char* bad : {"NOSUCHFIELD", "AMOUNT *", ""}) {
+    code = reinterpret_cast<void*>(1);
+    EXPECT_EQ(c_->ops->CompileTableExpression(c_, bad, &code), ErrInvalidParameter) << bad;
+    EXPECT_EQ(code, nullptr);
+  }
+  EXPECT_EQ(c_->ops->CompileTableExpression(c_, nullptr, &code), ErrInvalidParameter);
 }
 
 TEST_F(CursorPropsTest, MakePermanentOnlyForTemporaryTables) {

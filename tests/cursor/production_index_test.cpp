@@ -153,6 +153,7 @@ struct GiveUpCase {
   uint16_t answer;
   uint16_t choice;
   Result fail;
+  bool inSession;  // the application answered: its remember flag counts
 };
 
 class GivingUp : public ProductionIndexTest, public ::testing::WithParamInterface<GiveUpCase> {};
@@ -168,14 +169,16 @@ TEST_P(GivingUp, ReturnsTheFailure) {
   EXPECT_EQ(prompt_.calls, 1);
   EXPECT_EQ(c->openMode, kOpenReadWrite);
   EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionGiveUp);
+  EXPECT_EQ(SessionWord(), GetParam().inSession ? kRememberedIndexAnswer | kIndexActionGiveUp : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, GivingUp,
-                         ::testing::Values(GiveUpCase{"Abort", 2, 1, 0}, GiveUpCase{"Declined", 0x2720, 1, 0},
-                                           GiveUpCase{"ChoiceTwo", 3, 2, 0},
-                                           GiveUpCase{"ChoiceNotOffered", 3, 4, 0},
-                                           GiveUpCase{"ChoiceZero", 3, 0, 0},
-                                           GiveUpCase{"CallbackFails", 3, 1, ErrNotSupported}),
+                         ::testing::Values(GiveUpCase{"Abort", 2, 1, 0, true},
+                                           GiveUpCase{"Declined", 0x2720, 1, 0, false},
+                                           GiveUpCase{"ChoiceTwo", 3, 2, 0, true},
+                                           GiveUpCase{"ChoiceNotOffered", 3, 4, 0, true},
+                                           GiveUpCase{"ChoiceZero", 3, 0, 0, true},
+                                           GiveUpCase{"CallbackFails", 3, 1, ErrNotSupported, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProductionIndexTest, WithoutAHandlerTheAnswerIsGiveUp) {

@@ -8,6 +8,7 @@
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
+#include "sessions.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -153,6 +154,43 @@ TEST_F(CloneTest, FieldRightsSelectTheRightsImagesAndCloneWithTheCursor) {
   clone->ops->GetRecordImage(clone, stored, seen);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(seen), 28), "           00001.50T20261222");
   physical[0].rights = physical[1].rights = kFieldRightFull;
+}
+
+}  // namespace
+}  // namespace cursortest
+
+namespace cursortest {
+namespace {
+
+TEST_F(CloneTest, FailedCloneReleasesWhatItObtained) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  TableCursor* src = OpenOk("CUST.DBF");
+  ASSERT_NE(src, nullptr);
+  const size_t registered = host::RegisteredCursorCount();
+  // Filters cannot be copied yet: the clone fails after its file, lock and registration.
+  src->filterState = 2;
+  TableCursor* clone = reinterpret_cast<TableCursor*>(1);
+  EXPECT_EQ(src->ops->CloneCursor(src, 0, &clone), ErrNotSupported);
+  src->filterState = 0;
+  EXPECT_EQ(clone, nullptr);
+  EXPECT_EQ(src->file->useCount, 1);
+  EXPECT_EQ(src->tableLock->useCount, 1);
+  EXPECT_EQ(host::RegisteredCursorCount(), registered);
+  EXPECT_EQ(src->ops->CloneCursor(src, 0, nullptr), ErrInvalidParameter);
+}
+
+using DefaultDatabaseTest = CursorTest;
+
+TEST_F(DefaultDatabaseTest, OpenWithoutADatabaseUsesTheEnginesDefault) {
+  WriteTable("CUST.DBF", KnownFields());
+  TableCursor* c = nullptr;
+  host::SetDefaultDatabase(nullptr);
+  EXPECT_EQ(OpenTableCursor(nullptr, 0, "CUST", "VELLO", 0, 0, 0, 0, &c), ErrInvalidParameter);
+  host::SetDefaultDatabase(db_.object());
+  ASSERT_EQ(OpenTableCursor(nullptr, 0, "CUST", "VELLO", 0, 0, 0, 0, &c), 0);
+  Keep(c);
+  host::SetDefaultDatabase(nullptr);
+  EXPECT_EQ(std::string(c->file->path), Path("CUST.DBF"));
 }
 
 }  // namespace

@@ -14,39 +14,6 @@
 namespace cursortest {
 namespace {
 
-struct IndexNameCase {
-  const char* table;
-  const char* index;
-};
-
-class ProductionIndexName : public ::testing::TestWithParam<IndexNameCase> {};
-
-TEST_P(ProductionIndexName, FollowsTheTableExtension) {
-  char out[kMaxPath + 1];
-  ASSERT_TRUE(ProductionIndexPath(GetParam().table, out, sizeof out));
-  EXPECT_STREQ(out, GetParam().index);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Extensions, ProductionIndexName,
-    ::testing::Values(IndexNameCase{"/d/CUST.DBF", "/d/CUST.MDX"}, IndexNameCase{"/d/cust.dbf", "/d/cust.MDX"},
-                      IndexNameCase{"/d/CUST.DAT", "/d/CUST.DAX"}, IndexNameCase{"/d/CUST.A", "/d/CUST.A_X"},
-                      IndexNameCase{"/d/CUST.AB", "/d/CUST.ABX"}, IndexNameCase{"/d/CUST", "/d/CUST.__X"},
-                      IndexNameCase{"/d.x/CUST", "/d.x/CUST.__X"}, IndexNameCase{"d\\CUST.DB", "d\\CUST.DBX"}),
-    [](const auto& info) {
-      std::string n = info.param.table;
-      for (char& ch : n)
-        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-      return n;
-    });
-
-TEST(ProductionIndexNameLimits, RefusesWhatItCannotNameSafely) {
-  char out[16];
-  // A longer extension keeps no companion: the "index" would be the table file itself.
-  EXPECT_FALSE(ProductionIndexPath("/d/CUST.DATA", out, sizeof out));
-  EXPECT_FALSE(ProductionIndexPath("/a/very/long/path/CUST.DBF", out, sizeof out));
-}
-
 using TableOpenTest = CursorTest;
 
 TEST_F(TableOpenTest, NameWithoutExtensionOpensTheDbfFile) {

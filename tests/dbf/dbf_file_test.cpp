@@ -206,6 +206,13 @@ TEST_F(DbfFileTest, ReadOnlyVersionOpensForReadingAndIsNeverParked) {
   EXPECT_EQ(a.file->readOnly, 1);
   EXPECT_EQ(OpenTable(path, &b, 1, 0), ErrReadOnlyTable);
   EXPECT_EQ(Read(a.file, 2), RecordImage(2, 19));
+  uint32_t first = 0;
+  EXPECT_EQ(a.file->ops->AppendRecords(a.file, 1, &first), ErrReadOnlyTable);
+  uint8_t* rec = nullptr;
+  ASSERT_EQ(a.file->ops->GetRecordForUpdate(a.file, 1, &rec, 0), 0);
+  EXPECT_EQ(a.file->ops->ReleaseRecord(a.file, 1), ErrReadOnlyTable);
+  EXPECT_EQ(a.file->failed, 0);
+  EXPECT_EQ(Read(a.file, 1), RecordImage(1, 19));
   ASSERT_EQ(Close(a), 0);
   EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
 }
@@ -378,7 +385,7 @@ TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
   Bytes disk = ReadFile(path);
   EXPECT_EQ(LoadLe32(disk.data() + kRecordCount), 5u) << "the first release writes the header";
   EXPECT_EQ(disk.size(), MakeTable(TwoFields(), 5).size());
-  EXPECT_EQ(Slice(disk, 65 + 3 * 19, 2 * 19 + 1), Slice(MakeTable(TwoFields(), 5), 65 + 3 * 19, 2 * 19 + 1));
+  EXPECT_EQ(Slice(disk, 97 + 3 * 19, 2 * 19 + 1), Slice(MakeTable(TwoFields(), 5), 97 + 3 * 19, 2 * 19 + 1));
   EXPECT_EQ(Read(o.file, 4), RecordImage(4, 19));
 }
 
@@ -500,6 +507,27 @@ TEST_F(DbfFileTest, ShareModeChangeSwapsStrategyAndHolder) {
   EXPECT_EQ(lock->exclusive, 1);
   EXPECT_EQ(lock->file->fileHandle, o.file->fileHandle);
   EXPECT_EQ(Read(o.file, 2), RecordImage(2, 19));
+}
+
+TEST_F(DbfFileTest, TagFlagsWrittenWhileSharedSurviveTheChangeToExclusive) {
+  std::string path = dir_.File("Y.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(Read(f, 1), RecordImage(1, 19));  // block 1 is now cached
+  f->tagFlags[0] = 1;
+  ASSERT_EQ(f->ops->WriteTagFlags(f, 0), 0);
+  o.lock->ops->Release(o.lock);
+  opens_.back().lock = nullptr;
+  TableLock* lock = nullptr;
+  ASSERT_EQ(f->ops->ChangeShareMode(f, &lock, 1), 0);
+  opens_.back().lock = lock;
+  Rewrite(f, 1, RecordImage(5, 19));
+  ASSERT_EQ(f->ops->Flush(f), 0);
+  Bytes disk = ReadFile(path);
+  EXPECT_EQ(disk[32 + kFieldTagFlag], 1);
+  EXPECT_EQ(Slice(disk, 97, 19), RecordImage(5, 19));
 }
 
 TEST_F(DbfFileTest, ShortReadOfAnInnerBlockMakesTheFileUnusable) {

@@ -314,6 +314,23 @@ TEST(HeaderImage, ProductionFlagsRewrite) {
   EXPECT_EQ(file[29], kKnownId);
 }
 
+TEST(HeaderImage, EncipheredRecordsArePaddedAndMarked) {
+  struct {
+    uint32_t plain, padded;
+    uint8_t mark;
+  } cases[] = {{10, 16, 0xF9}, {17, 20, 0xFC}, {20, 20, 0xFF}, {1, 16, 0xF0}};
+  for (const auto& c : cases) {
+    uint8_t mark = 0;
+    EXPECT_EQ(CipherPaddedLength(c.plain, &mark), c.padded) << c.plain;
+    EXPECT_EQ(mark, c.mark) << c.plain;
+  }
+  NewField fields[] = {{"A", kTypeCharacter, 9, 0, 0}};
+  std::vector<uint8_t> file(NewFileSize(1));
+  ASSERT_EQ(BuildNewTable(fields, 1, 4, 0, 0, 2026, 1, 2, file.data(), file.size(), true), 0);
+  EXPECT_EQ(LoadLe16(file.data() + 10), 16);
+  EXPECT_EQ(file[15], 0xF9);
+}
+
 TEST(Format, BlockSizeAndBlockCount) {
   EXPECT_EQ(BlockSizeFor(4000), 4096u);
   EXPECT_EQ(BlockSizeFor(4001), 16384u);

@@ -25,6 +25,8 @@ Result WriteDescriptorTagFlags(DbfFile* f) {
       if (WriteAt(f->fileHandle, kHeaderSize, bytes, area) != 0) r = ErrWriteFailed;
     }
     EngineFree(bytes);
+    // The cached header block would bring the old descriptor bytes back.
+    EngineCacheDropFile(f->cacheKey);
     return r ? Report(f, r) : Result{0};
   }
   uint32_t blockSize = BlockSize(f);
@@ -65,6 +67,7 @@ Result GetLastUpdate(DbfFile* f, uint8_t* year, uint8_t* month, uint8_t* day) {
 uint16_t IsUnshared(DbfFile* f) { return f->unshared; }
 
 Result WriteTagFlags(DbfFile* f, uint16_t updateLanguageId) {
+  if (f->readOnly) return ErrReadOnlyTable;
   if (f->hasProductionIndex != f->header[kProductionFlag]) {
     f->header[kProductionFlag] = f->hasProductionIndex ? 1 : 0;
     f->headerDirty = 1;
@@ -153,6 +156,8 @@ Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode) {
       }
     }
     if (f->fileHandle) UpdateLockHandle(f, oldHandle);
+    // Blocks cached under the shared strategy may miss what was written straight to the file.
+    EngineCacheDropFile(f->cacheKey);
   }
   InstallOps(f);
   if (!tableLock) return result;

@@ -1,5 +1,7 @@
 // Record access of a DbfFile: through the block cache for a file the cache owns, and straight
-// from and to the file (with the cached copies patched) for a file other programs share.
+// from and to the file (with the cached copies patched) for a file other programs share. A
+// read-only object refuses changes before they reach a write that would fail and leave the
+// object unusable for every cursor that shares it.
 #include <cstring>
 
 #include "engine/binding.h"
@@ -113,13 +115,15 @@ Result ExclusiveReleaseRecord(DbfFile* f, uint16_t changed) {
   if (!f->recordPinned) return ErrInvalidState;
   f->recordPinned = 0;
   bool inBuffer = f->pinnedHandle == 0;
-  if (changed) {
+  Result refused = changed && f->readOnly ? Result{ErrReadOnlyTable} : Result{0};
+  if (changed && !refused) {
     f->dataDirty = 1;
     ++f->changeCount;
     return inBuffer ? CopyStraddling(f, f->pinnedBlock, f->pinnedOffset, true)
                     : EngineCacheReleaseDirty(f->cacheKey, f->pinnedHandle);
   }
-  return inBuffer ? Result{0} : EngineCacheUnpin(f->cacheKey, f->pinnedHandle);
+  Result r = inBuffer ? Result{0} : EngineCacheUnpin(f->cacheKey, f->pinnedHandle);
+  return refused ? refused : r;
 }
 
 Result ExclusiveReadRecord(DbfFile* f, uint32_t record, uint8_t** out) {
@@ -157,6 +161,7 @@ Result SharedReleaseRecord(DbfFile* f, uint16_t changed) {
   if (!f->recordPinned) return ErrInvalidState;
   f->recordPinned = 0;
   if (!changed) return 0;
+  if (f->readOnly) return ErrReadOnlyTable;
   f->dataDirty = 1;
   ++f->changeCount;
   uint32_t record = f->pinnedRecord;
@@ -213,6 +218,7 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
 }
 
 Result AppendRecords(DbfFile* f, uint32_t count, uint32_t* first) {
+  if (f->readOnly) return ErrReadOnlyTable;
   uint32_t base = HeaderCount(f);
   if (!UsesCacheOnly(f)) {
     if (Result r = RefreshRecordCount(f, &base)) return r;

@@ -27,8 +27,15 @@ void StampDate(uint8_t* header, uint16_t year, uint8_t month, uint8_t day) {
   header[kDay] = day;
 }
 
+uint32_t CipherPaddedLength(uint32_t recordLength, uint8_t* cipherMark) {
+  uint32_t padded = recordLength < 16 ? 16 : (recordLength + 3) / 4 * 4;
+  *cipherMark = static_cast<uint8_t>(0xFF - (padded - recordLength));
+  return padded;
+}
+
 Result BuildNewTable(const NewField* fields, uint16_t fieldCount, uint16_t level, uint8_t languageId,
-                     uint8_t productionFlag, uint16_t year, uint8_t month, uint8_t day, uint8_t* out, size_t outSize) {
+                     uint8_t productionFlag, uint16_t year, uint8_t month, uint8_t day, uint8_t* out, size_t outSize,
+                     bool enciphered) {
   size_t size = NewFileSize(fieldCount);
   if (fieldCount == 0 || outSize < size) return ErrInvalidParameter;
   std::memset(out, 0, size);
@@ -48,6 +55,7 @@ Result BuildNewTable(const NewField* fields, uint16_t fieldCount, uint16_t level
     d[kFieldDecimals] = f.decimals;
     d[kFieldTagFlag] = f.tagFlag;
   }
+  if (enciphered) recordLength = CipherPaddedLength(recordLength, &out[kCipherMark]);
   if (recordLength > 0xFFFF) return ErrRecordTooLong;
   out[kVersion] = !blobs ? kVersionPlain : level == kLevel3 ? kVersionDbt3 : kVersionDbt4;
   StampDate(out, year, month, day);

@@ -23,12 +23,19 @@ inline size_t NewFileSize(uint16_t fieldCount) { return kHeaderSize + kDescripto
 // The type letter of a native type, 0 for an unknown one.
 char LetterFor(uint16_t nativeType);
 
-// Writes the whole file of a new, empty plain table: version 0x83 or 0x8B (level 3, or above)
-// when a field is a memo, OLE or binary field, else 0x03; the date; count 0; header length
-// 32n + 33; record length 1 + the widths; the production flag; the language id (0 at level 3);
-// the descriptors; 0x0D; 0x1A. ErrInvalidParameter when out is too small or a type unknown.
+// The record length of an enciphered table: raised to a multiple of 4 and to at least 16; the
+// cipher mark is 0xFF less the padding bytes added.
+uint32_t CipherPaddedLength(uint32_t recordLength, uint8_t* cipherMark);
+
+// Writes the whole file of a new, empty table: version 0x83 or 0x8B (level 3, or above) when a
+// field is a memo, OLE or binary field, else 0x03; the date; count 0; header length 32n + 33;
+// record length 1 + the widths (padded, with the cipher mark in byte 15, when enciphered: the
+// protection data and the field masks are the caller's); the production flag; the language id
+// (0 at level 3); the descriptors; 0x0D; 0x1A. ErrInvalidParameter when out is too small or a
+// type unknown.
 Result BuildNewTable(const NewField* fields, uint16_t fieldCount, uint16_t level, uint8_t languageId,
-                     uint8_t productionFlag, uint16_t year, uint8_t month, uint8_t day, uint8_t* out, size_t outSize);
+                     uint8_t productionFlag, uint16_t year, uint8_t month, uint8_t day, uint8_t* out, size_t outSize,
+                     bool enciphered = false);
 
 // Stamps the last-update date into header bytes 1..3 (the year less 1900, modulo 256).
 void StampDate(uint8_t* header, uint16_t year, uint8_t month, uint8_t day);

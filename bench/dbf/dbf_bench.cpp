@@ -1,0 +1,126 @@
+// Record reads (in order and at random) and appends of a DBF file object, exclusive (through
+// the block cache) and shared (written straight to the file).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cursor/lock_manager.h"
+#include "engine/binding.h"
+#include "frame/driver_object.h"
+#include "storage/dbf/dbf_file.h"
+#include "storage/dbf/dbf_header_image.h"
+
+namespace {
+
+constexpr uint32_t kRecords = 100000;
+
+struct Table {
+  std::string dir;
+  std::string path;
+  DbfFile* file = nullptr;
+  TableLock* lock = nullptr;
+};
+
+void Setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (EngineLdOpenDefault(&g_driver.langDriver) != 0) std::abort();
+  if (LockManagerCreate(0, 1, 1, &g_driver.lockManager) != 0) std::abort();
+}
+
+// A table of records of recordWidth bytes (one C field per 254 bytes) with `records` records.
+Table Make(uint32_t records, uint32_t recordWidth, uint16_t shareMode) {
+  Setup();
+  Table t;
+  char dir[] = "/tmp/bench_dbf_XXXXXX";
+  if (!mkdtemp(dir)) std::abort();
+  t.dir = dir;
+  t.path = t.dir + "/B.DBF";
+  std::vector<std::string> names;
+  std::vector<dbf::NewField> fields;
+  for (uint32_t left = recordWidth - 1; left > 0;) {
+    uint32_t w = left > 254 ? 254 : left;
+    char name[12];
+    std::snprintf(name, sizeof name, "F%zu", names.size() + 1);
+    names.emplace_back(name);
+    left -= w;
+    fields.push_back({nullptr, dbf::kTypeCharacter, static_cast<uint8_t>(w), 0, 0});
+  }
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].name = names[i].c_str();
+  std::vector<uint8_t> image(dbf::NewFileSize(static_cast<uint16_t>(fields.size())));
+  dbf::BuildNewTable(fields.data(), static_cast<uint16_t>(fields.size()), 4, 0, 0, 2026, 12, 22, image.data(),
+                     image.size());
+  StoreLe32(image.data() + dbf::kRecordCount, records);
+  image.pop_back();
+  FILE* out = std::fopen(t.path.c_str(), "wb");
+  std::fwrite(image.data(), 1, image.size(), out);
+  std::vector<uint8_t> record(recordWidth, 'x');
+  record[0] = ' ';
+  for (uint32_t i = 0; i < records; ++i) std::fwrite(record.data(), 1, record.size(), out);
+  std::fputc(dbf::kEofByte, out);
+  std::fclose(out);
+  uint16_t hasProductionIndex = 0;
+  if (OpenDbfFile(t.path.c_str(), 0, shareMode, &t.file, &hasProductionIndex, &t.lock, 0, nullptr) != 0) std::abort();
+  return t;
+}
+
+void Drop(Table& t) {
+  t.lock->ops->Release(t.lock);
+  t.file->ops->Close(t.file);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  std::remove(t.path.c_str());
+  rmdir(t.dir.c_str());
+}
+
+void BM_ReadInOrder(benchmark::State& state) {
+  Table t = Make(kRecords, static_cast<uint32_t>(state.range(0)), static_cast<uint16_t>(state.range(1)));
+  uint32_t n = 0;
+  for (auto _ : state) {
+    n = n % kRecords + 1;
+    uint8_t* record = nullptr;
+    if (t.file->ops->ReadRecord(t.file, n, &record) != 0) std::abort();
+    benchmark::DoNotOptimize(record[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+  Drop(t);
+}
+BENCHMARK(BM_ReadInOrder)->ArgNames({"recordLength", "exclusive"})->Args({100, 1})->Args({100, 0})->Args({1000, 1});
+
+void BM_ReadAtRandom(benchmark::State& state) {
+  Table t = Make(kRecords, 100, static_cast<uint16_t>(state.range(0)));
+  uint32_t seed = 12345;
+  for (auto _ : state) {
+    seed = seed * 1103515245u + 12345u;
+    uint8_t* record = nullptr;
+    if (t.file->ops->ReadRecord(t.file, seed % kRecords + 1, &record) != 0) std::abort();
+    benchmark::DoNotOptimize(record[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+  Drop(t);
+}
+BENCHMARK(BM_ReadAtRandom)->ArgNames({"exclusive"})->Arg(1)->Arg(0);
+
+void BM_Append(benchmark::State& state) {
+  Table t = Make(0, 100, static_cast<uint16_t>(state.range(0)));
+  for (auto _ : state) {
+    uint32_t first = 0;
+    uint8_t* record = nullptr;
+    if (t.file->ops->AppendRecords(t.file, 1, &first) != 0) std::abort();
+    if (t.file->ops->GetRecordForUpdate(t.file, first, &record, 0) != 0) std::abort();
+    std::memset(record, 'y', t.file->recordLength);
+    record[0] = ' ';
+    if (t.file->ops->ReleaseRecord(t.file, 1) != 0) std::abort();
+  }
+  if (t.file->ops->Flush(t.file) != 0) std::abort();
+  state.SetItemsProcessed(state.iterations());
+  Drop(t);
+}
+BENCHMARK(BM_Append)->ArgNames({"exclusive"})->Arg(1)->Arg(0);
+
+}  // namespace

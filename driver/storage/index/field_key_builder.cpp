@@ -1,0 +1,83 @@
+#include "storage/index/field_key_builder.h"
+
+#include <cstring>
+
+#include "cursor/field_convert.h"
+#include "engine/binding.h"
+#include "expr/key_description.h"
+#include "expr/make_key.h"
+#include "storage/index/numeric_key.h"
+
+namespace {
+
+constexpr uint16_t kTypeNumeric = 0x202, kTypeDate = 0x205, kTypeFloat = 0x206;
+constexpr double kDayNumberToJulian = 1721425.0;
+
+enum class KeyForm : uint8_t { Decimal, Double, Date, Bytes };
+
+struct FieldKeyBuilder {
+  KeyBuilderOps* ops;
+  KeyBuilderOps table;
+  FieldDesc field;
+  uint16_t keyLength;
+  KeyForm form;
+};
+
+FieldKeyBuilder* Self(KeyBuilder* b) { return reinterpret_cast<FieldKeyBuilder*>(b); }
+
+Result BuildKey(KeyBuilder* builder, const uint8_t* record, uint32_t, uint8_t* key) {
+  const FieldKeyBuilder* self = Self(builder);
+  if (!record) return ErrKeyBuildFailed;
+  const FieldDesc& f = self->field;
+  const uint8_t* text = record + f.offset;
+  switch (self->form) {
+    case KeyForm::Decimal:
+      EncodeNumericKey(reinterpret_cast<const char*>(text), f.units1, false, key);
+      return ResultOk;
+    case KeyForm::Double: {
+      double value = 0;
+      if (FloatGet(text, &value, f.units1, f.units2) != ResultOk) value = 0;  // blank or no number
+      PutDoubleKey(value, key);
+      return ResultOk;
+    }
+    case KeyForm::Date: {
+      int32_t day = 0;
+      const bool valid = DateGet(text, &day, f.units1, 0) == ResultOk;
+      PutDoubleKey(valid ? day + kDayNumberToJulian : kBlankDateKey, key);
+      return ResultOk;
+    }
+    case KeyForm::Bytes:
+      std::memset(key, ' ', self->keyLength);
+      std::memcpy(key, text, f.units1 < self->keyLength ? f.units1 : self->keyLength);
+      return ResultOk;
+  }
+  return ErrKeyBuildFailed;
+}
+
+Result NotOffered(KeyBuilder*, const uint8_t*, uint32_t, bool*) { return kKeyBuilderNotOffered; }
+Result NotDescribed(KeyBuilder*, uint16_t*, uint16_t*) { return kKeyBuilderNotOffered; }
+Result Nothing(KeyBuilder*) { return ResultOk; }
+void Destroy(KeyBuilder* builder) { EngineFree(builder); }
+
+KeyForm FormOf(uint16_t fieldType, uint16_t keyType) {
+  const bool numeric = fieldType == kTypeNumeric || fieldType == kTypeFloat;
+  if (keyType == kKeyBcd && numeric) return KeyForm::Decimal;
+  if (keyType == kKeyDouble && numeric) return KeyForm::Double;
+  if (keyType == kKeyDouble && fieldType == kTypeDate) return KeyForm::Date;
+  return KeyForm::Bytes;
+}
+
+}  // namespace
+
+Result CreateFieldKeyBuilder(const FieldDesc& field, uint16_t keyType, uint16_t keyLength, KeyBuilder** out) {
+  *out = nullptr;
+  auto* self = static_cast<FieldKeyBuilder*>(EngineAllocZeroed(1, sizeof(FieldKeyBuilder)));
+  if (!self) return ErrNoMemory;
+  self->table = KeyBuilderOps{BuildKey, NotOffered, NotDescribed, Nothing, Nothing, Nothing, Destroy};
+  self->ops = &self->table;
+  self->field = field;
+  self->keyLength = keyLength;
+  self->form = FormOf(field.type, keyType);
+  *out = reinterpret_cast<KeyBuilder*>(self);
+  return ResultOk;
+}

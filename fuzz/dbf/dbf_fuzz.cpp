@@ -1,0 +1,87 @@
+// Arbitrary bytes as a DBF file: the header checks on an image of exactly the header's length,
+// then an open of the bytes as a table file in both strategies, reading its records, appending
+// one and dropping it again, and closing.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cursor/lock_manager.h"
+#include "engine/binding.h"
+#include "frame/driver_object.h"
+#include "storage/dbf/dbf_file.h"
+#include "storage/dbf/dbf_header_check.h"
+
+namespace {
+
+std::string g_path;
+volatile uint8_t g_sink;  // keeps the record reads
+
+Result OpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id, ld); }
+void CloseLd(void*, uint32_t ld) { EngineLdClose(&ld); }
+void UpperName(void*, uint32_t ld, char* name) { EngineLdUpperName(ld, name); }
+
+void CheckBytes(const uint8_t* data, size_t size) {
+  if (size < dbf::kHeaderSize) return;
+  std::vector<uint8_t> start(data, data + dbf::kHeaderSize);
+  dbf::HeaderStart s{};
+  if (dbf::CheckHeaderStart(start.data(), true, &s) != 0 || size < s.headerLength) return;
+  std::vector<uint8_t> header(data, data + s.headerLength);
+  uint16_t count = dbf::CountDescriptors(header.data(), s.headerLength);
+  std::vector<dbf::DbfField> fields(count ? count : 1);
+  dbf::LanguageServices ld{nullptr, OpenById, CloseLd, UpperName};
+  dbf::HeaderCheck check{};
+  if (dbf::CheckHeaderRest(s, header.data(), count, data[0] & 1, ld, fields.data(), &check) == 0 && check.languageDriver)
+    EngineLdClose(&check.languageDriver);
+}
+
+void UseTable(DbfFile* f) {
+  uint8_t* record = nullptr;
+  uint32_t last = f->recordCount;
+  for (uint32_t n = 1; n <= last && n <= 64; ++n)
+    if (f->ops->ReadRecord(f, n, &record) == 0) g_sink = static_cast<uint8_t>(record[0] ^ record[f->recordLength - 1]);
+  if (last > 64) f->ops->ReadRecord(f, last, &record);
+  if (f->readOnly) return;
+  uint32_t first = 0;
+  if (f->ops->AppendRecords(f, 1, &first) != 0) return;
+  if (f->ops->GetRecordForUpdate(f, first, &record, 0) == 0) {
+    f->ops->BlankRecord(f, record);
+    f->ops->ReleaseRecord(f, 1);
+  }
+  f->ops->DropLastRecords(f, 1);
+  f->ops->Flush(f);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/fuzz_dbf_XXXXXX";
+  if (!mkdtemp(dir)) std::abort();
+  g_path = std::string(dir) + "/T.DBF";
+  if (EngineLdOpenDefault(&g_driver.langDriver) != 0) std::abort();
+  if (LockManagerCreate(0, 1, 1, &g_driver.lockManager) != 0) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckBytes(data, size);
+  for (uint16_t shareMode : {1, 0}) {
+    FILE* out = std::fopen(g_path.c_str(), "wb");
+    if (!out) std::abort();
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    DbfFile* f = nullptr;
+    TableLock* lock = nullptr;
+    uint16_t hasProductionIndex = 0;
+    if (OpenDbfFile(g_path.c_str(), 1, shareMode, &f, &hasProductionIndex, &lock, 0, nullptr) == 0) {
+      UseTable(f);
+      lock->ops->Release(lock);
+      f->ops->Close(f);
+    }
+    EngineCacheReleaseClass(kCacheClassDbf);
+  }
+  return 0;
+}
