@@ -17,6 +17,8 @@ constexpr size_t kReadAheadBytes = 128 * 1024;
 constexpr size_t kWriteBehindBytes = 128 * 1024;
 constexpr uint16_t kMaxBlockKb = 32;
 
+struct Block;
+using BlockList = std::list<Block>;
 struct Block {
   uint8_t key = 0;
   uint32_t number = 0;
@@ -24,8 +26,8 @@ struct Block {
   uint16_t pins = 0;
   bool dirty = false;
   std::unique_ptr<uint8_t[]> data;
+  BlockList::iterator self;  // its place in the LRU list
 };
-using BlockList = std::list<Block>;
 
 struct FileEntry {
   bool inUse = false;
@@ -74,9 +76,8 @@ Block* Lookup(FileEntry& f, uint32_t number) {
   return f.last;
 }
 
-void Touch(FileEntry& f, Block* b) {
-  auto it = f.blocks.at(b->number);
-  if (it != g.lru.begin()) g.lru.splice(g.lru.begin(), g.lru, it);
+void Touch(Block* b) {
+  if (b->self != g.lru.begin()) g.lru.splice(g.lru.begin(), g.lru, b->self);
 }
 
 uint16_t NewHandle(Block* b) {
@@ -92,7 +93,7 @@ uint16_t NewHandle(Block* b) {
 }
 
 void Forget(FileEntry& f, Block* b) {
-  auto it = f.blocks.at(b->number);
+  auto it = b->self;
   f.blocks.erase(b->number);
   if (f.last == b) f.last = nullptr;
   if (g.handedOut == b) g.handedOut = nullptr;
@@ -198,6 +199,7 @@ Block* Insert(FileEntry& f, uint8_t key, uint32_t number) {
   b.data = std::make_unique<uint8_t[]>(f.blockBytes);
   g.lru.push_front(std::move(b));
   Block* p = &g.lru.front();
+  p->self = g.lru.begin();
   p->handle = NewHandle(p);
   if (p->handle == 0) {
     g.lru.pop_front();
@@ -313,7 +315,7 @@ Result GetBlock(uint8_t key, uint32_t number, CacheFileRecord* record, uint8_t**
     }
     f = Entry(key);
   } else {
-    Touch(*f, b);
+    Touch(b);
   }
   if (modify) {
     ++b->pins;

@@ -31,8 +31,6 @@ enum : ExprError {
   ExprNameTableFull = 318,
 };
 
-inline bool IsExprWarning(ExprError e) { return e == ExprArgRange || e == ExprMathDomain; }
-
 // The non-local exit of an evaluation: thrown where an error is found, caught at the entry of
 // the evaluation, which turns it into its result.
 struct ExprFailure {

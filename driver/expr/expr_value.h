@@ -49,7 +49,6 @@ inline bool IsNumericClass(uint8_t t) {
 inline bool IsLogicalClass(uint8_t t) { return t == TagLogicalField || t == TagLogical; }
 inline bool IsCharacterClass(uint8_t t) { return t == TagCharField || t == TagMemoField || t == TagString; }
 inline bool IsDateClass(uint8_t t) { return t == TagDateField || t == TagDate; }
-inline bool IsFloatRepresentation(uint8_t t) { return t == TagFloatField || t == TagFloat; }
 
 namespace exprvalue {
 

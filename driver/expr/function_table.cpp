@@ -29,13 +29,13 @@ std::array<FunctionEntry, kFunctionCount> BuildTable() {
   return table;
 }
 
-}  // namespace
-
 const FunctionEntry& FunctionTableEntry(uint16_t number) {
   if (number >= kFunctionCount) RaiseExprError(ExprUnsupported);
   static const std::array<FunctionEntry, kFunctionCount> table = BuildTable();  // built on first use
   return table[number];
 }
+
+}  // namespace
 
 void CallFunction(uint16_t number) {
   const FunctionEntry& entry = FunctionTableEntry(number);

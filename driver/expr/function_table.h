@@ -12,5 +12,4 @@ struct FunctionEntry {
   FunctionHandler handler;
 };
 
-const FunctionEntry& FunctionTableEntry(uint16_t number);
 void CallFunction(uint16_t number);

@@ -1,5 +1,6 @@
 #include "frame/dispatch_table.h"
 
+#include "adapter/dispatch_slots.h"
 #include "frame/capabilities.h"
 #include "frame/field_mapping.h"
 #include "frame/file_extension.h"
@@ -33,13 +34,13 @@ const DispatchTable kDispatchTable = {
     .GetIndexType = GetIndexType,
     .GetExtension = GetExtension,
     .slot5 = NotSupported,
-    .OpenTable = NotBuilt,
+    .OpenTable = OpenTableSlot,
     .CreateTable = NotBuilt,
     .Shutdown = Shutdown,
     .slot9 = NotSupportedHere,
     .SelectTranslation = SelectTranslation,
     .GetDriverRecord = GetDriverRecord,
-    .CountOtherUsers = NotBuilt,
+    .CountOtherUsers = CountOtherUsers,
     .CheckName = CheckName,
     .RecordTableName = NotBuilt,
     .CreateTempTable = NotBuilt,
@@ -48,12 +49,12 @@ const DispatchTable kDispatchTable = {
     .Accept18 = Accept,
     .Accept19 = Accept,
     .Accept20 = AcceptWord,
-    .GetLangDriverName = NotBuilt,
+    .GetLangDriverName = GetLangDriverName,
     .MapFieldDesc = MapFieldDesc,
     .slot23 = NotSupported,
     .ValidateNameLd = ValidateNameLd,
-    .GetHeaderBytes = NotBuilt,
-    .PutHeaderBytes = NotBuilt,
+    .GetHeaderBytes = GetHeaderBytes,
+    .PutHeaderBytes = PutHeaderBytes,
     .slot27 = NotSupported,
     .slot28 = NotSupported,
     .GetDriverProperty = GetDriverProperty,

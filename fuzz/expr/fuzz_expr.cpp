@@ -15,6 +15,7 @@
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
+#include "expr/key_description.h"
 #include "expr/make_key.h"
 #include "expr/string_pool.h"
 #include "expr/value_stack.h"
@@ -56,7 +57,10 @@ void Check(bool ok) {
 
 constexpr uint16_t kRecordLength = 57;
 
-void Evaluate(const CompiledExpr* program, const Setup& setup, const uint8_t* record, bool probe) {
+// Runs the program and makes the key of its result; answers the key length its probe result
+// describes (0 when it describes none).
+uint16_t Evaluate(const CompiledExpr* program, const Setup& setup, const uint8_t* record, bool probe,
+                  uint16_t keyLength) {
   g_eval = EvalContext{};
   g_eval.record = record;
   g_eval.recordLength = kRecordLength;
@@ -71,10 +75,12 @@ void Evaluate(const CompiledExpr* program, const Setup& setup, const uint8_t* re
   const ExprValue* result = EvaluateExpression(program, &error);
   Check((result == nullptr) == (error != ExprOk));
   Check(StackDepth() == 0);
-  if (result) {
-    uint8_t key[100];
-    MakeKey(record, kRecordLength, *result, key, sizeof key, probe);
-  }
+  if (!result) return 0;
+  uint16_t type = 0, length = 0;
+  if (probe) return DescribeResult(*result, true, &type, &length) && length <= 100 ? length : 0;
+  uint8_t key[100];
+  if (keyLength > 0) MakeKey(record, kRecordLength, *result, key, keyLength, true);
+  return keyLength;
 }
 
 }  // namespace
@@ -107,8 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PackCompiledExpr(buffer, program);
     std::vector<uint8_t> record(kRecordLength, ' ');
     for (size_t i = 0; i < size && i < record.size(); ++i) record[i] = data[i];
-    Evaluate(program, setup, record.data(), true);
-    Evaluate(program, setup, record.data(), false);
+    const uint16_t keyLength = Evaluate(program, setup, record.data(), true, 0);
+    Evaluate(program, setup, record.data(), false, keyLength);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "dbf_file_fixture.h"
 
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <iterator>
 
@@ -11,7 +12,7 @@
 namespace dbftest {
 
 std::vector<dbf::NewField> TextFields(uint32_t width) {
-  static std::vector<std::string> names;
+  static std::deque<std::string> names;  // stable: the fields point into it
   std::vector<dbf::NewField> fields;
   for (uint32_t i = 0; width > 0; ++i) {
     uint32_t w = width > 254 ? 254 : width;
@@ -37,7 +38,7 @@ Bytes RecordImage(uint32_t record, uint16_t recordLength) {
 
 Bytes MakeTable(const std::vector<dbf::NewField>& fields, uint32_t records, uint16_t level) {
   Bytes b(dbf::NewFileSize(static_cast<uint16_t>(fields.size())));
-  EXPECT_EQ(dbf::BuildNewTable(fields.data(), static_cast<uint16_t>(fields.size()), level, 0, 0, 2026, 12, 22, b.data(),
+  EXPECT_EQ(dbf::BuildNewTable(fields.data(), static_cast<uint16_t>(fields.size()), level, 0, 0, 2001, 2, 3, b.data(),
                                b.size()),
             0);
   uint16_t recordLength = LoadLe16(b.data() + dbf::kRecordLength);

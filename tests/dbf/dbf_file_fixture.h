@@ -15,7 +15,8 @@ namespace dbftest {
 
 using Bytes = std::vector<uint8_t>;
 
-// A new table's bytes (BuildNewTable) with records appended: record i (from 1) is the delete
+// A new table's bytes (BuildNewTable, last updated 2001-02-03) with records appended: record i
+// (from 1) is the delete
 // flag blank and then the fields filled with the letter 'A' + (i - 1) % 26 and the record
 // number in decimal at the end.
 Bytes MakeTable(const std::vector<dbf::NewField>& fields, uint32_t records, uint16_t level = 3);

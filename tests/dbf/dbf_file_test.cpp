@@ -1,8 +1,12 @@
 // The DBF file object: open with its checks and sharing, record access through the cache and
 // straight to the file, the end-of-file byte, the header after writes, and the operations on
 // the file as a whole.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -31,6 +35,11 @@ std::vector<NewField> StraddlingFields() {
           {"B", kTypeCharacter, 25, 0, 0},
           {"C", kTypeCharacter, 25, 0, 0},
           {"D", kTypeCharacter, 24, 0, 0}};
+}
+
+Bytes WithByte(Bytes b, size_t at, uint8_t value) {
+  b[at] = value;
+  return b;
 }
 
 Bytes Slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
@@ -103,6 +112,52 @@ TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
   EXPECT_EQ(f->failed, 0) << "a wrong record number must not make the file unusable";
 }
 
+TEST_F(DbfFileTest, LanguageDriverOfTheHeader) {
+  std::string own = dir_.File("OWN.DBF"), plain = dir_.File("PLAIN.DBF"), foreign = dir_.File("MARK.DBF");
+  WriteFile(own, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 12));
+  WriteFile(plain, MakeTable(TwoFields(), 1));
+  WriteFile(foreign, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 3));
+  Open a, b, c;
+  ASSERT_EQ(OpenTable(own, &a), 0);
+  EXPECT_EQ(a.file->level, 4);
+  EXPECT_EQ(a.file->ownsLanguageDriver, 1);
+  EXPECT_EQ(a.file->defaultLanguageDriver, 0);
+  char name[64] = {};
+  ASSERT_EQ(EngineLdGetName(a.file->languageDriver, name), 0);
+  EXPECT_STREQ(name, "VL850ML0");
+  ASSERT_EQ(OpenTable(plain, &b), 0);
+  EXPECT_EQ(b.file->ownsLanguageDriver, 0);
+  EXPECT_EQ(b.file->defaultLanguageDriver, 1);
+  EXPECT_EQ(b.file->languageDriver, g_driver.langDriver);
+  ASSERT_EQ(OpenTable(foreign, &c), 0);
+  EXPECT_EQ(c.file->level, kLevelForeign);
+  EXPECT_EQ(c.file->languageDriver, g_driver.langDriver);
+}
+
+TEST_F(DbfFileTest, WindowAndHintsFollowTheAccessPattern) {
+  std::string path = dir_.File("V.DBF");
+  WriteFile(path, MakeTable(StraddlingFields(), 50));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  DbfFile* f = o.file;
+  struct Step {
+    uint32_t record;
+    uint16_t hint;
+    uint32_t block;
+    uint16_t offset;
+  };
+  const Step steps[] = {{1, 0, 1, 161},   {2, 1, 1, 261},    {3, 1, 1, 361},   {39, 0, 1, 3961},
+                        {40, 1, 1, 4061}, {41, 1, 2, 65},    {41, 1, 2, 65},   {10, 0, 1, 1061}};
+  for (const Step& s : steps) {
+    Read(f, s.record);
+    EXPECT_EQ(f->windowRecord, s.record);
+    EXPECT_EQ(f->readAheadHint, s.hint) << s.record;
+    EXPECT_EQ(f->writeBehindHint, s.hint) << s.record;
+    EXPECT_EQ(f->windowBlock, s.block) << s.record;
+    EXPECT_EQ(f->windowOffset, s.offset) << s.record;
+  }
+}
+
 TEST_F(DbfFileTest, StrategyFollowsTheSharing) {
   std::string path = dir_.File("T.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
@@ -129,11 +184,6 @@ struct Failure {
   bool reportedWithPath = true;  // the memo file's own failures name the memo file
 };
 
-Bytes WithByte(Bytes b, size_t at, uint8_t value) {
-  b[at] = value;
-  return b;
-}
-
 Bytes MemoTable(uint8_t version, char letter = 'M') {
   std::vector<NewField> fields = {{"NAME", kTypeCharacter, 10, 0, 0},
                                   {"NOTE", letter == 'M' ? kTypeMemo : kTypeBinary, 10, 0, 0}};
@@ -146,6 +196,7 @@ const Failure kFailures[] = {
     {"Missing", [](const std::string&) {}, "T.DBF", ErrTableNotFound},
     {"CvtExtension", [](const std::string& p) { WriteFile(p, MakeTable(TwoFields(), 1)); }, "T.CVT",
      ErrInvalidFileName},
+    {"PathTooLong", [](const std::string&) {}, std::string(kMaxPath, 'a') + ".DBF", ErrInvalidFileName},
     {"ShortHeader", [](const std::string& p) { WriteFile(p, Bytes(10, 3)); }, "T.DBF", ErrReadFailed},
     {"HeaderLengthPastTheFile",
      [](const std::string& p) {
@@ -197,6 +248,32 @@ TEST_P(OpenFailure, AnswersItsCodeAndLeavesNothingBehind) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbfFileTest, ExclusiveOpenOfAFileAnotherProgramHasIsRefused) {
+  std::string path = dir_.File("H.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 1));
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    uint16_t h = 0;
+    char c = EngineFileOpen(path.c_str(), 64, &h, 0) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &c, 1);
+    (void)!read(done[0], &c, 1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  EXPECT_EQ(OpenTable(path, nullptr, 1), ErrInUse);
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o, 0), 0) << "a shared open is still possible";
+  (void)!write(done[1], "x", 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
 
 TEST_F(DbfFileTest, ReadOnlyVersionOpensForReadingAndIsNeverParked) {
   std::string path = dir_.File("T.DBF");
@@ -295,6 +372,25 @@ TEST_P(DbfFileBoth, StraddlingRecordReadsAndUpdatesLikeTheFile) {
   EXPECT_EQ(disk.back(), kEofByte);
 }
 
+TEST_P(DbfFileBoth, LongRecordsUseLargeBlocks) {
+  std::string path = dir_.File("W.DBF");
+  Bytes table = MakeTable(TextFields(19999), 3);
+  uint16_t headerLength = LoadLe16(table.data() + kHeaderLength);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(f->cacheFile.blockSize, 32768);
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 20000));  // bytes 22561.. straddle blocks 1 and 2
+  Rewrite(f, 2, RecordImage(9, 20000));
+  Rewrite(f, 3, RecordImage(8, 20000));
+  ASSERT_EQ(f->ops->Flush(f), 0);
+  Bytes disk = ReadFile(path);
+  EXPECT_EQ(Slice(disk, headerLength + 20000, 20000), RecordImage(9, 20000));
+  EXPECT_EQ(Slice(disk, headerLength + 40000, 20000), RecordImage(8, 20000));
+  EXPECT_EQ(disk.size(), table.size());
+}
+
 TEST_P(DbfFileBoth, AppendWritesTheRecordsTheEofByteAndTheHeader) {
   std::string path = dir_.File("A.DBF");
   Bytes table = MakeTable(TwoFields(), 3);
@@ -389,6 +485,47 @@ TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
   EXPECT_EQ(Read(o.file, 4), RecordImage(4, 19));
 }
 
+TEST_F(DbfFileTest, EndOfASharedUpdateStampsTheDateAndForgetsCachedBlocks) {
+  std::string path = dir_.File("E.DBF");
+  Bytes table = MakeTable(TwoFields(), 2);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(Read(f, 2), RecordImage(2, 19));
+  Rewrite(f, 1, RecordImage(8, 19));
+  EXPECT_EQ(ReadFile(path)[kYear], table[kYear]) << "the date waits for the end of the update";
+  ASSERT_EQ(f->ops->EndSharedUpdate(f), 0);
+  Bytes disk = ReadFile(path);
+  Bytes today = Today();
+  EXPECT_EQ(Slice(disk, kYear, 3), today);
+  EXPECT_EQ(f->dataDirty, 0);
+  // Another program changes record 2; the cache no longer holds the old copy.
+  Bytes other = table;
+  std::copy(today.begin(), today.end(), other.begin() + kYear);
+  Bytes r1 = RecordImage(8, 19), r2 = RecordImage(3, 19);
+  std::copy(r1.begin(), r1.end(), other.begin() + 97);
+  std::copy(r2.begin(), r2.end(), other.begin() + 97 + 19);
+  WriteFile(path, other);
+  EXPECT_EQ(Read(f, 2), r2);
+  EXPECT_EQ(Read(f, 1), r1);
+}
+
+TEST_F(DbfFileTest, CountRefreshRefusesAChangedGeometry) {
+  std::string path = dir_.File("Q.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  WriteFile(path, MakeTable(TwoFields(), 6));
+  uint32_t count = 0;
+  ASSERT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), 0);
+  EXPECT_EQ(count, 6u);
+  WriteFile(path, MakeTable({{"NAME", kTypeCharacter, 12, 0, 0}, {"AMOUNT", kTypeNumeric, 8, 2, 0}}, 6));
+  EXPECT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), ErrFileCorrupt);
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 1, &rec), ErrFileUnusable);
+}
+
 TEST_F(DbfFileTest, OpensOfOnePathShareOneObjectAndParkAtTheLastClose) {
   std::string path = dir_.File("R.DBF");
   WriteFile(path, MakeTable(TwoFields(), 2));
@@ -456,6 +593,22 @@ TEST_F(DbfFileTest, TagFlagWriteStoresTheLanguageIdAboveLevelThree) {
   EXPECT_EQ(ReadFile(path)[kLanguageId], id);
 }
 
+TEST_F(DbfFileTest, TemporaryTableTakesByteFieldsAndIsDeletedAtItsLastClose) {
+  std::string path = dir_.File("TEMP000.DBF");
+  std::vector<NewField> fields = {{"KEY", kTypeBytes, 12, 0, 0}, {"RECNO", kTypeNumeric, 10, 0, 0}};
+  WriteFile(path, MakeTable(fields, 2));
+  Open o;
+  EXPECT_EQ(OpenTable(path, &o, 1, 0, 0), ErrHeaderCorrupt) << "byte fields only in temporary tables";
+  ASSERT_EQ(OpenTable(path, &o, 1, 0, 1), 0);
+  EXPECT_EQ(o.file->temporary, 1);
+  EXPECT_EQ(o.file->nativeDescs[0].type, kTypeBytes);
+  EXPECT_EQ(o.file->logicalDescs[0].length, 12);
+  Rewrite(o.file, 1, RecordImage(9, 23));
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_FALSE(EngineFileExists(path.c_str()));
+  EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+}
+
 TEST_F(DbfFileTest, WatchListHoldsTwentyFourDistinctValues) {
   std::string path = dir_.File("W.DBF");
   WriteFile(path, MakeTable(TwoFields(), 1));
@@ -487,6 +640,8 @@ TEST_F(DbfFileTest, RenameMovesTableMemoRegistryAndLocks) {
   EXPECT_EQ(XBFINDOBJ(to.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(o.file));
   EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);
   EXPECT_EQ(o.lock->file->fileHandle, o.file->fileHandle);
+  EXPECT_STREQ(o.file->name, "NEW");
+  EXPECT_EQ(std::string(o.file->memoPath), dir_.File("NEW.DBT"));
   EXPECT_EQ(Read(o.file, 1), RecordImage(1, 21));
 }
 
@@ -546,6 +701,46 @@ TEST_F(DbfFileTest, ShortReadOfAnInnerBlockMakesTheFileUnusable) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().code, ErrReadFailed);
   EXPECT_EQ(errors.back().text, path);
+}
+
+// Run in a child process whose files may not grow past the table's size: the block write of the
+// appended records fails.
+int FailedBlockWriteInChild(const std::string& path) {
+  signal(SIGXFSZ, SIG_IGN);
+  Bytes before = ReadFile(path);
+  rlimit limit{before.size(), before.size()};
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+  DbfFile* f = nullptr;
+  TableLock* lock = nullptr;
+  uint16_t production = 0;
+  if (OpenDbfFile(path.c_str(), 0, 1, &f, &production, &lock, 0, nullptr) != 0) return 11;
+  uint32_t first = 0;
+  if (f->ops->AppendRecords(f, 300, &first) != 0) return 12;
+  for (uint32_t n = first; n < first + 300; ++n) {
+    uint8_t* rec = nullptr;
+    if (f->ops->GetRecordForUpdate(f, n, &rec, 0) != 0) break;
+    std::memset(rec, 'q', f->recordLength);
+    f->ops->ReleaseRecord(f, 1);
+  }
+  host::ClearReportedErrors();
+  if (f->ops->Flush(f) != ErrWriteFailed) return 13;
+  if (!f->failed) return 14;
+  uint8_t* rec = nullptr;
+  if (f->ops->ReadRecord(f, 1, &rec) != ErrFileUnusable) return 15;
+  auto errors = host::ReportedErrors();
+  if (errors.empty() || errors.back().code != ErrWriteFailed || errors.back().text != path) return 16;
+  return 0;
+}
+
+TEST_F(DbfFileTest, FailedBlockWriteIsReportedAndMakesTheFileUnusable) {
+  std::string path = dir_.File("K.DBF");
+  WriteFile(path, MakeTable(StraddlingFields(), 2));
+  pid_t child = fork();
+  if (child == 0) _exit(FailedBlockWriteInChild(path));
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DbfFileTest, OperationsOfLaterWorkAnswerNotSupported) {

@@ -150,6 +150,17 @@ TEST_F(TagKeyTest, KeyThatCannotBeBuiltFails) {
             "error " + std::to_string(ErrKeyBuildFailed));
 }
 
+TEST_F(TagKeyTest, OnlyMdxTagsDescend) {
+  TagKey tagKey;
+  for (bool isMdx : {true, false}) {
+    const TagKeyHeader header{"NAME", nullptr, false, 'C', 10, true};
+    ASSERT_EQ(SetUpTagKey(header, fields_.data(), static_cast<uint16_t>(fields_.size()), isMdx, ld_, nullptr, &tagKey),
+              ResultOk);
+    EXPECT_EQ(tagKey.order.descending, isMdx);
+    ReleaseTagKey(&tagKey);
+  }
+}
+
 TEST_F(TagKeyTest, NoExpressionService) {
   const TagKeyHeader header{"UPPER(NAME)", nullptr, false, 'C', 10, false};
   TagKey tagKey;

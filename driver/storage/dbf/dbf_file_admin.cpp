@@ -115,9 +115,10 @@ Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget) {
   EngineFileClose(f->fileHandle);
   if (deleteTarget) EngineFileDelete(key);
   Result renamed = EngineFileRename(f->path, key);
-  char oldPath[kMaxPath + 1];
-  std::strcpy(oldPath, f->path);
-  if (renamed == 0) std::strcpy(f->path, key);
+  if (renamed == 0) {
+    std::strcpy(f->path, key);
+    SetName(f);
+  }
   // Reopened under the new name, or under the old one when the rename failed.
   Result r = Reopen(f, f->shareMode);
   if (r) {
@@ -126,15 +127,14 @@ Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget) {
   } else {
     UpdateLockHandle(f, oldHandle);
   }
-  XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
+  Result registered = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
   if (renamed) return renamed;
   if (r) return Report(f, ErrFileAccess);
   if (f->memo) {
     if (Result m = f->memo->ops->RenameMemo(f->memo, memoPath, deleteTarget)) return m;
   }
   std::strcpy(f->memoPath, memoPath);
-  (void)oldPath;
-  return 0;
+  return registered;
 }
 
 Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode) {

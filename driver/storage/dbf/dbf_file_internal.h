@@ -54,6 +54,10 @@ void ReleaseHolder(TableLock* lock);
 // Tells the lock manager that the file was reopened under a new handle (and maybe a new path).
 void UpdateLockHandle(DbfFile* f, uint16_t oldHandle);
 
+// Sets the table's name for the engine from its path: the last component, upper case,
+// without a "DBF" extension.
+void SetName(DbfFile* f);
+
 // Copies the template that fits the file's sharing into the object's operation table.
 void InstallOps(DbfFile* f);
 

@@ -130,6 +130,22 @@ void UpdateLockHandle(DbfFile* f, uint16_t oldHandle) {
   if (g_driver.lockManager) LockManagerChangeHandle(g_driver.lockManager, oldHandle, f->fileHandle, f->path);
 }
 
+void SetName(DbfFile* f) {
+  const char* base = f->path;
+  for (const char* p = f->path; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  size_t n = std::strlen(base);
+  if (n >= 4 && base[n - 4] == '.' && (base[n - 3] | 0x20) == 'd' && (base[n - 2] | 0x20) == 'b' &&
+      (base[n - 1] | 0x20) == 'f')
+    n -= 4;
+  if (n >= sizeof f->name) n = sizeof f->name - 1;
+  for (size_t i = 0; i < n; ++i) {
+    char c = base[i];
+    f->name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  }
+  f->name[n] = 0;
+}
+
 void InstallOps(DbfFile* f) {
   f->opsTable = UsesCacheOnly(f) ? ExclusiveDbfOps : SharedDbfOps;
   f->ops = &f->opsTable;

@@ -30,11 +30,12 @@ Result LdOpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id,
 void LdClose(void*, uint32_t ld) { EngineLdClose(&ld); }
 void LdUpperName(void*, uint32_t ld, char* name) { EngineLdUpperName(ld, name); }
 
+// "ascii" is the name the default driver gives itself when configured so.
 bool IsDefaultDriverName(uint32_t ld) {
   if (!ld) return true;
   char name[64] = {};
   if (EngineLdGetName(ld, name) != 0) return false;
-  return std::strcmp(name, "VL437US0") == 0;
+  return std::strcmp(name, "VL437US0") == 0 || std::strcmp(name, "ascii") == 0;
 }
 
 // The engine's view of the fields: physical and logical descriptors, the tag flags.
@@ -68,23 +69,6 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
     if (Result r = FieldFunctionsFor(p, &f->fieldFunctions[i])) return r;
   }
   return 0;
-}
-
-// The table's name for the engine: the last path component, upper case, without "DBF".
-void SetName(DbfFile* f) {
-  const char* base = f->path;
-  for (const char* p = f->path; *p; ++p)
-    if (*p == '/' || *p == '\\') base = p + 1;
-  size_t n = std::strlen(base);
-  if (n >= 4 && base[n - 4] == '.' && (base[n - 3] | 0x20) == 'd' && (base[n - 2] | 0x20) == 'b' &&
-      (base[n - 1] | 0x20) == 'f')
-    n -= 4;
-  if (n >= sizeof f->name) n = sizeof f->name - 1;
-  for (size_t i = 0; i < n; ++i) {
-    char c = base[i];
-    f->name[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-  }
-  f->name[n] = 0;
 }
 
 // Releases what a failed open built, in reverse.

@@ -79,7 +79,7 @@ Result SetUpTagKey(const TagKeyHeader& header, const FieldDesc* fields, uint16_t
   const int field = SingleFieldOf(header.keyExpression, fields, fieldCount, langDriver);
   out->keyType = KeyTypeOf(header, field, fields);
   out->keyLength = header.keyLength;
-  out->order = MakeKeyOrder(out->keyType, header.descending, langDriver);
+  out->order = MakeKeyOrder(out->keyType, header.descending && isMdx, langDriver);  // NDX tags ascend
   if (field >= 0) {
     if (!FieldKeyFits(header, isMdx, out->keyType, fields[field])) return Fail(out, ErrInconsistent);
     out->fieldKey = true;

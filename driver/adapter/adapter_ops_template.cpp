@@ -1,0 +1,140 @@
+// The adapter's natural-order template and the patch that switches the order-dependent slots.
+#include "adapter/adapter_forward.h"
+#include "adapter/adapter_order.h"
+#include "adapter/adapter_slots.h"
+
+namespace {
+
+Result NotSupported(CursorAdapter*) { return ErrNotSupported; }
+Result NotSupportedHere(CursorAdapter*) { return ErrNotSupportedHere; }
+Result Refused(CursorAdapter*) { return ErrRequestRefused; }
+// Slots 35, 36, 75 and 76 accept the call and do nothing.
+Result Accept(CursorAdapter*) { return 0; }
+
+}  // namespace
+
+const AdapterOps kAdapterOpsTemplate = {
+    .GetCursorProps = AdapterGetCursorProps,
+    .GetFieldDescs = Forward<&CursorOps::GetFieldDescs>,
+    .GetNextRecord = AdapterGetNextRecord,
+    .GetPriorRecord = AdapterGetPriorRecord,
+    .GetRecord = AdapterGetRecord,
+    .GetRelativeRecord = AdapterGetRelativeRecord,
+    .InitRecord = Forward<&CursorOps::InitRecord>,
+    .InsertRecord = AdapterInsertRecord,
+    .DeleteRecord = AdapterDeleteRecord,
+    .ModifyRecord = AdapterModifyRecord,
+    .SetToBegin = AdapterSetToBegin,
+    .SetToEnd = AdapterSetToEnd,
+    .SetToCursor = AdapterSetToCursor,
+    .GetBookmark = AdapterGetBookmark,
+    .SetToBookmark = AdapterSetToBookmark,
+    .CompareBookmarks = AdapterCompareBookmarks,
+    .Clone = AdapterClone,
+    .OpenIndexByName = AdapterOpenIndexByName,
+    .CloseIndexByName = AdapterCloseIndexByName,
+    .SwitchOrder = AdapterSwitchOrder,
+    .GetOneOrderDesc = AdapterGetOneOrderDesc,
+    .Seek = AdapterSeek,
+    .ExtractKey = AdapterExtractKey,
+    .SetRange = AdapterSetRange,
+    .slot24 = NotSupported,
+    .slot25 = NotSupported,
+    .GetRecordCount = Forward<&CursorOps::GetRecordCount>,
+    .Close = AdapterClose,
+    .GetField = Forward<&CursorOps::GetField>,
+    .PutField = Forward<&CursorOps::PutField>,
+    .IsFieldBlank = Forward<&CursorOps::IsFieldBlank>,
+    .slot31 = NotSupportedHere,
+    .GetTableCursor = AdapterGetTableCursor,
+    .GetOrderPosition = AdapterGetOrderPosition,
+    .MoveCheck = AdapterMoveCheck,
+    .slot35 = Accept,
+    .slot36 = Accept,
+    .slot37 = NotSupported,
+    .EngineRequest = AdapterEngineRequest,
+    .ReadRecordBlock = AdapterReadRecordBlock,
+    .WriteRecordBlock = AdapterWriteRecordBlock,
+    .GetFieldCompare = Forward<&CursorOps::GetFieldCompare>,
+    .OpenBlob = Forward<&CursorOps::OpenBlob>,
+    .GetBlobSize = Forward<&CursorOps::GetBlobSize>,
+    .GetBlob = Forward<&CursorOps::GetBlob>,
+    .PutBlob = Forward<&CursorOps::PutBlob>,
+    .TruncateBlob = Forward<&CursorOps::TruncateBlob>,
+    .FreeBlob = Forward<&CursorOps::FreeBlob>,
+    .GoToRecNo = AdapterGoToRecNo,
+    .slot49 = NotSupported,
+    .slot50 = NotSupported,
+    .AcquireTableLock = Forward<&CursorOps::AcquireTableLock>,
+    .ReleaseTableLock = Forward<&CursorOps::ReleaseTableLock>,
+    .ReleaseRecordLock = Forward<&CursorOps::ReleaseRecordLock>,
+    .FlushTable = Forward<&CursorOps::FlushTable>,
+    .Reread = AdapterReread,
+    .slot56 = NotSupported,
+    .slot57 = NotSupported,
+    .SetPendingStatus = AdapterSetPendingStatus,
+    .RefreshRecord = AdapterRefreshRecord,
+    .PackTable = AdapterPackTable,
+    .EmptyTable = AdapterEmptyTable,
+    .IsRecordLocked = Forward<&CursorOps::IsRecordLocked>,
+    .GetTableLockState = Forward<&CursorOps::GetTableLockState>,
+    .IsTableShared = Forward<&CursorOps::IsTableShared>,
+    .AddIndex = AdapterAddIndex,
+    .slot66 = Refused,
+    .GetShareCount = Forward<&CursorOps::GetShareCount>,
+    .RegenerateIndexes = AdapterRegenerateIndexes,
+    .slot69 = NotSupported,
+    .slot70 = NotSupported,
+    .GetOrderDesc = Forward<&CursorOps::GetOrderDesc>,
+    .ListLocks = Forward<&CursorOps::ListLocks>,
+    .slot73 = NotSupported,
+    .slot74 = NotSupported,
+    .slot75 = Accept,
+    .slot76 = Accept,
+    .slot77 = NotSupported,
+    .GetLanguageDriver = Forward<&CursorOps::GetLanguageDriver>,
+    .CompileTableExpression = Forward<&CursorOps::CompileTableExpression>,
+    .EngineRequestEx = AdapterEngineRequestEx,
+    .InsertPlain = AdapterInsertPlain,
+    .CompareWithKey = AdapterCompareWithKey,
+    .GetRecordForKey = AdapterGetRecordForKey,
+    .SetFieldMap = Forward<&CursorOps::SetFieldMap>,
+    .RecallRecord = AdapterRecallRecord,
+    .InsertRecordAt = AdapterInsertRecordAt,
+    .CopyBlobsFrom = AdapterCopyBlobsFrom,
+    .AddFilter = Forward<&CursorOps::AddFilter>,
+    .DropFilter = Forward<&CursorOps::DropFilter>,
+    .ActivateFilter = Forward<&CursorOps::ActivateFilter>,
+    .DeactivateFilter = Forward<&CursorOps::DeactivateFilter>,
+    .CountRecords = AdapterCountRecords,
+    .slot93 = NotSupported,
+    .SetFieldMapSelf = AdapterSetFieldMapSelf,
+    .MakePermanent = Forward<&CursorOps::MakePermanent>,
+    .GetProp = Forward<&CursorOps::GetProp>,
+    .SetProp = Forward<&CursorOps::SetProp>,
+    .GetOrderDescs = AdapterGetOrderDescs,
+    .GetFieldOrigin = Forward<&CursorOps::GetFieldOrigin>,
+    .GetFilterInfo = Forward<&CursorOps::GetFilterInfo>,
+};
+
+// The slots whose work depends on the reading order; the rest of the table is the same in
+// both orders.
+#define ORDER_DEPENDENT_SLOTS(X)                                                                   \
+  X(GetCursorProps) X(GetNextRecord) X(GetPriorRecord) X(GetRecord) X(GetRelativeRecord)          \
+  X(InsertRecord) X(DeleteRecord) X(ModifyRecord) X(SetToBegin) X(SetToEnd) X(GetBookmark)         \
+  X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) X(Seek) X(ExtractKey)   \
+  X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)      \
+  X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)     \
+  X(CountRecords)
+
+void ApplyOrderSlots(AdapterOps* ops) {
+#define PATCH(slot) ops->slot = kAdapterOrderSlots.slot;
+  ORDER_DEPENDENT_SLOTS(PATCH)
+#undef PATCH
+}
+
+void ApplyNaturalSlots(AdapterOps* ops) {
+#define RESTORE(slot) ops->slot = kAdapterOpsTemplate.slot;
+  ORDER_DEPENDENT_SLOTS(RESTORE)
+#undef RESTORE
+}

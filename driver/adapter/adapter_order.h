@@ -1,0 +1,26 @@
+// What the adapter asks of an index order: the order variants of its order-dependent slots
+// and the few order operations its own operations use. Index orders are not built yet, so
+// each of these answers ErrNotSupported; an adapter gets an active order only when an order
+// is found for it.
+#pragma once
+#include <cstdint>
+
+#include "adapter/adapter_ops.h"
+
+struct IndexOrder;
+
+// The order variants of the slots ApplyOrderSlots patches.
+extern const AdapterOps kAdapterOrderSlots;
+
+Result OrderGetBookmarkSize(IndexOrder* order, uint16_t* size);
+Result OrderMoveRelative(IndexOrder* order, int16_t count, int16_t* moved);
+Result OrderSetToPositionKey(IndexOrder* order, const uint8_t* key, uint32_t recNo);
+Result OrderSetToBegin(IndexOrder* order);
+Result OrderGetPositionKey(IndexOrder* order, uint8_t* key, uint32_t* recNo);
+// 1 in *match when both orders read the same index file and tag.
+Result OrderMatchesOrder(IndexOrder* order, IndexOrder* other, uint16_t* match);
+// Finds other's order in cursor and lets it take other's position.
+Result OrderFindCopy(TableCursor* cursor, IndexOrder* other, IndexOrder** order);
+
+// The key buffer an order key is built into: keys are at most 100 bytes.
+constexpr uint16_t kOrderKeyBuffer = 104;
