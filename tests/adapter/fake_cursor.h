@@ -35,6 +35,9 @@ struct FakeState {
   TableCursor* addSource = nullptr;
   TableCursor* blobSource = nullptr;
   int blobCopies = 0;
+  std::string lastIndexPath;  // what OpenIndex, CloseIndex, FindOrder or GetOrderPosition was given
+  std::vector<std::string> indexCalls;
+  Result openIndexResult = 0;
 };
 
 struct FakeCursor {

@@ -123,5 +123,61 @@ TEST_F(IndexAndBlobTest, AForeignCursorHasNoBlobsToGive) {
   EXPECT_EQ(S(a_).blobCopies, 0);
 }
 
+TEST_F(IndexAndBlobTest, IndexNamesAreExpandedByTheDatabase) {
+  uint16_t position = 0;
+  EXPECT_EQ(a_->ops->OpenIndexByName(a_, "A.NDX", 0), 0);
+  EXPECT_EQ(S(a_).lastIndexPath, "/db/A.NDX");
+  EXPECT_EQ(a_->ops->CloseIndexByName(a_, "/abs/B.NDX", 0), 0);
+  EXPECT_EQ(S(a_).lastIndexPath, "/abs/B.NDX");
+  EXPECT_EQ(a_->ops->GetOrderPosition(a_, "C.NDX", nullptr, 0, &position), 0);
+  EXPECT_EQ(S(a_).lastIndexPath, "/db/C.NDX");
+  EXPECT_EQ(position, 3);
+  // A name the database cannot expand: its failure, or for the position the bad-name code.
+  const std::string tooLong(kMaxPath, 'I');
+  EXPECT_EQ(a_->ops->OpenIndexByName(a_, tooLong.c_str(), 0), ErrInvalidFileName);
+  EXPECT_EQ(a_->ops->CloseIndexByName(a_, tooLong.c_str(), 0), ErrInvalidFileName);
+  EXPECT_EQ(a_->ops->GetOrderPosition(a_, tooLong.c_str(), nullptr, 0, &position), ErrBadIndexName);
+  EXPECT_EQ(S(a_).indexCalls, (std::vector<std::string>{"open", "close", "position"}));
+}
+
+TEST_F(IndexAndBlobTest, SwitchingToNoOrderKeepsTheRecordOrStartsOver) {
+  table_.recordCount = 10;
+  for (uint16_t keep : {1, 0}) {
+    S(a_).recNo = 4;
+    int16_t backward = 1, forward = 0;
+    ASSERT_EQ(a_->ops->MoveCheck(a_, &backward, &forward), 0);
+    ASSERT_NE(a_->scratchRecord, nullptr);
+    CursorAdapter* out = nullptr;
+    EXPECT_EQ(a_->ops->SwitchOrder(a_, "", nullptr, 0, keep, &out), 0);
+    EXPECT_EQ(out, a_);
+    EXPECT_EQ(a_->activeOrder, nullptr);
+    EXPECT_EQ(S(a_).recNo, keep ? 4u : kRecNoBeforeFirst);
+    // The bookmark buffer belongs to the order it was made for.
+    EXPECT_EQ(a_->scratchRecord, nullptr);
+  }
+  EXPECT_TRUE(S(a_).indexCalls.empty());
+}
+
+TEST_F(IndexAndBlobTest, KeepingThePositionNeedsACurrentRecord) {
+  S(a_).recNo = kRecNoBeforeFirst;
+  CursorAdapter* out = a_;
+  EXPECT_EQ(a_->ops->SwitchOrder(a_, nullptr, nullptr, 0, 1, &out), ErrNoCurrentRecord);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(IndexAndBlobTest, AnOrderNotYetOpenIsLookedForAgainAfterOpeningItsIndex) {
+  CursorAdapter* out = a_;
+  S(a_).openIndexResult = ErrIndexAlreadyOpen;
+  EXPECT_EQ(a_->ops->SwitchOrder(a_, "NAMES.NDX", nullptr, 0, 0, &out), ErrIndexNotFound);
+  EXPECT_EQ(S(a_).indexCalls, (std::vector<std::string>{"find", "open", "find"}));
+  EXPECT_EQ(S(a_).lastIndexPath, "/db/NAMES.NDX");
+  S(a_).indexCalls.clear();
+  S(a_).openIndexResult = ErrIndexDamaged;
+  EXPECT_EQ(a_->ops->SwitchOrder(a_, nullptr, "TAG", 0, 0, &out), ErrIndexDamaged);
+  EXPECT_EQ(S(a_).indexCalls, (std::vector<std::string>{"find", "open"}));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(a_->activeOrder, nullptr);
+}
+
 }  // namespace
 }  // namespace adaptertest
