@@ -16,7 +16,8 @@ Result CheckedRead(TableCursor* c, uint32_t n, bool inSet, uint16_t lock, uint8_
 // after the count is re-read from the header. A failed re-read is returned.
 Result BeyondEnd(TableCursor* c, uint32_t n, bool* beyond);
 
-// The record count after a re-read from the header.
+// The record count after a re-read from the header; when it grew, the file's cached blocks are
+// forgotten so that the new records are read from the file.
 Result FreshRecordCount(TableCursor* c, uint32_t* count);
 
 // Moves currentRecNo to the next (forward) or prior candidate: the neighbour record, or the

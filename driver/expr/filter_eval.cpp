@@ -28,10 +28,12 @@ uint16_t CombinedSetState(const FilterNode* chain) {
 
 bool IntersectFilterSets(const FilterNode* chain, RecordSet* set, uint32_t records) {
   FillRecordSet(set, records);
+  bool narrowed = false;
   for (const FilterNode* node = chain; node; node = node->next) {
     if (!node->active) continue;
-    if (node->hasBitmap == kSetNone || !node->bitmap) return false;
+    if (node->hasBitmap == kSetNone || !node->bitmap) break;
     IntersectRecordSets(set, node->bitmap);
+    narrowed = true;
   }
-  return true;
+  return narrowed;
 }

@@ -21,6 +21,7 @@ ORVAL_DRIVER_EXPORT int16_t XBFILTEREVAL(FilterNode* chain, RecordSet* set, uint
 // the first active filter without a set (an exact state then becomes a superset).
 uint16_t CombinedSetState(const FilterNode* chain);
 
-// Fills set with records 1..records and narrows it by each active filter's set, in order;
-// false when an active filter has none.
+// Fills set with records 1..records and narrows it by each active filter's set, in order, up
+// to the first active filter without one (the set is then a superset); false when the first
+// active filter has none.
 bool IntersectFilterSets(const FilterNode* chain, RecordSet* set, uint32_t records);
