@@ -11,12 +11,6 @@ Result Refused(CursorAdapter*) { return ErrRequestRefused; }
 // Slots 35, 36, 75 and 76 accept the call and do nothing.
 Result Accept(CursorAdapter*) { return 0; }
 
-// A slot whose operation needs a part of the driver that is not built yet.
-template <typename... Args>
-Result NotBuilt(CursorAdapter*, Args...) {
-  return ErrNotSupported;
-}
-
 }  // namespace
 
 const AdapterOps kAdapterOpsTemplate = {
@@ -85,7 +79,7 @@ const AdapterOps kAdapterOpsTemplate = {
     .IsRecordLocked = Forward<&CursorOps::IsRecordLocked>,
     .GetTableLockState = Forward<&CursorOps::GetTableLockState>,
     .IsTableShared = Forward<&CursorOps::IsTableShared>,
-    .AddIndex = NotBuilt,
+    .AddIndex = AdapterAddIndex,
     .slot66 = Refused,
     .GetShareCount = Forward<&CursorOps::GetShareCount>,
     .RegenerateIndexes = AdapterRegenerateIndexes,
@@ -130,7 +124,7 @@ const AdapterOps kAdapterOpsTemplate = {
   X(InsertRecord) X(DeleteRecord) X(ModifyRecord) X(SetToBegin) X(SetToEnd) X(GetBookmark)         \
   X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) X(Seek) X(ExtractKey)   \
   X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)      \
-  X(RegenerateIndexes) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)     \
+  X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)     \
   X(CountRecords)
 
 void ApplyOrderSlots(AdapterOps* ops) {

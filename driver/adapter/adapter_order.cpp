@@ -41,6 +41,7 @@ AdapterOps MakeOrderSlots() {
   ops.PackTable = NotBuilt;
   ops.EmptyTable = NotBuilt;
   ops.RegenerateIndexes = NotBuilt;
+  ops.AddIndex = NotBuilt;
   ops.CompareWithKey = NotBuilt;
   ops.GetRecordForKey = NotBuilt;
   ops.RecallRecord = NotBuilt;

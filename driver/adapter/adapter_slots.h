@@ -51,7 +51,7 @@ Result AdapterReread(CursorAdapter* a);
 Result AdapterClone(CursorAdapter* a, uint16_t mode, uint16_t ignored, CursorAdapter** clone);
 Result AdapterClose(CursorAdapter* a);
 
-// Indexes and orders in natural order (slots 17 to 23, 33, 60, 61, 68, 82, 83, 98).
+// Indexes and orders in natural order (slots 17 to 23, 33, 60, 61, 65, 68, 82, 83, 98).
 Result AdapterOpenIndexByName(CursorAdapter* a, const char* name, uint16_t indexNumber);
 Result AdapterCloseIndexByName(CursorAdapter* a, const char* name, uint16_t word);
 Result AdapterSwitchOrder(CursorAdapter* a, const char* indexFile, const char* tag, uint16_t indexNumber,
@@ -71,3 +71,9 @@ Result AdapterCompareWithKey(CursorAdapter* a, const void* key, const void* othe
 Result AdapterGetRecordForKey(CursorAdapter* a, uint16_t kind, uint16_t length, const void* keyOrRecord,
                               uint8_t* buffer);
 Result AdapterGetOrderDescs(CursorAdapter* a, void* descs);
+// Slot 65: the description's block size (0: the driver's configured one) and its index path
+// (the table's production index when it is maintained, else the given name expanded) are
+// completed in a copy; the source's TableCursor goes along when the source is a cursor of
+// this driver.
+Result AdapterAddIndex(CursorAdapter* a, uint16_t perform, uint16_t kind, const void* desc, void* pointer,
+                       CursorAdapter* source, uint32_t unused);

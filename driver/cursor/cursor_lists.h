@@ -1,7 +1,7 @@
 // What the table object asks of a cursor's order list and filter list when it is opened,
-// cloned, changed or closed. The orders and filters themselves belong to the index-order and
-// navigation code; until that code exists no cursor holds any, and these operations answer
-// for an empty list only (a list they cannot walk gives ErrNotSupported).
+// cloned, changed or closed. The orders themselves belong to the index-order code; until that
+// code exists no cursor holds any, and the order operations answer for an empty list only (a
+// list they cannot walk gives ErrNotSupported). The filter operations are the filter list's.
 #pragma once
 #include <cstdint>
 
@@ -20,6 +20,9 @@ Result TellOrdersProp(TableCursor* c, uint32_t id, uint16_t value);
 // Renames every order's index file to the production index name of newTablePath, stopping at
 // the first failure.
 Result RenameOrders(TableCursor* c, const char* newTablePath, uint16_t flag);
+
+// Tells every order the cursor's filter state.
+Result TellOrdersFilterState(TableCursor* c, uint16_t state);
 
 // Drops every filter and frees the bitmap.
 Result DropAllFilters(TableCursor* c);

@@ -13,6 +13,8 @@
 
 struct DbfFile;
 struct TableLock;
+struct FilterNode;
+struct RecordSet;
 
 constexpr uint32_t kRecNoBeforeFirst = 0;
 constexpr uint32_t kRecNoAfterLast = 0x7FFFFF00;
@@ -54,10 +56,10 @@ struct TableCursor {
   uint16_t callbackFilterMode;
   uint16_t filterState;     // 0 none, 2 a filter list is installed
   uint16_t filterIdCounter;
-  void* filters;
+  FilterNode* filters;      // in evaluation order
   uint16_t filterCount;
   uint16_t bitmapValid;
-  uint8_t* bitmap;
+  RecordSet* bitmap;        // the combined set of the active filters; bitmapValid its state
   uint16_t shareMode;       // kShareShared or kShareExclusive
   uint16_t openMode;        // kOpenReadWrite or kOpenReadOnly
   TableLock* tableLock;

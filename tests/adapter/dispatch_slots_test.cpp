@@ -1,5 +1,8 @@
 // The driver dispatch slots that go through a cursor adapter: open, the count of other users,
 // the language driver name and the header bytes.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -76,6 +79,32 @@ TEST_F(DispatchSlotsTest, OtherUsersPassesOnAFailedOpen) {
   uint16_t count = 0xFFFF;
   EXPECT_NE(kDispatchTable.CountOtherUsers(&driver_, db_.object(), "NOSUCH", &count), 0);
   EXPECT_EQ(count, 0);
+}
+
+TEST_F(DispatchSlotsTest, OtherUsersOfATableAnotherProgramHoldsExclusivelyIsAFailure) {
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other program: holds the table exclusively until told to stop.
+    CursorAdapter* held = nullptr;
+    char byte = OpenCursorAdapter(db_.object(), "CUST", "VELLO", nullptr, nullptr, 0, {0, 1, 0, 0}, &held) == 0 ? 'y' : 'n';
+    if (write(ready[1], &byte, 1) != 1 || read(done[0], &byte, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'y');
+  uint16_t count = 0xFFFF;
+  EXPECT_NE(kDispatchTable.CountOtherUsers(&driver_, db_.object(), "CUST", &count), 0);
+  EXPECT_EQ(count, 0);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(OtherUsers(), 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
 TEST_F(DispatchSlotsTest, LanguageDriverNameOfTheDriverOrOfATable) {

@@ -142,6 +142,54 @@ Result SetOwner(TableCursor* c, uintptr_t owner) {
   return 0;
 }
 
+Result AddIndex(TableCursor* c, uint16_t, uint16_t, const void* desc, void*, TableCursor* source) {
+  const auto* bytes = static_cast<const uint8_t*>(desc);
+  StateOf(c).addedDesc.assign(bytes, bytes + 728);
+  StateOf(c).addSource = source;
+  return 0;
+}
+
+uint16_t FindFirstBlobField(TableCursor* c) { return StateOf(c).hasBlobFields; }
+
+Result CopyBlobsFrom(TableCursor* c, TableCursor* source) {
+  ++StateOf(c).blobCopies;
+  StateOf(c).blobSource = source;
+  return 0;
+}
+
+Result SetToBegin(TableCursor* c) {
+  StateOf(c).recNo = kRecNoBeforeFirst;
+  StateOf(c).pendingStatus = 0;
+  return 0;
+}
+
+void NoteIndexCall(TableCursor* c, const char* call, const char* path) {
+  StateOf(c).indexCalls.push_back(call);
+  StateOf(c).lastIndexPath = path ? path : "";
+}
+
+Result OpenIndex(TableCursor* c, const char* path, uint16_t, uint16_t) {
+  NoteIndexCall(c, "open", path);
+  return StateOf(c).openIndexResult;
+}
+
+Result CloseIndex(TableCursor* c, const char* path, uint16_t) {
+  NoteIndexCall(c, "close", path);
+  return 0;
+}
+
+// No order is ever found.
+Result FindOrder(TableCursor* c, const char* path, const char*, uint16_t, IndexOrder**) {
+  NoteIndexCall(c, "find", path);
+  return ErrIndexNotFound;
+}
+
+Result GetOrderPosition(TableCursor* c, const char* path, const char*, uint16_t, uint16_t* position) {
+  NoteIndexCall(c, "position", path);
+  *position = 3;
+  return 0;
+}
+
 Result CloseCursor(TableCursor* c) {
   ++TableOf(c).closes;
   delete reinterpret_cast<FakeCursor*>(c);
@@ -178,6 +226,14 @@ FakeCursor* NewFakeCursor(FakeTable* table) {
   ops.CloneCursor = CloneCursor;
   ops.SetOwner = SetOwner;
   ops.CloseCursor = CloseCursor;
+  ops.AddIndex = AddIndex;
+  ops.SetToBegin = SetToBegin;
+  ops.OpenIndex = OpenIndex;
+  ops.CloseIndex = CloseIndex;
+  ops.FindOrder = FindOrder;
+  ops.GetOrderPosition = GetOrderPosition;
+  ops.FindFirstBlobField = FindFirstBlobField;
+  ops.CopyBlobsFrom = CopyBlobsFrom;
   f->base.ops = &ops;
   return f;
 }

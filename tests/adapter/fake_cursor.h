@@ -3,6 +3,7 @@
 // logic can be driven where the real cursor's operations are not the point of the test.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "adapter/cursor_adapter.h"
 #include "cursor/table_cursor.h"
@@ -29,6 +30,14 @@ struct FakeState {
   int rereads = 0;
   int moves = 0;
   uintptr_t owner = 0;
+  uint16_t hasBlobFields = 0;
+  std::vector<uint8_t> addedDesc;  // the description AddIndex was given
+  TableCursor* addSource = nullptr;
+  TableCursor* blobSource = nullptr;
+  int blobCopies = 0;
+  std::string lastIndexPath;  // what OpenIndex, CloseIndex, FindOrder or GetOrderPosition was given
+  std::vector<std::string> indexCalls;
+  Result openIndexResult = 0;
 };
 
 struct FakeCursor {

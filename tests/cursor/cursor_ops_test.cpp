@@ -118,11 +118,6 @@ TEST_F(CursorOpsTest, SlotsOfLaterPartsAnswerNotSupported) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
-  uint8_t buffer[28];
-  uint32_t count = 0;
-  EXPECT_EQ(c->ops->GetNextRecord(c, 0, buffer, nullptr), ErrNotSupported);
-  EXPECT_EQ(c->ops->SetToBegin(c), ErrNotSupported);
-  EXPECT_EQ(c->ops->GetRecordCount(c, &count), ErrNotSupported);
   EXPECT_EQ(c->ops->OpenIndex(c, "X.MDX", 0, 0), ErrNotSupported);
   EXPECT_EQ(c->ops->AcquireTableLock(c, 1), ErrNotSupported);
   // Value slots answered from the cursor's own fields.

@@ -5,6 +5,7 @@
 #include "cursor/cursor_props.h"
 #include "cursor/lock_manager.h"
 #include "cursor/field_types.h"
+#include "cursor/filter_list.h"
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
@@ -162,16 +163,21 @@ TEST_F(CloneTest, FieldRightsSelectTheRightsImagesAndCloneWithTheCursor) {
 namespace cursortest {
 namespace {
 
+int16_t PassAll(uintptr_t, const uint8_t*, uint32_t) { return 1; }
+
 TEST_F(CloneTest, FailedCloneReleasesWhatItObtained) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* src = OpenOk("CUST.DBF");
   ASSERT_NE(src, nullptr);
   const size_t registered = host::RegisteredCursorCount();
-  // Filters cannot be copied yet: the clone fails after its file, lock and registration.
-  src->filterState = 2;
+  // A filter the clone cannot add again (its callback gone): the clone fails after its file,
+  // lock and registration.
+  void* filter = nullptr;
+  ASSERT_EQ(src->ops->AddFilter(src, 0, 1, 0, nullptr, reinterpret_cast<void*>(PassAll), &filter), 0);
+  static_cast<FilterNode*>(filter)->callback = nullptr;
   TableCursor* clone = reinterpret_cast<TableCursor*>(1);
-  EXPECT_EQ(src->ops->CloneCursor(src, 0, &clone), ErrNotSupported);
-  src->filterState = 0;
+  EXPECT_EQ(src->ops->CloneCursor(src, 0, &clone), ErrFilterEmpty);
+  ASSERT_EQ(src->ops->DropFilter(src, filter), 0);
   EXPECT_EQ(clone, nullptr);
   EXPECT_EQ(src->file->useCount, 1);
   EXPECT_EQ(src->tableLock->useCount, 1);

@@ -348,7 +348,7 @@ TEST_F(DbfFileTest, LevelFourAndFiveTablesOpenTheirLevelFourMemo) {
 
 TEST_P(DbfFileBoth, StraddlingRecordReadsAndUpdatesLikeTheFile) {
   std::string path = dir_.File("S.DBF");
-  Bytes table = MakeTable(StraddlingFields(), 50);
+  Bytes table = MakeTable(StraddlingFields(), 90);
   ASSERT_EQ(LoadLe16(table.data() + kHeaderLength), 161);
   WriteFile(path, table);
   Open o;
@@ -360,7 +360,13 @@ TEST_P(DbfFileBoth, StraddlingRecordReadsAndUpdatesLikeTheFile) {
 
   Bytes changed(100, 'z');
   changed[0] = '*';
-  Rewrite(f, 40, changed);
+  // A read of another straddling record while record 40 is held for update leaves the
+  // pending change alone.
+  uint8_t* held = nullptr;
+  ASSERT_EQ(f->ops->GetRecordForUpdate(f, 40, &held, 0), 0);
+  std::memcpy(held, changed.data(), 100);
+  EXPECT_EQ(Read(f, 81), Slice(table, 161 + 80 * 100, 100));  // bytes 8161.. straddle blocks 2 and 3
+  ASSERT_EQ(f->ops->ReleaseRecord(f, 1), 0);
   Rewrite(f, 41, RecordImage(7, 100));
   EXPECT_EQ(Read(f, 40), changed);
   ASSERT_EQ(f->ops->Flush(f), 0);

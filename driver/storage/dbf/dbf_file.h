@@ -128,6 +128,9 @@ struct DbfFile {
   uint32_t pinnedBlock;
   uint16_t pinnedOffset;
   uint16_t pinnedHandle;  // the cache handle of its block, when it is handed out in one
+  // Where a straddling record is assembled for reading while recordBuffer holds a record
+  // obtained for update, so that the read does not overwrite the pending change.
+  uint8_t* readBuffer;
   DbfFileOps opsTable;
 };
 static_assert(offsetof(DbfFile, ops) == offsetof(CacheClient, ops));

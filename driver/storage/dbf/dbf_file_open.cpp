@@ -82,6 +82,7 @@ void Abandon(DbfFile* f, TableLock* lock, bool registeredWithCache) {
   EngineFree(f->tagFlags);
   EngineFree(f->fieldFunctions);
   EngineFree(f->recordBuffer);
+  EngineFree(f->readBuffer);
   if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
   EngineFree(f);
 }
@@ -157,6 +158,7 @@ void DestroyObject(DbfFile* f) {
   EngineFree(f->fieldFunctions);
   EngineFree(f->tagFlags);
   EngineFree(f->recordBuffer);
+  EngineFree(f->readBuffer);
   EngineFree(f->readMasks);
   EngineFree(f->changeMasks);
   if (f->temporary) EngineFileDelete(f->path);
@@ -301,7 +303,8 @@ Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMod
   f->knownBlocks = f->cacheFile.blockCount;
   if (r == 0) {
     f->recordBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength + 2 * (blockSize / f->recordLength)));
-    if (!f->recordBuffer) r = ErrNoMemory;
+    f->readBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength));
+    if (!f->recordBuffer || !f->readBuffer) r = ErrNoMemory;
     f->recordBufferTail = f->recordBuffer ? f->recordBuffer + f->recordLength : nullptr;
   }
   bool cached = false;

@@ -47,13 +47,14 @@ Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
   Locate(f, record);
   uint8_t* data = nullptr;
   if (Straddles(f)) {
+    uint8_t* buffer = f->recordPinned && f->pinnedHandle == 0 ? f->readBuffer : f->recordBuffer;
     uint32_t first = BlockSize(f) - f->windowOffset;
     if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
-    std::memcpy(f->recordBuffer, data + f->windowOffset, first);
+    std::memcpy(buffer, data + f->windowOffset, first);
     if (Result r = TakeBlock(f, f->windowBlock + 1, &data, false)) return r;
-    std::memcpy(f->recordBuffer + first, data, f->recordLength - first);
+    std::memcpy(buffer + first, data, f->recordLength - first);
     f->windowInBuffer = 1;
-    *out = f->recordBuffer;
+    *out = buffer;
     return 0;
   }
   if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;

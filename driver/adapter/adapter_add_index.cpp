@@ -1,0 +1,65 @@
+// Adding an index in natural order (slot 65): the engine's description is completed with the
+// block size and the index file's full path before the table cursor builds the index.
+#include <cstring>
+
+#include "adapter/adapter_forward.h"
+#include "adapter/adapter_slots.h"
+#include "cursor/cursor_props.h"
+#include "engine/binding.h"
+#include "frame/byte_order.h"
+#include "frame/driver_object.h"
+#include "storage/dbf/dbf_format.h"
+
+namespace {
+
+// The engine's 728-byte index description, as far as the adapter completes it.
+constexpr size_t kIndexDescSize = 728;
+constexpr size_t kDescPath = 0;
+constexpr size_t kDescPathSize = 128;
+constexpr size_t kDescMaintained = 200;
+constexpr size_t kDescBlockSize = 692;
+
+bool IsOurs(const CursorAdapter* a) {
+  return a && a->driver && std::strcmp(a->driver->typeName, kDriverTypeName) == 0;
+}
+
+uint16_t ConfiguredBlockSize(const CursorAdapter* a) {
+  auto* driver = static_cast<const DriverObject*>(EngineFindDriver(kDriverTypeName));
+  if (!driver) driver = a->driver;
+  return driver ? driver->mdxBlockSize : 0;
+}
+
+// The path the index file gets: the production index beside the table, or the given name
+// expanded. A path the description cannot hold is refused, never cut.
+Result IndexPath(CursorAdapter* a, const uint8_t* desc, char* out) {
+  char path[kMaxPath + 1] = {};
+  if (LoadLe16(desc + kDescMaintained)) {
+    uint16_t returned = 0;
+    char table[kMaxPath + 1] = {};
+    if (Result r = Ops(a).GetProp(a->tableCursor, kPropFullPath, sizeof table, table, &returned)) return r;
+    if (!dbf::CompanionPath(table, 'X', path, sizeof path)) return ErrInvalidFileName;
+  } else {
+    char given[kDescPathSize + 1] = {};
+    std::memcpy(given, desc + kDescPath, kDescPathSize);
+    if (Result r = ExpandIndexName(a, given, path)) return r;
+  }
+  if (std::strlen(path) >= kDescPathSize) return ErrInvalidFileName;
+  std::strcpy(out, path);
+  return 0;
+}
+
+}  // namespace
+
+Result AdapterAddIndex(CursorAdapter* a, uint16_t perform, uint16_t kind, const void* desc, void* pointer,
+                       CursorAdapter* source, uint32_t) {
+  if (!desc) return ErrInvalidParameter;
+  uint8_t copy[kIndexDescSize];
+  std::memcpy(copy, desc, sizeof copy);
+  if (LoadLe16(copy + kDescBlockSize) == 0) StoreLe16(copy + kDescBlockSize, ConfiguredBlockSize(a));
+  char path[kDescPathSize] = {};
+  if (Result r = IndexPath(a, copy, path)) return r;
+  std::memset(copy + kDescPath, 0, kDescPathSize);
+  std::memcpy(copy + kDescPath, path, std::strlen(path));
+  TableCursor* from = IsOurs(source) ? source->tableCursor : nullptr;
+  return Ops(a).AddIndex(a->tableCursor, perform, kind, copy, pointer, from);
+}

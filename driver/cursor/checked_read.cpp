@@ -1,0 +1,112 @@
+#include "cursor/checked_read.h"
+
+#include <cstring>
+
+#include "cursor/filter_list.h"
+#include "cursor/lock_manager.h"
+#include "cursor/lock_stamp.h"
+#include "cursor/navigation.h"
+#include "expr/record_set.h"
+#include "storage/dbf/dbf_file.h"
+
+namespace {
+
+constexpr uint8_t kDeleteMark = '*';
+constexpr int16_t kWaitWithoutLimit = -1;
+
+// What a pinned read gives back on its way out: the record unchanged and the lock it took.
+Result Unwind(TableCursor* c, uint32_t n, bool pinned, Result r) {
+  if (pinned) c->file->ops->ReleaseRecord(c->file, 0);
+  c->tableLock->ops->UnlockRecord(c->tableLock, &n);
+  return r;
+}
+
+}  // namespace
+
+Result CheckedRead(TableCursor* c, uint32_t n, bool inSet, uint16_t lock, uint8_t* buffer, uint16_t* deleted) {
+  if (lock) {
+    uint16_t slot = 0;
+    if (Result r = c->tableLock->ops->LockRecord(c->tableLock, &n, kWaitWithoutLimit, &slot)) return r;
+    inSet = false;
+  } else if (c->includeDeleted && !buffer && !deleted && !c->filterState) {
+    return 0;
+  }
+  DbfFile* f = c->file;
+  uint8_t* record = nullptr;
+  Result r = lock ? f->ops->GetRecordForUpdate(f, n, &record, 0) : f->ops->ReadRecord(f, n, &record);
+  if (r) return lock ? Unwind(c, n, false, r) : r;
+  bool marked = record[0] == kDeleteMark;
+  if (marked && !c->includeDeleted) return lock ? Unwind(c, n, true, ErrRecordDeleted) : Result{ErrRecordDeleted};
+  if (deleted) *deleted = marked ? 1 : 0;
+  if (c->filterState) {
+    int16_t answer = EvaluateCursorFilters(c, record, n, inSet);
+    if (answer == kFilterStop) {
+      c->pendingStatus = ErrEndOfTable;
+      return lock ? Unwind(c, n, true, ErrEndOfTable) : Result{ErrEndOfTable};
+    }
+    if (answer == kFilterFail) return lock ? Unwind(c, n, true, ErrRecordFiltered) : Result{ErrRecordFiltered};
+  }
+  if (buffer) {
+    const RightsBlock* rights = c->translation.rights;
+    if (rights && !rights->read)
+      std::memset(buffer, ' ', CallerRecordSize(c));
+    else
+      c->ops->GetRecordImage(c, record, buffer);
+  }
+  if (lock) {
+    bool stamped = StampRecordLockField(f, record, false);
+    if (Result released = f->ops->ReleaseRecord(f, stamped ? 1 : 0)) return Unwind(c, n, false, released);
+  }
+  return 0;
+}
+
+Result FreshRecordCount(TableCursor* c, uint32_t* count) {
+  DbfFile* f = c->file;
+  const uint32_t known = f->recordCount;
+  if (Result r = f->ops->RefreshRecordCount(f, count)) return r;
+  // Records appended by another program may lie in a block cached while it held the old end.
+  return *count > known ? f->ops->EndSharedUpdate(f) : Result{0};
+}
+
+Result BeyondEnd(TableCursor* c, uint32_t n, bool* beyond) {
+  *beyond = false;
+  if (n <= c->file->recordCount) return 0;
+  uint32_t count = 0;
+  if (Result r = FreshRecordCount(c, &count)) return r;
+  *beyond = n > count;
+  return 0;
+}
+
+Result Advance(TableCursor* c, bool forward, bool* inSet) {
+  *inSet = false;
+  if (!c->bitmap) {
+    c->currentRecNo += forward ? 1 : static_cast<uint32_t>(-1);
+    return 0;
+  }
+  uint32_t n = c->currentRecNo;
+  Result r = forward ? NextRecord(c->bitmap, &n) : PreviousRecord(c->bitmap, &n);
+  if (r) {
+    c->currentRecNo = forward ? kRecNoAfterLast : kRecNoBeforeFirst;
+    return r;
+  }
+  c->currentRecNo = n;
+  *inSet = true;
+  return 0;
+}
+
+void FillRecordProps(void* recProps, uint32_t n, uint16_t deleted) {
+  if (!recProps) return;
+  RecordProps props{};
+  auto* out = static_cast<uint8_t*>(recProps);
+  std::memcpy(&props, out, sizeof props);
+  props.sequence = 0;
+  props.recNo = n;
+  props.status = 0;
+  props.reserved = 0;
+  if (deleted != kDeletedUnknown) props.deleted = deleted;
+  std::memcpy(out, &props, sizeof props);
+}
+
+uint16_t CallerRecordSize(const TableCursor* c) {
+  return c->translation.mapCount ? c->translation.mapRecordLength : c->layout.recordLength;
+}

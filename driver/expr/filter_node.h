@@ -1,0 +1,34 @@
+// One filter of a cursor's filter list. The cursor creates, orders and owns the nodes; the
+// filter evaluation reads them and keeps each filter's record set up to date.
+#pragma once
+#include <cstdint>
+
+struct RecordSet;
+
+// A client's filter function: 1 the record passes, 0 it does not, -2 stop the walk here.
+using FilterCallback = int16_t (*)(uintptr_t clientData, const uint8_t* record, uint32_t recNo);
+
+constexpr int16_t kFilterPass = 1;
+constexpr int16_t kFilterFail = 0;
+constexpr int16_t kFilterStop = -2;
+
+// Set states of a filter or of a cursor's combined set.
+constexpr uint16_t kSetNone = 0;
+constexpr uint16_t kSetExact = 1;     // the set holds exactly the passing records
+constexpr uint16_t kSetSuperset = 3;  // a record outside fails; one inside must still be evaluated
+
+struct FilterNode {
+  FilterNode* next;
+  uint16_t active;
+  uint16_t id;
+  uintptr_t clientData;
+  uint16_t priority;
+  uint16_t option;
+  const uint8_t* expression;  // the node's own copy of the engine's filter expression, or null
+  void* compiled;             // the engine's compiled form of it, or null
+  FilterCallback callback;
+  uint16_t hasBitmap;         // set state of bitmap
+  uint16_t preferCallback;
+  RecordSet* bitmap;
+  // The expression copy follows the node in the same block.
+};

@@ -1,0 +1,173 @@
+#include "expr/record_set.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/binding.h"
+
+namespace {
+
+// Room for the records asked for and a margin, so that appends rarely grow the set, in whole
+// 32-bit words.
+uint64_t BytesFor(uint32_t records) { return ((static_cast<uint64_t>(records) + 64007) / 8 + 3) & ~uint64_t{3}; }
+
+Result Allocate(uint64_t bytes, uint8_t** out) {
+  if (bytes > 0xFFFFFFF0u) return ErrNoMemory;
+  *out = static_cast<uint8_t*>(EngineAllocZeroed(1, static_cast<uint32_t>(bytes)));
+  return *out ? Result{0} : Result{ErrNoMemory};
+}
+
+Result Grow(RecordSet* set, uint32_t n) {
+  if (n <= set->capacity) return 0;
+  uint64_t bytes = static_cast<uint64_t>(set->capacity) / 8 + kRecordSetGrowth / 8;
+  if (static_cast<uint64_t>(n) > bytes * 8) return ErrInvalidParameter;
+  uint8_t* grown = nullptr;
+  if (Result r = Allocate(bytes, &grown)) return r;
+  std::memcpy(grown, set->bytes, set->capacity / 8);
+  EngineFree(set->bytes);
+  set->bytes = grown;
+  set->capacity = static_cast<uint32_t>(bytes * 8);
+  return 0;
+}
+
+// Bits of the set's words in record order: bit i of word w stands for record 32 w + i + 1.
+uint32_t Word(const RecordSet* set, uint32_t index) {
+  const uint8_t* p = set->bytes + static_cast<size_t>(index) * 4;
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+void Recount(RecordSet* set) {
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < set->capacity / 32; ++i) count += static_cast<uint32_t>(std::popcount(Word(set, i)));
+  set->count = count;
+}
+
+// Clears every bit above record n.
+void ClearAbove(RecordSet* set, uint32_t n) {
+  if (n >= set->capacity) return;
+  static constexpr uint8_t kLowBits[8] = {0, 1, 3, 7, 15, 31, 63, 127};
+  uint32_t byte = n / 8;
+  set->bytes[byte] &= kLowBits[n % 8];
+  std::memset(set->bytes + byte + 1, 0, set->capacity / 8 - byte - 1);
+}
+
+}  // namespace
+
+Result CreateRecordSet(uint32_t records, RecordSet** set) {
+  *set = nullptr;
+  auto* s = static_cast<RecordSet*>(EngineAllocZeroed(1, sizeof(RecordSet)));
+  if (!s) return ErrNoMemory;
+  uint64_t bytes = BytesFor(records);
+  if (Result r = Allocate(bytes, &s->bytes)) {
+    EngineFree(s);
+    return r;
+  }
+  s->capacity = static_cast<uint32_t>(bytes * 8);
+  s->highest = records;
+  *set = s;
+  return 0;
+}
+
+void FreeRecordSet(RecordSet* set) {
+  if (!set) return;
+  EngineFree(set->bytes);
+  EngineFree(set);
+}
+
+Result ResetRecordSet(RecordSet* set, uint32_t records) {
+  uint64_t bytes = BytesFor(records);
+  if (bytes * 8 != set->capacity) {
+    uint8_t* fresh = nullptr;
+    if (Result r = Allocate(bytes, &fresh)) return r;
+    EngineFree(set->bytes);
+    set->bytes = fresh;
+    set->capacity = static_cast<uint32_t>(bytes * 8);
+  } else {
+    std::memset(set->bytes, 0, set->capacity / 8);
+  }
+  set->lowest = 0;
+  set->highest = records;
+  set->count = 0;
+  return 0;
+}
+
+Result SetRecord(RecordSet* set, uint32_t n) {
+  if (n == 0) return ErrInvalidParameter;
+  if (Result r = Grow(set, n)) return r;
+  uint8_t& byte = set->bytes[(n - 1) / 8];
+  uint8_t mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
+  if (!(byte & mask)) ++set->count;
+  byte |= mask;
+  if (n > set->highest) set->highest = n;
+  return 0;
+}
+
+Result ClearRecord(RecordSet* set, uint32_t n) {
+  if (n == 0) return ErrInvalidParameter;
+  if (Result r = Grow(set, n)) return r;
+  uint8_t& byte = set->bytes[(n - 1) / 8];
+  uint8_t mask = static_cast<uint8_t>(1u << ((n - 1) % 8));
+  if (byte & mask) --set->count;
+  byte &= static_cast<uint8_t>(~mask);
+  if (n > set->highest) set->highest = n;
+  return 0;
+}
+
+bool TestRecord(const RecordSet* set, uint32_t n) {
+  if (n == 0 || n > set->capacity) return false;
+  return set->bytes[(n - 1) / 8] >> ((n - 1) % 8) & 1;
+}
+
+Result NextRecord(const RecordSet* set, uint32_t* n) {
+  uint32_t limit = set->highest < set->capacity ? set->highest : set->capacity;
+  if (*n >= limit) return ErrEndOfTable;
+  // Bit index of the record after *n; whole zero words are passed at once.
+  uint32_t bit = *n;
+  while (bit < limit) {
+    uint32_t word = Word(set, bit / 32) >> (bit % 32);
+    if (word) {
+      uint32_t found = bit + static_cast<uint32_t>(std::countr_zero(word));
+      if (found >= limit) break;
+      *n = found + 1;
+      return 0;
+    }
+    bit = (bit / 32 + 1) * 32;
+  }
+  return ErrEndOfTable;
+}
+
+Result PreviousRecord(const RecordSet* set, uint32_t* n) {
+  if (*n == 0) return ErrBeginOfTable;
+  // Records 1..top lie below *n and inside the set.
+  uint32_t top = *n - 1 < set->capacity ? *n - 1 : set->capacity;
+  while (top > set->lowest) {
+    uint32_t index = (top - 1) / 32;
+    uint32_t shift = 31 - (top - 1) % 32;
+    uint32_t word = Word(set, index) << shift;
+    if (word) {
+      uint32_t found = top - 1 - static_cast<uint32_t>(std::countl_zero(word));
+      if (found + 1 <= set->lowest) break;
+      *n = found + 1;
+      return 0;
+    }
+    top = index * 32;
+  }
+  return ErrBeginOfTable;
+}
+
+uint32_t CountRecords(const RecordSet* set) { return set->count; }
+
+void FillRecordSet(RecordSet* set, uint32_t n) {
+  if (n > set->capacity) n = set->capacity;
+  std::memset(set->bytes, 0xFF, (n + 7) / 8);
+  std::memset(set->bytes + (n + 7) / 8, 0, set->capacity / 8 - (n + 7) / 8);
+  ClearAbove(set, n);
+  set->count = n;
+  set->highest = n;
+}
+
+void IntersectRecordSets(RecordSet* set, const RecordSet* other) {
+  uint32_t shared = set->capacity < other->capacity ? set->capacity : other->capacity;
+  for (uint32_t i = 0; i < set->capacity / 8; ++i) set->bytes[i] &= i < shared / 8 ? other->bytes[i] : 0;
+  Recount(set);
+}

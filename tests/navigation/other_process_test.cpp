@@ -1,0 +1,82 @@
+// Another program changing the table: appended records become visible once the count is read
+// again from the header, and a reread shows changed records.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cursor/navigation.h"
+#include "navigation_fixture.h"
+
+namespace navtest {
+namespace {
+
+using OtherProcessTest = NavigationTest;
+
+// Runs body in a child process and waits for it; the child's gtest state is not reported back,
+// so it exits non-zero on failure.
+void InChild(const std::function<bool()>& body) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(body() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(OtherProcessTest, ARecordAppendedElsewhereIsFoundPastTheOldCount) {
+  WriteNumbered("T.DBF", 3);
+  TableCursor* c = OpenWith("T.DBF", 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(WalkForward(c).size(), 3u);
+  ASSERT_EQ(c->ops->SetToRecNo(c, 3, nullptr), 0);
+  InChild([this] {
+    AppendRaw("T.DBF");
+    return !::testing::Test::HasFailure();
+  });
+  uint8_t record[28];
+  ASSERT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), 0);
+  EXPECT_EQ(NumberOf(record), 4u);
+  uint32_t count = 0;
+  ASSERT_EQ(c->ops->GetRecordCount(c, &count), 0);
+  EXPECT_EQ(count, 4u);
+  EXPECT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), ErrEndOfTable);
+}
+
+TEST_F(OtherProcessTest, PriorFromTheEndStartsAtTheCurrentCount) {
+  WriteNumbered("T.DBF", 2);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->ops->SetToEnd(c), 0);
+  InChild([this] {
+    AppendRaw("T.DBF");
+    return !::testing::Test::HasFailure();
+  });
+  uint8_t record[28];
+  ASSERT_EQ(c->ops->GetPriorRecord(c, 0, record, nullptr), 0);
+  EXPECT_EQ(NumberOf(record), 3u);
+}
+
+TEST_F(OtherProcessTest, ARereadShowsARecordChangedElsewhere) {
+  WriteNumbered("T.DBF", 3);
+  TableCursor* c = OpenWith("T.DBF", 0);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->ops->SetToRecNo(c, 2, nullptr), 0);
+  uint8_t record[28];
+  ASSERT_EQ(c->ops->GetRecord(c, 0, record, nullptr), 0);
+  InChild([this] {
+    PatchDeleteFlag("T.DBF", 2, '*');
+    return !::testing::Test::HasFailure();
+  });
+  ASSERT_EQ(c->ops->RereadTable(c), 0);
+  EXPECT_EQ(c->ops->GetRecord(c, 0, record, nullptr), ErrRecordDeleted);
+}
+
+TEST_F(OtherProcessTest, ATemporaryTableHasNothingToReread) {
+  WriteNumbered("T.DBF", 3);
+  TableCursor* c = OpenOk("T.DBF", 0, 0, 0, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->ops->RereadTable(c), 0);
+}
+
+}  // namespace
+}  // namespace navtest

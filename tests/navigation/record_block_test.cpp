@@ -1,0 +1,133 @@
+// Block reads: the 64 KB limit (computed without overflow), visible records only, the crack
+// left when the end is reached, and the refusals.
+#include <cstring>
+
+#include "cursor/navigation.h"
+#include "engine/binding.h"
+#include "navigation_fixture.h"
+
+namespace navtest {
+namespace {
+
+using RecordBlockTest = NavigationTest;
+
+// A table whose records are 1000 bytes long: NAME C(10) and filler.
+std::vector<dbf::NewField> WideFields() {
+  return {{"NAME", dbf::kTypeCharacter, 10, 0, 0}, {"FILL1", dbf::kTypeCharacter, 254, 0, 0},
+          {"FILL2", dbf::kTypeCharacter, 254, 0, 0}, {"FILL3", dbf::kTypeCharacter, 254, 0, 0},
+          {"FILL4", dbf::kTypeCharacter, 227, 0, 0}};
+}
+
+struct SizeCase {
+  const char* name;
+  uint32_t count;
+  Result result;
+};
+
+class RecordBlockSize : public RecordBlockTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RecordBlockSize, LimitsTheBlockTo64KB) {
+  WriteNumbered("W.DBF", 70, {}, WideFields());
+  TableCursor* c = OpenWith("W.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->layout.recordLength, 1000);
+  std::vector<uint8_t> buffer(65536 + 1000);
+  uint32_t count = GetParam().count;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), GetParam().result);
+  if (GetParam().result == 0) {
+    EXPECT_EQ(count, GetParam().count);
+    EXPECT_EQ(NumberOf(buffer.data() + (count - 1) * 1000), count);
+  } else {
+    EXPECT_EQ(count, GetParam().count) << "nothing was read";
+    EXPECT_EQ(c->currentRecNo, kRecNoBeforeFirst);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, RecordBlockSize,
+    ::testing::Values(SizeCase{"SixtyFiveRecords", 65, 0}, SizeCase{"SixtySixRecords", 66, ErrRecordTooLong},
+                      SizeCase{"HundredRecords", 100, ErrRecordTooLong},
+                      // 4294968 x 1000 wraps to 704 in 32 bits.
+                      SizeCase{"CountThatWrapsIn32Bits", 4294968, ErrRecordTooLong}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordBlockTest, ReadsVisibleRecordsAndContinuesAfterThem) {
+  WriteNumbered("T.DBF", 10, {2, 5});
+  TableCursor* c = OpenWith("T.DBF", 0);
+  ASSERT_NE(c, nullptr);
+  const uint16_t size = c->layout.recordLength;
+  std::vector<uint8_t> buffer(size * 4);
+  uint32_t count = 3;
+  ASSERT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), 0);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(NumberOf(buffer.data()), 1u);
+  EXPECT_EQ(NumberOf(buffer.data() + size), 3u);
+  EXPECT_EQ(NumberOf(buffer.data() + 2 * size), 4u);
+  EXPECT_EQ(c->currentRecNo, 4u);
+  uint8_t record[28];
+  ASSERT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), 0);
+  EXPECT_EQ(NumberOf(record), 6u);
+}
+
+TEST_F(RecordBlockTest, ReachingTheEndLeavesACrackAfterTheLastRecord) {
+  WriteNumbered("T.DBF", 6, {6});
+  TableCursor* c = OpenWith("T.DBF", 0);
+  ASSERT_NE(c, nullptr);
+  const uint16_t size = c->layout.recordLength;
+  ASSERT_EQ(c->ops->SetToRecNo(c, 2, nullptr), 0);
+  std::vector<uint8_t> buffer(size * 10);
+  uint32_t count = 10;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), ErrEndOfTable);
+  ASSERT_EQ(count, 3u);
+  EXPECT_EQ(NumberOf(buffer.data() + 2 * size), 5u);
+  EXPECT_EQ(c->pendingStatus, ErrEndOfTable);
+  uint8_t record[28];
+  EXPECT_EQ(c->ops->GetRecord(c, 0, record, nullptr), ErrEndOfTable);
+  Bytes mark(6);
+  ASSERT_EQ(c->ops->GetBookmark(c, mark.data()), 0);
+  EXPECT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), ErrEndOfTable);
+  ASSERT_EQ(c->ops->SetToBookmark(c, mark.data()), 0);
+  ASSERT_EQ(c->ops->GetPriorRecord(c, 0, record, nullptr), 0);
+  EXPECT_EQ(NumberOf(record), 5u);
+  // From the end nothing more is delivered.
+  ASSERT_EQ(c->ops->SetToEnd(c), 0);
+  count = 2;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), ErrEndOfTable);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(c->currentRecNo, kRecNoAfterLast);
+}
+
+TEST_F(RecordBlockTest, ABlockReadOnACrackStartsWithTheRecordUnderIt) {
+  WriteNumbered("T.DBF", 6);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->ops->SetToRecNo(c, 4, nullptr), 0);
+  ASSERT_EQ(c->ops->SetPendingStatus(c, ErrRecordDeleted), 0);
+  std::vector<uint8_t> buffer(c->layout.recordLength);
+  uint32_t count = 1;
+  ASSERT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), 0);
+  EXPECT_EQ(NumberOf(buffer.data()), 4u);
+  EXPECT_EQ(c->pendingStatus, 0);
+}
+
+TEST_F(RecordBlockTest, RefusesRecordListsAndCursorsWithoutTheReadRight) {
+  WriteNumbered("T.DBF", 3);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  std::vector<uint8_t> buffer(c->layout.recordLength * 3);
+  uint32_t count = 2;
+  const uint32_t list[2] = {1, 2};
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, list), ErrNotSupported);
+  auto* rights = static_cast<RightsBlock*>(EngineAllocZeroed(1, sizeof(RightsBlock)));
+  ASSERT_NE(rights, nullptr);
+  *rights = {1, 1, 1, 0};
+  c->translation.rights = rights;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), ErrNoTableRight);
+  // A single read without the read right delivers blanks.
+  std::vector<uint8_t> record(c->layout.recordLength, 0);
+  ASSERT_EQ(c->ops->GetNextRecord(c, 0, record.data(), nullptr), 0);
+  EXPECT_EQ(record, std::vector<uint8_t>(c->layout.recordLength, ' '));
+}
+
+}  // namespace
+}  // namespace navtest
