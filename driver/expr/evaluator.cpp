@@ -5,6 +5,7 @@
 #include "expr/eval_context.h"
 #include "expr/eval_operators.h"
 #include "expr/function_table.h"
+#include "expr/string_pool.h"
 #include "expr/value_stack.h"
 
 namespace {
@@ -24,6 +25,12 @@ class Run {
       const size_t next = pc_ + 2 + 2 * static_cast<size_t>(operands);
       pc_ = next;
       Step(op, arg);
+      // Between instructions every live string belongs to a cell on the stack.
+      if (StringPoolWantsCompaction()) {
+        size_t count = 0;
+        ExprValue* cells = StackCells(&count);
+        CompactStringPool(cells, count);
+      }
     }
   }
 

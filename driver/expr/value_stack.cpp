@@ -42,3 +42,8 @@ ExprValue* Top() {
 }
 
 const ExprValue* LastPopped() { return CellAt(g_depth); }
+
+ExprValue* StackCells(size_t* count) {
+  *count = g_expr.valueStack ? g_depth : 0;
+  return *count ? CellAt(g_depth - 1) : nullptr;
+}

@@ -18,3 +18,5 @@ ExprValue Pop();
 ExprValue* Top();
 // The cell just popped: valid until the next push.
 const ExprValue* LastPopped();
+// The cells on the stack, contiguous from the top one; *count of them.
+ExprValue* StackCells(size_t* count);

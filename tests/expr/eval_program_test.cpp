@@ -2,6 +2,7 @@
 // damaged program ends with an error instead of reading outside itself or looping.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "eval_fixture.h"
@@ -120,6 +121,64 @@ TEST(StringPool, GrowsResetsAndIsBounded) {
   ResetStringPool();
   EXPECT_EQ(raised(10), ExprOk);
   StopExpressionEngine();
+}
+
+TEST(StringPool, CompactionKeepsWhatCellsOwnAndMovesTheirPointers) {
+  ASSERT_EQ(StartExpressionEngine(nullptr), ExprOk);
+  std::vector<ExprValue> cells;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 120; ++i) {
+    const std::string text(300 + i, static_cast<char>('a' + i % 26));
+    const ExprValue cell = MakeString(static_cast<uint16_t>(text.size()), CopyToPool(text.data(), text.size()));
+    if (i % 7 == 3) {  // every seventh string stays alive
+      cells.push_back(cell);
+      expected.push_back(text);
+    }
+  }
+  cells.push_back(cells[2]);  // two cells may own one string
+  expected.push_back(expected[2]);
+  cells.push_back(MakeString(3, "abc"));  // a text outside the pool is left alone
+  expected.push_back("abc");
+  cells.insert(cells.begin(), MakeInteger(5));  // cells of other types are passed over
+  expected.insert(expected.begin(), "");
+  const size_t blocksBefore = StringPoolBlockCount();
+  ASSERT_GT(blocksBefore, 2u);
+  EXPECT_TRUE(StringPoolWantsCompaction());
+  const char* before = StringTextOf(cells[2]);
+  CompactStringPool(cells.data(), cells.size());
+  EXPECT_FALSE(StringPoolWantsCompaction());
+  EXPECT_LT(StringPoolBlockCount(), blocksBefore);
+  EXPECT_NE(StringTextOf(cells[2]), before);
+  for (size_t i = 1; i < expected.size(); ++i) {
+    ASSERT_EQ(std::string(StringTextOf(cells[i]), StringLengthOf(cells[i])), expected[i]) << i;
+    EXPECT_EQ(StringTextOf(cells[i])[StringLengthOf(cells[i])], '\0') << i;
+  }
+  EXPECT_EQ(StringTextOf(cells[cells.size() - 2]), StringTextOf(cells[3]));
+  EXPECT_EQ(IntegerOf(cells.front()), 5);
+  // The pool goes on from the compacted strings, and compacting again changes nothing.
+  char* more = CopyToPool("xyz", 3);
+  EXPECT_STREQ(more, "xyz");
+  cells.push_back(MakeString(3, more));
+  expected.push_back("xyz");
+  CompactStringPool(cells.data(), cells.size());
+  for (size_t i = 1; i < expected.size(); ++i) {
+    ASSERT_EQ(std::string(StringTextOf(cells[i]), StringLengthOf(cells[i])), expected[i]) << i;
+  }
+  // With no owner left, everything but the first block goes.
+  CompactStringPool(nullptr, 0);
+  EXPECT_EQ(StringPoolBlockCount(), 1u);
+  EXPECT_EQ(g_expr.stringPool->used, 0u);
+  StopExpressionEngine();
+}
+
+TEST_F(EvalTest, LongEvaluationsCompactThePool) {
+  // Each sum leaves the previous, shorter one dead: about 38,000 bytes pass through the pool.
+  std::string text = "NAME";
+  for (int i = 0; i < 60; ++i) text += "+NAME";
+  const std::string result = Eval(text);
+  ASSERT_EQ(result.size(), std::string("str ''").size() + 61 * 20);
+  EXPECT_EQ(result.substr(5, 25), "Smith               Smith");
+  EXPECT_LE(StringPoolBlockCount(), 2u);
 }
 
 }  // namespace
