@@ -76,3 +76,18 @@ int RunPython(const std::string& script, const std::string& path, const testenv:
   *err = ReadAll(errPath);
   return status;
 }
+
+int RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& args,
+                  const testenv::TempDir& scratch, std::string* out, std::string* err) {
+  const char* python = "/usr/bin/python3";
+  if (access(python, X_OK) != 0) return -1;
+  std::vector<std::string> env;
+  for (char** p = environ; *p; ++p) env.push_back(*p);
+  std::vector<std::string> argv{python, scriptPath};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string outPath = scratch.File(".python-out"), errPath = scratch.File(".python-err");
+  int status = Spawn(argv, env, outPath, errPath);
+  *out = ReadAll(outPath);
+  *err = ReadAll(errPath);
+  return status;
+}

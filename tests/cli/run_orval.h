@@ -21,3 +21,8 @@ OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& 
 // (0 = the script passed), or -1 when there is no python3. *err receives what it wrote to
 // standard error.
 int RunPython(const std::string& script, const std::string& path, const testenv::TempDir& scratch, std::string* err);
+
+// Runs /usr/bin/python3 on a script file with arguments; its exit status, or -1 when there is
+// no python3. *out and *err receive what it wrote.
+int RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& args,
+                  const testenv::TempDir& scratch, std::string* out, std::string* err);

@@ -21,7 +21,7 @@ TEST_F(Usage, HelpListsTheCommands) {
 }
 
 TEST_F(Usage, EveryCommandHasHelp) {
-  for (const char* command : {"driver", "types"}) {
+  for (const char* command : {"driver", "types", "info", "list", "count", "export"}) {
     OrvalRun r = RunOrval({command, "--help"}, home_);
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("usage: orval ") + command, 0), 0u) << r.out;
@@ -40,6 +40,11 @@ TEST_F(Usage, BadCommandLines) {
       {{"driver", "--langdriver"}, "option '--langdriver' needs a value"},
       {{"types", "--json=yes"}, "option '--json' takes no value"},
       {{"types", "extra"}, "unexpected argument 'extra'"},
+      {{"info"}, "give one TABLE"},
+      {{"list", "a.dbf", "b.dbf"}, "give one TABLE"},
+      {{"list", "--csv", "--json", "a.dbf"}, "not both"},
+      {{"export", "a.dbf"}, "give --csv FILE or --json FILE"},
+      {{"count", "--limit", "3", "a.dbf"}, "unknown option '--limit'"},
   };
   for (const Case& c : cases) {
     OrvalRun r = RunOrval(c.args, home_);

@@ -1,8 +1,8 @@
 // The engine: loads the storage driver, starts it with its configuration entries and shuts it
-// down. Everything the orval program does goes through an Engine; a later Database (a
-// directory of tables) and Cursor (an open table) are reached from it. Calls into one loaded
-// driver are serialised, so an Engine may be used from several threads. One Engine can be
-// started per process at a time, because the driver keeps module-wide state.
+// down. Everything the orval program does goes through an Engine; a Database (a directory of
+// tables, database.h) and its Cursors (open tables, cursor.h) are reached from it. Calls into
+// one loaded driver are serialised, so an Engine may be used from several threads. One Engine
+// can be started per process at a time, because the driver keeps module-wide state.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -83,6 +83,8 @@ class ORVAL_PUBLIC Engine {
  private:
   struct Driver;
   friend struct CallbackBridge;
+  friend class Database;
+  friend class Cursor;
   Engine();
   Status Load(const EngineOptions& options);
   void Unload();

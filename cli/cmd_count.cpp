@@ -1,0 +1,43 @@
+// orval count: how many records a table has.
+#include <cstdio>
+
+#include "command.h"
+#include "report.h"
+#include "table_open.h"
+
+namespace cli {
+namespace {
+
+constexpr char kName[] = "count";
+
+int Main(const std::vector<std::string>& args) {
+  std::vector<OptionSpec> specs = TableOptionSpecs();
+  specs.push_back({"deleted", nullptr, "count deleted records too"});
+  Options o;
+  std::string error;
+  if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
+  if (o.Has("help")) {
+    PrintHelp(stdout, kName, "[OPTIONS] TABLE",
+              "Prints the number of records of a table that are not deleted, or of all its\n"
+              "records with --deleted.",
+              specs);
+    return kExitOk;
+  }
+  if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
+  OpenedTable t;
+  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  uint32_t count = 0;
+  orval::Status s = t.cursor->SetIncludeDeleted(o.Has("deleted"));
+  if (s.ok()) s = t.cursor->VisibleCount(&count);
+  if (!s.ok()) {
+    ReportFailure(s);
+    return kExitFailed;
+  }
+  std::printf("%u\n", count);
+  return kExitOk;
+}
+
+const Command kCommand(kName, "count a table's records", Main);
+
+}  // namespace
+}  // namespace cli

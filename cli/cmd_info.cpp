@@ -1,0 +1,118 @@
+// orval info: a table's header and its fields.
+#include <cstdio>
+
+#include "command.h"
+#include "json_writer.h"
+#include "report.h"
+#include "table_open.h"
+#include "text_table.h"
+
+namespace cli {
+namespace {
+
+constexpr char kName[] = "info";
+
+std::string Hex2(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
+  return buf;
+}
+
+std::string DateText(const orval::TableHeader& h) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", h.year, h.month, h.day);
+  return buf;
+}
+
+// The language driver, the header's language byte when it holds one, and the code page the
+// text is read in (a mark of another program names its own).
+std::string LanguageText(const orval::TableProperties& p, const orval::TableHeader& h) {
+  std::string s = p.languageDriver;
+  if (h.languageId) s += ", header byte " + Hex2(h.languageId);
+  return s + ", code page " + (p.codePage ? std::to_string(p.codePage) : std::string("unknown"));
+}
+
+void PrintText(OpenedTable& t, const orval::TableHeader& h) {
+  const orval::TableProperties& p = t.cursor->properties();
+  TextTable head({"table", p.path});
+  head.AddRow({"version", Hex2(h.version)});
+  head.AddRow({"level", std::to_string(p.level)});
+  head.AddRow({"last update", DateText(h)});
+  head.AddRow({"records", std::to_string(h.recordCount)});
+  head.AddRow({"header length", std::to_string(h.headerLength)});
+  head.AddRow({"record length", std::to_string(h.recordLength)});
+  head.AddRow({"production index", h.productionIndex ? "yes" : "no"});
+  head.AddRow({"language driver", LanguageText(p, h)});
+  head.Print(stdout);
+  std::fputs("\n", stdout);
+  TextTable fields({"#", "name", "type", "width", "decimals", "tag"});
+  for (const orval::Field& f : t.cursor->fields())
+    fields.AddRow({std::to_string(f.number), t.decoder->ToUtf8(f.name), std::string(1, f.letter),
+                   std::to_string(f.width), std::to_string(f.decimals), f.tagged ? "yes" : "no"});
+  fields.Print(stdout);
+}
+
+void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
+  const orval::TableProperties& p = t.cursor->properties();
+  JsonWriter j;
+  j.BeginObject();
+  j.StringMember("path", p.path);
+  j.IntMember("version", h.version);
+  j.IntMember("level", p.level);
+  j.StringMember("lastUpdate", DateText(h));
+  j.IntMember("recordCount", h.recordCount);
+  j.IntMember("headerLength", h.headerLength);
+  j.IntMember("recordLength", h.recordLength);
+  j.BoolMember("productionIndex", h.productionIndex);
+  j.StringMember("languageDriver", p.languageDriver);
+  j.IntMember("languageId", h.languageId);
+  j.IntMember("codePage", p.codePage);
+  j.Key("fields");
+  j.BeginArray();
+  for (const orval::Field& f : t.cursor->fields()) {
+    j.BeginObject();
+    j.StringMember("name", f.name);
+    j.StringMember("type", std::string(1, f.letter));
+    j.IntMember("width", f.width);
+    j.IntMember("decimals", f.decimals);
+    j.BoolMember("tagged", f.tagged);
+    j.EndObject();
+  }
+  j.EndArray();
+  j.EndObject();
+  std::fputs(j.text().c_str(), stdout);
+}
+
+int Main(const std::vector<std::string>& args) {
+  std::vector<OptionSpec> specs = TableOptionSpecs();
+  specs.push_back({"json", nullptr, "write JSON instead of tables"});
+  Options o;
+  std::string error;
+  if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
+  if (o.Has("help")) {
+    PrintHelp(stdout, kName, "[OPTIONS] TABLE",
+              "Shows a table's header (version, level, last update, record count, header and\n"
+              "record length, production-index flag, language driver) and its fields (name,\n"
+              "type letter, width, decimals, whether the production index has a tag on it).",
+              specs);
+    return kExitOk;
+  }
+  if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
+  OpenedTable t;
+  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  orval::TableHeader h;
+  if (orval::Status s = t.cursor->ReadHeader(&h); !s.ok()) {
+    ReportFailure(s);
+    return kExitFailed;
+  }
+  if (o.Has("json"))
+    PrintJson(t, h);
+  else
+    PrintText(t, h);
+  return kExitOk;
+}
+
+const Command kCommand(kName, "show a table's header and fields", Main);
+
+}  // namespace
+}  // namespace cli

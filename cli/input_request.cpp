@@ -1,0 +1,66 @@
+#include "input_request.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <strings.h>
+
+namespace cli {
+namespace {
+
+void Show(const orval::InputRequest& r) {
+  std::fprintf(stderr, "orval: %s\n", r.message.c_str());
+  for (int i = 0; i < r.choiceCount && i < orval::InputRequest::kMaxChoices; ++i)
+    std::fprintf(stderr, "  %d. %s  %s\n", i + 1, r.keywords[i].c_str(), r.help[i].c_str());
+}
+
+// The 1-based choice whose keyword is answer (letter case ignored) or whose number it is; 0
+// for none.
+int ByKeyword(const orval::InputRequest& r, const std::string& answer) {
+  const int count = r.choiceCount < orval::InputRequest::kMaxChoices ? r.choiceCount : orval::InputRequest::kMaxChoices;
+  for (int i = 0; i < count; ++i)
+    if (strcasecmp(r.keywords[i].c_str(), answer.c_str()) == 0) return i + 1;
+  if (answer.size() == 1 && answer[0] >= '1' && answer[0] < '1' + count) return answer[0] - '0';
+  return 0;
+}
+
+int AskAtTerminal(const orval::InputRequest& r) {
+  Show(r);
+  char line[64];
+  for (;;) {
+    std::fputs("choice: ", stderr);
+    if (!std::fgets(line, sizeof line, stdin)) return 0;
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (int k = ByKeyword(r, text)) return k;
+  }
+}
+
+}  // namespace
+
+void AnswerInputRequests(orval::Engine* engine, std::optional<std::string> answer) {
+  engine->SetCallback(orval::CallbackKind::InputRequest, [answer](orval::CallbackCall& call) -> uint16_t {
+    orval::InputRequest r;
+    if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
+    int choice = 0;
+    if (answer) {
+      choice = ByKeyword(r, *answer);
+      if (!choice) {
+        Show(r);
+        std::fprintf(stderr, "orval: --answer %s is none of these choices\n", answer->c_str());
+      }
+    } else if (isatty(STDIN_FILENO)) {
+      choice = AskAtTerminal(r);
+    } else {
+      Show(r);
+      std::fputs("orval: give the choice with --answer KEYWORD or --answer NUMBER\n", stderr);
+    }
+    if (!choice) return orval::kAnswerCancel;
+    r.selected = static_cast<uint16_t>(choice);
+    r.remember = false;
+    r.WriteAnswer(call.data);
+    return orval::kAnswerFilledIn;
+  });
+}
+
+}  // namespace cli

@@ -1,0 +1,107 @@
+#include "value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+std::string NumberText(double d, uint16_t decimals) {
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+  if (ec != std::errc()) return std::to_string(d);
+  std::string s(buf, end);
+  if (decimals == 0) return s;
+  size_t dot = s.find('.');
+  size_t have = dot == std::string::npos ? 0 : s.size() - dot - 1;
+  if (dot == std::string::npos) s += '.';
+  if (have < decimals) s.append(decimals - have, '0');
+  return s;
+}
+
+std::string Hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  s.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    s += kDigits[c >> 4];
+    s += kDigits[c & 15];
+  }
+  return s;
+}
+
+std::string DateText(const orval::Date& d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year), d.month % 100u, d.day % 100u);
+  return buf;
+}
+
+}  // namespace
+
+std::string ValueText(const orval::Field& field, const orval::Value& v, const TextDecoder& decoder) {
+  if (v.blank) return "";
+  using T = orval::Value::Type;
+  switch (v.type) {
+    case T::Text: return decoder.ToUtf8(v.text);
+    case T::Integer: return std::to_string(v.integer);
+    case T::Float: return NumberText(v.number, field.decimals);
+    case T::Boolean: return v.boolean ? "T" : "F";
+    case T::Date: return DateText(v.date);
+    case T::Blob: return field.letter == 'M' ? decoder.ToUtf8(v.text) : Hex(v.text);
+    case T::Bytes: return Hex(v.text);
+    case T::LockInfo: return std::to_string(v.integer) + " " + decoder.ToUtf8(v.text);
+  }
+  return "";
+}
+
+std::string ValueJson(const orval::Field& field, const orval::Value& v, const TextDecoder& decoder) {
+  // Text has no null: a blank one is empty.
+  if (v.blank) return field.letter == 'C' || field.letter == 'M' ? "\"\"" : "null";
+  using T = orval::Value::Type;
+  switch (v.type) {
+    case T::Integer: return std::to_string(v.integer);
+    case T::Float: return std::isfinite(v.number) ? NumberText(v.number, field.decimals) : "null";
+    case T::Boolean: return v.boolean ? "true" : "false";
+    default: return JsonQuote(ValueText(field, v, decoder));
+  }
+}
+
+std::string JsonQuote(std::string_view s) {
+  std::string out = "\"";
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char esc[8];
+          std::snprintf(esc, sizeof esc, "\\u%04X", c);
+          out += esc;
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string CsvQuote(std::string_view s) {
+  bool quote = !s.empty() && (s.front() == ' ' || s.back() == ' ');
+  for (char c : s) quote = quote || c == ',' || c == '"' || c == '\r' || c == '\n';
+  if (!quote) return std::string(s);
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace cli

@@ -1,0 +1,124 @@
+// Moving a cursor and reading the record it lands on into its record buffer; bookmarks.
+#include <cstring>
+
+#include "cursor_internal.h"
+#include "frame/byte_order.h"
+
+namespace orval {
+namespace {
+
+// The record properties a read fills: sequence number, physical record number, status, a
+// word, and the deleted flag.
+constexpr size_t kRecPropsSize = 14;
+constexpr size_t kRecPropsRecNo = 4;
+constexpr size_t kRecPropsDeleted = 12;
+
+}  // namespace
+
+Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
+  if (result) {
+    onRecord_ = false;
+    deleted_ = false;
+    if (result == kBeginOfTable || result == kEndOfTable) return Status(result, {}, props_.path);
+    return Failure(result);
+  }
+  onRecord_ = true;
+  recNo_ = LoadLe32(recordProps + kRecPropsRecNo);
+  deleted_ = LoadLe16(recordProps + kRecPropsDeleted) != 0;
+  return Status();
+}
+
+Status Cursor::First() {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  uint8_t rp[kRecPropsSize] = {};
+  if (Result r = a->ops->SetToBegin(a)) return Took(r, rp);
+  return Took(a->ops->GetNextRecord(a, 0, record_.data(), rp), rp);
+}
+
+Status Cursor::Last() {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  uint8_t rp[kRecPropsSize] = {};
+  if (Result r = a->ops->SetToEnd(a)) return Took(r, rp);
+  return Took(a->ops->GetPriorRecord(a, 0, record_.data(), rp), rp);
+}
+
+Status Cursor::Next() {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  uint8_t rp[kRecPropsSize] = {};
+  return Took(a->ops->GetNextRecord(a, 0, record_.data(), rp), rp);
+}
+
+Status Cursor::Prior() {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  uint8_t rp[kRecPropsSize] = {};
+  return Took(a->ops->GetPriorRecord(a, 0, record_.data(), rp), rp);
+}
+
+Status Cursor::GoTo(uint32_t recordNumber) {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  uint8_t rp[kRecPropsSize] = {};
+  if (Result r = a->ops->GoToRecNo(a, recordNumber)) return Took(r, rp);
+  return Took(a->ops->GetRecord(a, 0, record_.data(), rp), rp);
+}
+
+Status Cursor::SetToBegin() {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  onRecord_ = false;
+  if (Result r = a->ops->SetToBegin(a)) return Failure(r);
+  return Status();
+}
+
+Status Cursor::SetToEnd() {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  onRecord_ = false;
+  if (Result r = a->ops->SetToEnd(a)) return Failure(r);
+  return Status();
+}
+
+Status Cursor::GetBookmark(Bookmark* bookmark) {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  std::vector<uint8_t> bytes(bookmarkSize_);
+  if (Result r = a->ops->GetBookmark(a, bytes.data())) return Failure(r);
+  bookmark->bytes = std::move(bytes);
+  return Status();
+}
+
+Status Cursor::GoToBookmark(const Bookmark& bookmark) {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  if (bookmark.bytes.size() != bookmarkSize_) return Status(ErrInvalidParameter, "not a bookmark of this cursor");
+  CursorAdapter* a = adapter_->object;
+  uint8_t rp[kRecPropsSize] = {};
+  if (Result r = a->ops->SetToBookmark(a, bookmark.bytes.data())) return Took(r, rp);
+  return Took(a->ops->GetRecord(a, 0, record_.data(), rp), rp);
+}
+
+Status Cursor::CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order) {
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  if (first.bytes.size() != bookmarkSize_ || second.bytes.size() != bookmarkSize_)
+    return Status(ErrInvalidParameter, "not a bookmark of this cursor");
+  CursorAdapter* a = adapter_->object;
+  int16_t result = 0;
+  if (Result r = a->ops->CompareBookmarks(a, first.bytes.data(), second.bytes.data(), &result)) return Failure(r);
+  *order = result < 0 ? -1 : result > 0 ? 1 : 0;
+  return Status();
+}
+
+}  // namespace orval

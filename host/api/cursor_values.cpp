@@ -1,0 +1,136 @@
+// Field values of the current record in the engine's types, through the cursor's field
+// operations; memo, OLE and binary values through its BLOB operations.
+#include <cstring>
+
+#include "cursor/field_types.h"
+#include "cursor_internal.h"
+#include "frame/capability_records.h"
+#include "services.h"
+
+namespace orval {
+namespace {
+
+// Room for any scalar value the engine's types have, and for text of the widest field.
+constexpr size_t kScalarRoom = 32;
+
+template <typename T>
+T LoadAs(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+std::string_view Cursor::FieldBytes(uint16_t fieldNumber) const {
+  if (fieldNumber < 1 || fieldNumber > fields_.size()) return {};
+  const Field& f = fields_[fieldNumber - 1];
+  return std::string_view(reinterpret_cast<const char*>(record_.data()) + f.offset, f.width);
+}
+
+Status Cursor::GetValue(std::string_view fieldName, Value* value) {
+  const Field* f = FindField(fieldName);
+  if (!f) return Status(ErrInvalidParameter, "no field " + std::string(fieldName), props_.path);
+  return GetValue(f->number, value);
+}
+
+Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
+  if (fieldNumber < 1 || fieldNumber > fields_.size())
+    return Status(ErrInvalidParameter, "no field number " + std::to_string(fieldNumber), props_.path);
+  if (!onRecord_) return Status(ErrNoCurrentRecord, {}, props_.path);
+  const Field& f = fields_[fieldNumber - 1];
+  *value = Value{};
+  if (f.logicalType == LogBlob) return ReadBlob(f, value);
+
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  std::vector<uint8_t> buffer(std::max<size_t>(f.valueLength, f.width) + kScalarRoom, 0);
+  uint16_t blank = 0;
+  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer.data(), &blank))
+    return Failure(r);
+  value->blank = blank != 0;
+  const uint8_t* b = buffer.data();
+  switch (f.logicalType) {
+    case LogText:
+      value->type = Value::Type::Text;
+      if (!value->blank) value->text.assign(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), f.width));
+      break;
+    case LogInt16:
+    case LogInt16Alt:
+      value->type = Value::Type::Integer;
+      if (!value->blank) value->integer = LoadAs<int16_t>(b);
+      break;
+    case LogInt32:
+    case LogInt32Alt:
+      value->type = Value::Type::Integer;
+      if (!value->blank) value->integer = LoadAs<int32_t>(b);
+      break;
+    case LogFloat:
+    case LogFloatAlt:
+      value->type = Value::Type::Float;
+      if (!value->blank) value->number = LoadAs<double>(b);
+      break;
+    case LogBoolean:
+      value->type = Value::Type::Boolean;
+      if (!value->blank) value->boolean = LoadAs<int16_t>(b) != 0;
+      break;
+    case LogDate: {
+      value->type = Value::Type::Date;
+      if (value->blank) break;
+      uint16_t month = 0, day = 0;
+      int32_t year = 0;
+      if (Result r = host::EngineDecodeDate(LoadAs<int32_t>(b), &month, &day, &year)) return Failure(r);
+      value->date = {year, month, day};
+      break;
+    }
+    case LogLockInfo:
+      value->type = Value::Type::LockInfo;
+      if (!value->blank) {
+        LockInfoValue info = LoadAs<LockInfoValue>(b);
+        value->integer = info.changeCount;
+        value->text.assign(info.userName, strnlen(info.userName, sizeof info.userName));
+      }
+      break;
+    default:
+      value->type = Value::Type::Bytes;
+      if (!value->blank) value->text.assign(reinterpret_cast<const char*>(b), f.valueLength ? f.valueLength : f.width);
+      break;
+  }
+  return Status();
+}
+
+// The value is read whole while the BLOB is open; the record's field is restored on close.
+Status Cursor::ReadBlob(const Field& f, Value* value) {
+  value->type = Value::Type::Blob;
+  std::lock_guard lock(adapter_->engine->mutex_);
+  if (Status s = Begin(); !s.ok()) return s;
+  CursorAdapter* a = adapter_->object;
+  uint16_t blank = 0;
+  if (Result r = a->ops->IsFieldBlank(a, static_cast<int16_t>(f.number), record_.data() + f.offset, &blank))
+    return Failure(r);
+  if (blank) {
+    value->blank = true;
+    return Status();
+  }
+  constexpr uint16_t kReadMode = 1;
+  if (Result r = a->ops->OpenBlob(a, record_.data(), f.number, kReadMode)) return Failure(r);
+  uint32_t size = 0;
+  Result r = a->ops->GetBlobSize(a, record_.data(), f.number, &size);
+  std::string bytes;
+  if (r == 0 && size) {
+    bytes.resize(size);
+    uint32_t count = 0;
+    r = a->ops->GetBlob(a, record_.data(), f.number, 0, size, bytes.data(), &count);
+    if (r == ErrBlobPartialRead) r = 0;
+    bytes.resize(std::min(count, size));
+  }
+  Result closed = a->ops->FreeBlob(a, record_.data(), f.number);
+  if (r == 0) r = closed;
+  if (r) return Failure(r);
+  value->text = std::move(bytes);
+  value->blank = value->text.empty();
+  return Status();
+}
+
+}  // namespace orval

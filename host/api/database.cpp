@@ -1,0 +1,99 @@
+// A database: the engine object through which the driver expands table names, over a directory.
+#include "orval/database.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cursor_internal.h"
+#include "engine/engine_database.h"
+
+namespace orval {
+
+struct Database::Object {
+  EngineDatabase base;
+  Database* owner;
+  // Entry 17: the full path of a name of this database.
+  static Result ExpandName(EngineDatabase* db, const char* name, char* out);
+};
+
+Result Database::Object::ExpandName(EngineDatabase* db, const char* name, char* out) {
+  if (!name || !out) return ErrInvalidParameter;
+  std::string path = reinterpret_cast<Object*>(db)->owner->FullPath(name);
+  if (path.size() > kMaxPath) return ErrInvalidFileName;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return 0;
+}
+
+Database::Database(Engine* engine, std::string directory)
+    : engine_(engine), directory_(std::move(directory)), object_(std::make_unique<Object>()) {
+  static constexpr EngineDatabaseOps kOps = [] {
+    EngineDatabaseOps ops{};
+    ops.ExpandName = Object::ExpandName;
+    return ops;
+  }();
+  object_->base.ops = &kOps;
+  object_->owner = this;
+}
+
+Database::~Database() = default;
+
+Status Database::Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database) {
+  if (!engine || !database) return Status(ErrInvalidParameter);
+  database->reset();
+  std::string dir = directory.empty() ? "." : directory;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return Status(ErrCannotOpen, "the database directory does not exist", dir);
+  // Full paths, so that what the driver reports names the file wherever it is read.
+  char* full = realpath(dir.c_str(), nullptr);
+  if (!full) return Status(ErrCannotOpen, "the database directory cannot be resolved", dir);
+  dir = full;
+  free(full);
+  database->reset(new Database(engine, dir));
+  return Status();
+}
+
+std::string Database::FullPath(const std::string& name) const {
+  if (!name.empty() && name[0] == '/') return name;
+  return directory_ == "/" ? "/" + name : directory_ + "/" + name;
+}
+
+Status Database::OpenTable(const std::string& name, const OpenOptions& options, std::unique_ptr<Cursor>* cursor) {
+  if (!cursor) return Status(ErrInvalidParameter);
+  cursor->reset();
+  std::unique_ptr<Cursor> c;
+  {
+    std::lock_guard lock(engine_->mutex_);
+    if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+    if (name.empty() || name.find('\0') != std::string::npos) return Status(ErrInvalidFileName, {}, name);
+    void* adapter = nullptr;
+    // Opened with physical values first: the descriptors the cursor reads at load are the
+    // table's own; Load then turns to the engine's value types.
+    Result r = engine_->driver_->slots()->OpenTable(
+        engine_->driver_->object, &object_->base, name.c_str(), "VELLO", "", "", 0, options.readOnly ? 1 : 0,
+        options.exclusive ? 1 : 0, 0, 0, 0, &adapter);
+    if (r) {
+      Status failed = engine_->DriverFailure(r);
+      return Status(r, failed.message(), failed.path().empty() ? FullPath(name) : failed.path());
+    }
+    if (!adapter) return Status(ErrInvalidState, "the driver opened no cursor", FullPath(name));
+    c.reset(new Cursor(this, adapter));
+  }
+  if (Status s = c->Load(); !s.ok()) return s;
+  *cursor = std::move(c);
+  return Status();
+}
+
+Status Database::CountOtherUsers(const std::string& name, uint16_t* count) {
+  if (!count) return Status(ErrInvalidParameter);
+  std::lock_guard lock(engine_->mutex_);
+  if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+  if (Result r = engine_->driver_->slots()->CountOtherUsers(engine_->driver_->object, &object_->base, name.c_str(),
+                                                             count))
+    return engine_->DriverFailure(r);
+  return Status();
+}
+
+}  // namespace orval

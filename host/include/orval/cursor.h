@@ -1,0 +1,172 @@
+// A cursor: one open table, read record by record in natural (record-number) order. It moves
+// first/last/next/prior, to a record number or a bookmark, reads field values by name or
+// number in the engine's types, and tells the table's header, properties and fields. Every
+// call goes through the driver's cursor operations; failures are Statuses with the driver's
+// result code and the table's path. A cursor is made by Database::OpenTable.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "orval/export.h"
+#include "orval/status.h"
+
+namespace orval {
+
+class Database;
+
+// Movement results that are no failure of the table: the cursor stands before the first or
+// after the last record.
+constexpr uint16_t kBeginOfTable = 0x2201;
+constexpr uint16_t kEndOfTable = 0x2202;
+
+// The first 32 bytes of the table file, decoded.
+struct TableHeader {
+  uint8_t version = 0;
+  uint16_t year = 0;  // of the last update (the byte counts from 1900)
+  uint8_t month = 0;
+  uint8_t day = 0;
+  uint32_t recordCount = 0;  // deleted records included
+  uint16_t headerLength = 0;
+  uint16_t recordLength = 0;
+  bool productionIndex = false;
+  uint8_t languageId = 0;  // the language driver's id byte, or another program's code-page mark
+  std::array<uint8_t, 32> bytes{};
+};
+
+struct Field {
+  uint16_t number = 0;  // 1-based
+  std::string name;
+  char letter = '?';          // the type letter: C N F L D M G B, or '_' for the lock field
+  uint16_t physicalType = 0;  // the driver's code, 0x201...
+  uint16_t width = 0;
+  uint16_t decimals = 0;
+  uint16_t offset = 0;        // in the record image, after the delete flag
+  uint16_t logicalType = 0;   // the engine's type the value reads as
+  uint16_t logicalSubtype = 0;
+  uint16_t valueLength = 0;   // bytes of the engine's value
+  bool tagged = false;        // the production index has a tag on the field
+};
+
+struct Date {
+  int32_t year = 0;
+  uint16_t month = 0;
+  uint16_t day = 0;
+};
+
+// A field value in the engine's types.
+struct Value {
+  enum class Type { Text, Integer, Float, Boolean, Date, Blob, Bytes, LockInfo };
+  Type type = Type::Text;
+  bool blank = false;  // the field holds no value (the members below are then empty or 0)
+  std::string text;    // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
+  int64_t integer = 0;  // Integer; LockInfo: the change count
+  double number = 0;
+  bool boolean = false;
+  orval::Date date;
+};
+
+struct TableProperties {
+  std::string name;       // the table name as the driver records it
+  std::string path;       // the full path of the table file
+  std::string tableType;  // "VELLO3", "VELLO4", "VELLO5"
+  uint16_t level = 0;     // 3, 4, 5, or 25 for a table of another program's format
+  std::string languageDriver;
+  // The code page of the table's text: the one its header's code-page mark names when the
+  // table comes from another program, else its language driver's.
+  uint16_t codePage = 0;
+  uint16_t recordSize = 0;
+  uint16_t orderCount = 0;
+  bool readOnly = false;
+  bool exclusive = false;
+  bool isProtected = false;
+};
+
+// A position saved by GetBookmark.
+struct Bookmark {
+  std::vector<uint8_t> bytes;
+};
+
+class ORVAL_PUBLIC Cursor {
+ public:
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+  // Closes the cursor if Close() was not called.
+  ~Cursor();
+  // Closes the cursor; later calls answer ErrInvalidState.
+  Status Close();
+
+  const TableProperties& properties() const { return props_; }
+  const std::vector<Field>& fields() const { return fields_; }
+  // The field of that name (letter case ignored), or null.
+  const Field* FindField(std::string_view name) const;
+
+  // The header as the table holds it now (the driver's header copy).
+  Status ReadHeader(TableHeader* header);
+  // Up to 32 bytes from the start of the header copy.
+  Status GetHeaderBytes(uint16_t size, std::vector<uint8_t>* bytes);
+  // A cursor property by the driver's id, as raw bytes.
+  Status GetProperty(uint32_t id, std::vector<uint8_t>* value);
+
+  // Movement. On success the cursor stands on a record and its values can be read; kEndOfTable
+  // and kBeginOfTable say it went past the last or the first record.
+  Status First();
+  Status Last();
+  Status Next();
+  Status Prior();
+  Status GoTo(uint32_t recordNumber);
+  // Before the first or after the last record, without reading.
+  Status SetToBegin();
+  Status SetToEnd();
+  bool onRecord() const { return onRecord_; }
+  uint32_t recordNumber() const { return recNo_; }
+  bool deleted() const { return deleted_; }
+
+  Status GetBookmark(Bookmark* bookmark);
+  // Goes to the bookmarked position and reads the record there.
+  Status GoToBookmark(const Bookmark& bookmark);
+  // -1, 0 or 1 as the first position lies before, on or after the second.
+  Status CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order);
+
+  // The current record's value of a field, by 1-based number or by name.
+  Status GetValue(uint16_t fieldNumber, Value* value);
+  Status GetValue(std::string_view fieldName, Value* value);
+  // The field's bytes in the current record image.
+  std::string_view FieldBytes(uint16_t fieldNumber) const;
+
+  // Soft delete: whether deleted records are visible to movement (they are not by default).
+  Status SetIncludeDeleted(bool include);
+  bool includeDeleted() const { return includeDeleted_; }
+
+  // Records in the table, deleted ones included (the header's count).
+  Status RecordCount(uint32_t* count);
+  // Records this cursor would deliver.
+  Status VisibleCount(uint32_t* count);
+
+ private:
+  struct Adapter;
+  friend class Database;
+  Cursor(Database* database, void* adapter);
+  Status Load();
+  // Takes in the outcome of a read into the record buffer, with its record properties.
+  Status Took(uint16_t result, const uint8_t* recordProps);
+  Status Failure(uint16_t code) const;
+  Status Begin() const;
+  Status ReadBlob(const Field& field, Value* value);
+
+  Database* database_;
+  std::unique_ptr<Adapter> adapter_;
+  TableProperties props_;
+  std::vector<Field> fields_;
+  std::vector<uint8_t> record_;
+  bool onRecord_ = false;
+  bool deleted_ = false;
+  bool includeDeleted_ = false;
+  uint32_t recNo_ = 0;
+  uint16_t bookmarkSize_ = 0;
+};
+
+}  // namespace orval

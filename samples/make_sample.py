@@ -1,0 +1,29 @@
+# Writes PLANETS.DBF, the sample table that scripts/run.sh lists, with python3-dbf (Debian's
+# package; run this with /usr/bin/python3). The file is kept in the tree; run this only to
+# make it again.
+import datetime
+import os
+
+import dbf
+
+os.chdir(os.path.dirname(os.path.abspath(__file__)))
+if os.path.exists('PLANETS.DBF'):
+    os.remove('PLANETS.DBF')
+t = dbf.Table('PLANETS.DBF', 'NAME C(8); ORDER N(2,0); DIAMETER N(7,0); GRAVITY N(6,2); MOONS N(3,0); '
+              'RINGS L; FLYBY D; FIRSTPROBE C(12)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for row in [
+    ('Mercury', 1, 4879, 3.70, 0, False, datetime.date(1974, 3, 29), 'Mariner 10'),
+    ('Venus', 2, 12104, 8.87, 0, False, datetime.date(1962, 12, 14), 'Mariner 2'),
+    ('Earth', 3, 12756, 9.81, 1, False, None, ''),
+    ('Mars', 4, 6792, 3.71, 2, False, datetime.date(1965, 7, 15), 'Mariner 4'),
+    ('Jupiter', 5, 142984, 24.79, 95, True, datetime.date(1973, 12, 4), 'Pioneer 10'),
+    ('Saturn', 6, 120536, 10.44, 146, True, datetime.date(1979, 9, 1), 'Pioneer 11'),
+    ('Uranus', 7, 51118, 8.69, 28, True, datetime.date(1986, 1, 24), 'Voyager 2'),
+    ('Neptune', 8, 49528, 11.15, 16, True, datetime.date(1989, 8, 25), 'Voyager 2'),
+    ('Pluto', 9, 2377, 0.62, 5, False, datetime.date(2015, 7, 14), 'New Horizons'),
+]:
+    t.append(row)
+# Pluto is no planet since 2006: its record stays, marked deleted.
+dbf.delete(t[8])
+t.close()

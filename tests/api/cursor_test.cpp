@@ -1,0 +1,251 @@
+// Database and Cursor: opening tables of a directory, what a cursor tells about its table,
+// movement with soft delete, bookmarks, values in the engine's types, and failures that name
+// the table.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "dbf_writer.h"
+#include "orval/database.h"
+#include "test_env.h"
+
+namespace {
+
+// NAME C(8), QTY N(3), PRICE N(7,2), OK L, DAY D; five records, the second and fifth deleted.
+DbfSpec Sample() {
+  DbfSpec s;
+  s.fields = {{"NAME", 'C', 8, 0, true}, {"QTY", 'N', 3}, {"PRICE", 'N', 7, 2}, {"OK", 'L', 1}, {"DAY", 'D', 8}};
+  s.records = {
+      " apple    12  10.50T20240229",
+      "*pear      3   0.99F19991231",
+      " plum     -7 -12.25 20000101",
+      "                            ",
+      "*fig      99 100.00Y20380119",
+  };
+  return s;
+}
+
+class CursorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("HOME", dir_.path().c_str(), 1);
+    unsetenv("ORVAL_CONFIG");
+    unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(orval::Engine::Start({}, &engine_).ok());
+    ASSERT_TRUE(orval::Database::Open(engine_.get(), dir_.path(), &db_).ok());
+  }
+  void TearDown() override {
+    cursor_.reset();
+    db_.reset();
+    engine_.reset();
+  }
+  orval::Status Open(const std::string& name, const DbfSpec& spec) {
+    WriteDbf(dir_.File(name), spec);
+    return db_->OpenTable(name, {}, &cursor_);
+  }
+  // Record numbers met walking forward from the start.
+  std::vector<uint32_t> Forward() {
+    std::vector<uint32_t> seen;
+    for (orval::Status s = cursor_->First(); s.ok(); s = cursor_->Next()) seen.push_back(cursor_->recordNumber());
+    return seen;
+  }
+
+  testenv::TempDir dir_;
+  std::unique_ptr<orval::Engine> engine_;
+  std::unique_ptr<orval::Database> db_;
+  std::unique_ptr<orval::Cursor> cursor_;
+};
+
+TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {
+  DbfSpec spec = Sample();
+  spec.languageId = 12;  // the code page 850 driver
+  ASSERT_TRUE(Open("items.dbf", spec).ok());
+  const orval::TableProperties& p = cursor_->properties();
+  EXPECT_EQ(p.path, dir_.File("items.dbf"));
+  EXPECT_EQ(p.level, 4);
+  EXPECT_EQ(p.tableType, "VELLO4");
+  EXPECT_EQ(p.languageDriver, "VL850ML0");
+  EXPECT_EQ(p.codePage, 850);
+  EXPECT_EQ(p.recordSize, 28);
+  EXPECT_TRUE(p.readOnly == false && p.exclusive == false);
+
+  orval::TableHeader h;
+  ASSERT_TRUE(cursor_->ReadHeader(&h).ok());
+  EXPECT_EQ(h.version, 0x03);
+  EXPECT_EQ(h.year, 2026);
+  EXPECT_EQ(h.month, 12);
+  EXPECT_EQ(h.day, 22);
+  EXPECT_EQ(h.recordCount, 5u);
+  EXPECT_EQ(h.headerLength, 32 + 5 * 32 + 1);
+  EXPECT_EQ(h.recordLength, 28);
+  EXPECT_FALSE(h.productionIndex);
+  EXPECT_EQ(h.languageId, 12);
+
+  const std::vector<orval::Field>& f = cursor_->fields();
+  ASSERT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[0].name, "NAME");
+  EXPECT_EQ(f[0].letter, 'C');
+  EXPECT_TRUE(f[0].tagged);
+  EXPECT_FALSE(f[1].tagged);
+  EXPECT_EQ(f[2].letter, 'N');
+  EXPECT_EQ(f[2].width, 7);
+  EXPECT_EQ(f[2].decimals, 2);
+  EXPECT_EQ(f[2].offset, 12);
+  EXPECT_EQ(f[3].letter, 'L');
+  EXPECT_EQ(f[4].letter, 'D');
+  EXPECT_EQ(cursor_->FindField("price"), &f[2]);
+  EXPECT_EQ(cursor_->FindField("PRIC"), nullptr);
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(cursor_->GetHeaderBytes(32, &bytes).ok());
+  EXPECT_EQ(bytes[29], 12);
+  EXPECT_EQ(cursor_->GetHeaderBytes(33, &bytes).code(), 0x3001);
+  std::vector<uint8_t> path;
+  ASSERT_TRUE(cursor_->GetProperty(0x00050004, &path).ok());
+  EXPECT_STREQ(reinterpret_cast<const char*>(path.data()), p.path.c_str());
+}
+
+// The code page of a table's text: another program's mark names its own; else the table's
+// language driver's.
+TEST_F(CursorTest, CodePageFromTheLanguageByte) {
+  const std::pair<uint8_t, uint16_t> cases[] = {{0, 437}, {0x01, 437}, {0x02, 850}, {0x03, 1252},
+                                                {0x64, 852}, {0xC8, 1250}, {0xC9, 1251}, {13, 1252}};
+  for (auto [id, codePage] : cases) {
+    DbfSpec spec = Sample();
+    spec.languageId = id;
+    // A table file per case: a closed table's file object is kept for a quick reopen.
+    ASSERT_TRUE(Open("cp" + std::to_string(id) + ".dbf", spec).ok()) << int(id);
+    EXPECT_EQ(cursor_->properties().codePage, codePage) << int(id);
+    cursor_.reset();
+  }
+}
+
+TEST_F(CursorTest, WalksBothWaysPastDeletedRecordsUnlessShown) {
+  ASSERT_TRUE(Open("items.dbf", Sample()).ok());
+  EXPECT_FALSE(cursor_->includeDeleted());
+  EXPECT_EQ(Forward(), (std::vector<uint32_t>{1, 3, 4}));
+  EXPECT_EQ(cursor_->Next().code(), orval::kEndOfTable);
+  EXPECT_FALSE(cursor_->onRecord());
+
+  ASSERT_TRUE(cursor_->Last().ok());
+  EXPECT_EQ(cursor_->recordNumber(), 4u);
+  ASSERT_TRUE(cursor_->Prior().ok());
+  EXPECT_EQ(cursor_->recordNumber(), 3u);
+  ASSERT_TRUE(cursor_->Prior().ok());
+  EXPECT_EQ(cursor_->recordNumber(), 1u);
+  EXPECT_EQ(cursor_->Prior().code(), orval::kBeginOfTable);
+
+  uint32_t all = 0, visible = 0;
+  ASSERT_TRUE(cursor_->RecordCount(&all).ok());
+  ASSERT_TRUE(cursor_->VisibleCount(&visible).ok());
+  EXPECT_EQ(all, 5u);
+  EXPECT_EQ(visible, 3u);
+
+  ASSERT_TRUE(cursor_->SetIncludeDeleted(true).ok());
+  EXPECT_EQ(Forward(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_TRUE(cursor_->Last().ok());
+  EXPECT_TRUE(cursor_->deleted());
+  ASSERT_TRUE(cursor_->VisibleCount(&visible).ok());
+  EXPECT_EQ(visible, 5u);
+}
+
+TEST_F(CursorTest, GoesToRecordNumbersAndBookmarks) {
+  ASSERT_TRUE(Open("items.dbf", Sample()).ok());
+  ASSERT_TRUE(cursor_->GoTo(3).ok());
+  EXPECT_EQ(cursor_->recordNumber(), 3u);
+  orval::Bookmark at3, at4;
+  ASSERT_TRUE(cursor_->GetBookmark(&at3).ok());
+  ASSERT_TRUE(cursor_->Next().ok());
+  ASSERT_TRUE(cursor_->GetBookmark(&at4).ok());
+  int order = 0;
+  ASSERT_TRUE(cursor_->CompareBookmarks(at3, at4, &order).ok());
+  EXPECT_EQ(order, -1);
+  ASSERT_TRUE(cursor_->CompareBookmarks(at4, at3, &order).ok());
+  EXPECT_EQ(order, 1);
+  ASSERT_TRUE(cursor_->GoToBookmark(at3).ok());
+  EXPECT_EQ(cursor_->recordNumber(), 3u);
+  EXPECT_EQ(cursor_->GoToBookmark(orval::Bookmark{{1, 2}}).code(), 0x2702);
+
+  EXPECT_EQ(cursor_->GoTo(2).code(), 0x2204);  // deleted, and deleted records are hidden
+  EXPECT_EQ(cursor_->GoTo(6).code(), orval::kEndOfTable);
+  ASSERT_TRUE(cursor_->SetIncludeDeleted(true).ok());
+  ASSERT_TRUE(cursor_->GoTo(2).ok());
+  EXPECT_TRUE(cursor_->deleted());
+}
+
+TEST_F(CursorTest, ValuesInTheEnginesTypes) {
+  ASSERT_TRUE(Open("items.dbf", Sample()).ok());
+  ASSERT_TRUE(cursor_->First().ok());
+  orval::Value v;
+  ASSERT_TRUE(cursor_->GetValue("name", &v).ok());
+  EXPECT_EQ(v.type, orval::Value::Type::Text);
+  EXPECT_EQ(v.text, "apple");
+  ASSERT_TRUE(cursor_->GetValue(2, &v).ok());
+  EXPECT_EQ(v.type, orval::Value::Type::Integer);
+  EXPECT_EQ(v.integer, 12);
+  ASSERT_TRUE(cursor_->GetValue("PRICE", &v).ok());
+  EXPECT_EQ(v.type, orval::Value::Type::Float);
+  EXPECT_DOUBLE_EQ(v.number, 10.5);
+  ASSERT_TRUE(cursor_->GetValue("OK", &v).ok());
+  EXPECT_EQ(v.type, orval::Value::Type::Boolean);
+  EXPECT_TRUE(v.boolean);
+  ASSERT_TRUE(cursor_->GetValue("DAY", &v).ok());
+  EXPECT_EQ(v.type, orval::Value::Type::Date);
+  EXPECT_EQ(v.date.year, 2024);
+  EXPECT_EQ(v.date.month, 2);
+  EXPECT_EQ(v.date.day, 29);
+  EXPECT_EQ(cursor_->FieldBytes(3), "  10.50");
+
+  ASSERT_TRUE(cursor_->Next().ok());  // record 3
+  ASSERT_TRUE(cursor_->GetValue("QTY", &v).ok());
+  EXPECT_EQ(v.integer, -7);
+  ASSERT_TRUE(cursor_->GetValue("OK", &v).ok());
+  EXPECT_TRUE(v.blank);
+
+  ASSERT_TRUE(cursor_->Next().ok());  // record 4: every field blank
+  for (const orval::Field& f : cursor_->fields()) {
+    ASSERT_TRUE(cursor_->GetValue(f.number, &v).ok()) << f.name;
+    EXPECT_TRUE(v.blank) << f.name;
+  }
+  EXPECT_EQ(cursor_->GetValue("NOPE", &v).code(), 0x2702);
+  EXPECT_EQ(cursor_->GetValue(uint16_t{6}, &v).code(), 0x2702);
+  EXPECT_EQ(cursor_->Next().code(), orval::kEndOfTable);
+  EXPECT_EQ(cursor_->GetValue(1, &v).code(), 0x2205);  // no current record
+}
+
+TEST_F(CursorTest, FailuresNameTheTable) {
+  std::unique_ptr<orval::Database> other;
+  EXPECT_EQ(orval::Database::Open(engine_.get(), dir_.File("none"), &other).code(), 0x2B02);
+
+  orval::Status s = db_->OpenTable("missing.dbf", {}, &cursor_);
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.path(), dir_.File("missing.dbf"));
+  EXPECT_EQ(cursor_, nullptr);
+
+  DbfSpec bad = Sample();
+  bad.version = 0x02;
+  s = Open("bad.dbf", bad);
+  EXPECT_EQ(s.code(), 0x2301);
+  EXPECT_EQ(s.name(), "ErrHeaderCorrupt");
+  EXPECT_EQ(s.path(), dir_.File("bad.dbf"));
+
+  ASSERT_TRUE(Open("items.dbf", Sample()).ok());
+  ASSERT_TRUE(cursor_->Close().ok());
+  EXPECT_EQ(cursor_->First().code(), 0x2A04);
+  EXPECT_EQ(cursor_->Close().code(), 0x2A04);
+}
+
+TEST_F(CursorTest, CountsTheTablesOtherCursors) {
+  WriteDbf(dir_.File("items.dbf"), Sample());
+  uint16_t others = 9;
+  ASSERT_TRUE(db_->CountOtherUsers("items.dbf", &others).ok());
+  EXPECT_EQ(others, 0);
+  ASSERT_TRUE(db_->OpenTable("items.dbf", {}, &cursor_).ok());
+  ASSERT_TRUE(db_->CountOtherUsers("items.dbf", &others).ok());
+  EXPECT_EQ(others, 1);
+  ASSERT_TRUE(cursor_->Close().ok());
+  ASSERT_TRUE(db_->CountOtherUsers("items.dbf", &others).ok());
+  EXPECT_EQ(others, 0);
+}
+
+}  // namespace

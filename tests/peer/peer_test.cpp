@@ -1,0 +1,89 @@
+// Every fixture table exported with `orval export --deleted --csv` must read, value by value,
+// as python3-dbfread and python3-dbf read the table itself (peer_compare.py does the reading
+// and the comparison). tests/fixtures/peer/tables.txt and the DBF fixtures list the tables
+// with the code page their text is in.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "run_orval.h"
+
+namespace {
+
+struct PeerTable {
+  std::string path;  // under the fixtures directory
+  std::string codePage;
+};
+
+void PrintTo(const PeerTable& t, std::ostream* os) { *os << t.path << " (" << t.codePage << ")"; }
+
+std::vector<PeerTable> Tables() {
+  std::vector<PeerTable> tables = {{"dbf/PEOPLE3.DBF", "ascii"}, {"dbf/FOX.DBF", "ascii"}};
+  std::ifstream in(testenv::FixturesDir() + "/peer/tables.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    PeerTable t;
+    fields >> t.path >> t.codePage;
+    t.path = "peer/" + t.path;
+    tables.push_back(t);
+  }
+  return tables;
+}
+
+// Reading memo values and the choice a table with a memo file of another kind needs are not
+// offered by the driver yet; such a table is checked once they are.
+bool NotOfferedYet(const std::string& err) {
+  return err.find("(0x3001)") != std::string::npos || err.find("(0x2748)") != std::string::npos;
+}
+
+class PeerTest : public ::testing::TestWithParam<PeerTable> {};
+
+TEST_P(PeerTest, ExportReadsAsThePeersReadTheTable) {
+  testenv::TempDir home;
+  const std::string table = testenv::FixturesDir() + "/" + GetParam().path;
+  const std::string csv = home.File("out.csv");
+  OrvalRun r = RunOrval({"export", "--deleted", "--csv", csv, table}, home);
+  if (r.status != 0 && NotOfferedYet(r.err)) GTEST_SKIP() << r.err;
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string out, err;
+  int status = RunPythonFile(ORVAL_PEER_COMPARE, {table, csv, GetParam().codePage}, home, &out, &err);
+  ASSERT_NE(status, -1) << "no /usr/bin/python3";
+  EXPECT_EQ(status, 0) << err;
+}
+
+std::string TableName(const ::testing::TestParamInfo<PeerTable>& info) {
+  std::string name;
+  for (char c : info.param.path)
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, PeerTest, ::testing::ValuesIn(Tables()), TableName);
+
+// The comparison itself must see a difference: a CSV with one value changed fails.
+TEST(PeerCompare, FindsAChangedValue) {
+  testenv::TempDir home;
+  const std::string table = testenv::FixturesDir() + "/peer/NOMEMO.DBF";
+  const std::string csv = home.File("out.csv");
+  OrvalRun r = RunOrval({"export", "--deleted", "--csv", csv, table}, home);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string text;
+  {
+    std::ifstream in(csv, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  size_t at = text.find("0.25");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "0.26");
+  std::ofstream(csv, std::ios::binary | std::ios::trunc) << text;
+  std::string out, err;
+  EXPECT_EQ(RunPythonFile(ORVAL_PEER_COMPARE, {table, csv, "cp850"}, home, &out, &err), 1);
+  EXPECT_NE(err.find("PRICE"), std::string::npos) << err;
+}
+
+}  // namespace
