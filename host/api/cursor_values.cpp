@@ -45,12 +45,21 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   std::lock_guard lock(adapter_->engine->mutex_);
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
-  std::vector<uint8_t> buffer(std::max<size_t>(f.valueLength, f.width) + kScalarRoom, 0);
+  // Most values fit the buffer on the stack; a wide text field takes one of its size.
+  uint8_t local[512];
+  std::vector<uint8_t> wide;
+  const size_t room = std::max<size_t>(f.valueLength, f.width) + kScalarRoom;
+  uint8_t* buffer = local;
+  if (room > sizeof local) {
+    wide.resize(room);
+    buffer = wide.data();
+  }
+  std::memset(buffer, 0, std::min(room, sizeof local));
   uint16_t blank = 0;
-  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer.data(), &blank))
+  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer, &blank))
     return Failure(r);
   value->blank = blank != 0;
-  const uint8_t* b = buffer.data();
+  const uint8_t* b = buffer;
   switch (f.logicalType) {
     case LogText:
       value->type = Value::Type::Text;
