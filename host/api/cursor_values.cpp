@@ -1,5 +1,6 @@
 // Field values of the current record in the engine's types, through the cursor's field
 // operations; memo, OLE and binary values through its BLOB operations.
+#include <algorithm>
 #include <cstring>
 
 #include "cursor/field_types.h"

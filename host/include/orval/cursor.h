@@ -22,6 +22,13 @@ class Database;
 // after the last record.
 constexpr uint16_t kBeginOfTable = 0x2201;
 constexpr uint16_t kEndOfTable = 0x2202;
+// No record to read where the cursor stands: a deleted one while deleted records are hidden,
+// none at all, or one a filter leaves out.
+constexpr uint16_t kRecordDeleted = 0x2204;
+constexpr uint16_t kNoCurrentRecord = 0x2205;
+constexpr uint16_t kRecordFiltered = 0x2206;
+// A field's bytes do not read as a value of its type (a date of month 13, letters in a number).
+constexpr uint16_t kValueDoesNotFit = 0x2723;
 
 // The first 32 bytes of the table file, decoded.
 struct TableHeader {
