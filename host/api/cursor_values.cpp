@@ -38,12 +38,13 @@ Status Cursor::GetValue(std::string_view fieldName, Value* value) {
 Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   if (fieldNumber < 1 || fieldNumber > fields_.size())
     return Status(ErrInvalidParameter, "no field number " + std::to_string(fieldNumber), props_.path);
+  if (!adapter_->object) return Status(ErrInvalidState, "the cursor is closed", props_.path);
   if (!onRecord_) return Status(ErrNoCurrentRecord, {}, props_.path);
   const Field& f = fields_[fieldNumber - 1];
   *value = Value{};
   if (f.logicalType == LogBlob) return ReadBlob(f, value);
 
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   // Most values fit the buffer on the stack; a wide text field takes one of its size.
@@ -113,7 +114,7 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
 // The value is read whole while the BLOB is open; the record's field is restored on close.
 Status Cursor::ReadBlob(const Field& f, Value* value) {
   value->type = Value::Type::Blob;
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t blank = 0;
