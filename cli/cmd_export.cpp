@@ -11,6 +11,7 @@ namespace cli {
 namespace {
 
 constexpr char kName[] = "export";
+constexpr uint16_t kNoWriteAccess = 0x2B05;  // the engine's code for a file it cannot write
 
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = TableOptionSpecs();
@@ -56,10 +57,10 @@ int Main(const std::vector<std::string>& args) {
       });
     }
     if (s.ok()) s = failed;
-    if (!out.Finish() && s.ok()) s = orval::Status(0x2B05, "the output file could not be written", path);
+    if (!out.Finish() && s.ok()) s = orval::Status(kNoWriteAccess, "the output file could not be written", path);
   }
   if (file != stdout && std::fclose(file) != 0 && s.ok())
-    s = orval::Status(0x2B05, "the output file could not be written", path);
+    s = orval::Status(kNoWriteAccess, "the output file could not be written", path);
   if (!s.ok()) {
     // A cut export would pass for the whole table.
     if (file != stdout) std::remove(path.c_str());

@@ -106,7 +106,7 @@ void RecordOutput::Begin() {
 std::string RecordOutput::Cell(orval::Cursor& cursor, const orval::Field& field, orval::Status* status) {
   orval::Value v;
   orval::Status s = cursor.GetValue(field.number, &v);
-  if (s.code() == 0x2723) {
+  if (s.code() == orval::kValueDoesNotFit) {
     std::string raw(cursor.FieldBytes(field.number));
     while (!raw.empty() && raw.back() == ' ') raw.pop_back();
     std::string text = decoder_.ToUtf8(raw);

@@ -14,7 +14,9 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
 }
 
 // A position the walk cannot start on: a deleted record that is hidden, or no record there.
-bool Unreadable(uint16_t code) { return code == 0x2204 || code == 0x2205 || code == 0x2206; }
+bool Unreadable(uint16_t code) {
+  return code == orval::kRecordDeleted || code == orval::kNoCurrentRecord || code == orval::kRecordFiltered;
+}
 
 }  // namespace
 

@@ -32,9 +32,24 @@ std::string Hex(std::string_view bytes) {
 }
 
 std::string DateText(const orval::Date& d) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year), d.month % 100u, d.day % 100u);
-  return buf;
+  if (d.year < 0 || d.year > 9999) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year), d.month % 100u, d.day % 100u);
+    return buf;
+  }
+  char s[10];
+  unsigned y = static_cast<unsigned>(d.year), m = d.month % 100u, day = d.day % 100u;
+  s[0] = static_cast<char>('0' + y / 1000);
+  s[1] = static_cast<char>('0' + y / 100 % 10);
+  s[2] = static_cast<char>('0' + y / 10 % 10);
+  s[3] = static_cast<char>('0' + y % 10);
+  s[4] = '-';
+  s[5] = static_cast<char>('0' + m / 10);
+  s[6] = static_cast<char>('0' + m % 10);
+  s[7] = '-';
+  s[8] = static_cast<char>('0' + day / 10);
+  s[9] = static_cast<char>('0' + day % 10);
+  return std::string(s, sizeof s);
 }
 
 }  // namespace

@@ -60,13 +60,7 @@ Result CheckedRead(TableCursor* c, uint32_t n, bool inSet, uint16_t lock, uint8_
   return 0;
 }
 
-Result FreshRecordCount(TableCursor* c, uint32_t* count) {
-  DbfFile* f = c->file;
-  const uint32_t known = f->recordCount;
-  if (Result r = f->ops->RefreshRecordCount(f, count)) return r;
-  // Records appended by another program may lie in a block cached while it held the old end.
-  return *count > known ? f->ops->EndSharedUpdate(f) : Result{0};
-}
+Result FreshRecordCount(TableCursor* c, uint32_t* count) { return c->file->ops->RefreshRecordCount(c->file, count); }
 
 Result BeyondEnd(TableCursor* c, uint32_t n, bool* beyond) {
   *beyond = false;

@@ -15,35 +15,10 @@ namespace {
 
 constexpr char kDefaultModuleName[] = "ORVAL01.DLL";
 
-constexpr std::array<uint16_t, kEngineEntryCount> BuildOrdinals() {
-  std::array<bool, kEngineLastOrdinal + 1> used{};
-#define ORVAL_MARK_SERVICE(ordinal, name, kind, ret, params) used[ordinal] = true;
-  ORVAL_ENGINE_SERVICES(ORVAL_MARK_SERVICE)
-#undef ORVAL_MARK_SERVICE
-  size_t named = 0;
-  for (bool u : used) named += u ? 1 : 0;
-  // Fill with the lowest other ordinals until the table holds every entry.
-  for (uint16_t o = kEngineFirstOrdinal; o <= kEngineLastOrdinal && named < kEngineEntryCount; ++o) {
-    if (!used[o]) {
-      used[o] = true;
-      ++named;
-    }
-  }
-  std::array<uint16_t, kEngineEntryCount> ordinals{};
-  size_t n = 0;
-  for (uint16_t o = kEngineFirstOrdinal; o <= kEngineLastOrdinal; ++o)
-    if (used[o]) ordinals[n++] = o;
-  return ordinals;
-}
-
-constexpr std::array<uint16_t, kEngineEntryCount> kOrdinals = BuildOrdinals();
-static_assert(kOrdinals[kEngineEntryCount - 1] != 0, "every entry has an ordinal");
-
 struct Binding {
   void* module = nullptr;
   bool loadedByDriver = false;
   char moduleName[32] = "ORVAL01.DLL";
-  std::array<void*, kEngineEntryCount> entries{};
   Result lastError = 0;
 };
 Binding g;
@@ -96,17 +71,7 @@ Result LoadModule() {
 
 }  // namespace
 
-size_t EntryIndex(uint16_t ordinal) {
-  size_t lo = 0, hi = kEngineEntryCount;
-  while (lo < hi) {
-    size_t mid = (lo + hi) / 2;
-    if (kOrdinals[mid] < ordinal)
-      lo = mid + 1;
-    else
-      hi = mid;
-  }
-  return lo < kEngineEntryCount && kOrdinals[lo] == ordinal ? lo : kEngineEntryCount;
-}
+std::array<void*, kEngineEntryCount> g_entries{};
 
 uint16_t EntryOrdinal(size_t index) { return index < kEngineEntryCount ? kOrdinals[index] : 0; }
 
@@ -116,7 +81,11 @@ void* Resolve(uint16_t ordinal) {
     g.lastError = ErrEntryNotFound;
     return nullptr;
   }
-  if (void* bound = g.entries[index]) return bound;
+  return g_entries[index] ? g_entries[index] : Bind(index);
+}
+
+void* Bind(size_t index) {
+  uint16_t ordinal = kOrdinals[index];
   if (!g.module) {
     if (Result r = LoadModule()) {
       g.lastError = r;
@@ -129,7 +98,7 @@ void* Resolve(uint16_t ordinal) {
     g.lastError = ErrEntryNotFound;
     return nullptr;
   }
-  g.entries[index] = address;
+  g_entries[index] = address;
   return address;
 }
 
@@ -168,7 +137,7 @@ void Unbind() {
   }
   g.module = nullptr;
   g.loadedByDriver = false;
-  g.entries.fill(nullptr);
+  g_entries.fill(nullptr);
   // A name given at start-up lasts only as long as the binding it was meant for.
   std::strcpy(g.moduleName, kDefaultModuleName);
 }

@@ -4,6 +4,7 @@
 // a result code (ErrModuleNotFound, ErrEntryNotFound, ErrNoMemory), or as zero/null for
 // services that return a value; BindingLastError() tells which.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -12,14 +13,54 @@
 
 namespace binding {
 
+// The entry table's ordinals in ascending order: every named service, then the lowest free
+// ordinals until the table holds kEngineEntryCount entries.
+constexpr std::array<uint16_t, kEngineEntryCount> BuildOrdinals() {
+  std::array<bool, kEngineLastOrdinal + 1> used{};
+#define ORVAL_MARK_SERVICE(ordinal, name, kind, ret, params) used[ordinal] = true;
+  ORVAL_ENGINE_SERVICES(ORVAL_MARK_SERVICE)
+#undef ORVAL_MARK_SERVICE
+  size_t named = 0;
+  for (bool u : used) named += u ? 1 : 0;
+  for (uint16_t o = kEngineFirstOrdinal; o <= kEngineLastOrdinal && named < kEngineEntryCount; ++o) {
+    if (!used[o]) {
+      used[o] = true;
+      ++named;
+    }
+  }
+  std::array<uint16_t, kEngineEntryCount> ordinals{};
+  size_t n = 0;
+  for (uint16_t o = kEngineFirstOrdinal; o <= kEngineLastOrdinal; ++o)
+    if (used[o]) ordinals[n++] = o;
+  return ordinals;
+}
+
+inline constexpr std::array<uint16_t, kEngineEntryCount> kOrdinals = BuildOrdinals();
+static_assert(kOrdinals[kEngineEntryCount - 1] != 0, "every entry has an ordinal");
+
 // Position of an ordinal in the entry table, or kEngineEntryCount when it has none.
-size_t EntryIndex(uint16_t ordinal);
+constexpr size_t EntryIndex(uint16_t ordinal) {
+  size_t lo = 0, hi = kEngineEntryCount;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (kOrdinals[mid] < ordinal)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < kEngineEntryCount && kOrdinals[lo] == ordinal ? lo : kEngineEntryCount;
+}
 // The ordinal of entry i.
 uint16_t EntryOrdinal(size_t index);
+
+// The bound addresses by entry index; null while unbound.
+extern std::array<void*, kEngineEntryCount> g_entries;
 
 // The bound address of the entry for `ordinal`, binding the module first when needed; null on
 // failure, with the failure code kept for BindingLastError().
 void* Resolve(uint16_t ordinal);
+// Binds entry `index` (loading the module first when needed); null on failure.
+void* Bind(size_t index);
 Result LastError();
 
 // Start-up step 1: the engine's module name. "ORVAL01.DLL" changes nothing; another name
@@ -50,7 +91,11 @@ struct Service;
 template <uint16_t Ordinal, bool IsResult, typename R, typename... A>
 struct Service<Ordinal, IsResult, R(A...)> {
   R operator()(A... args) const {
-    void* address = Resolve(Ordinal);
+    // The entry's place is known at compile time, so a bound call is one load and a jump.
+    constexpr size_t kIndex = EntryIndex(Ordinal);
+    static_assert(kIndex < kEngineEntryCount, "every service has an entry");
+    void* address = g_entries[kIndex];
+    if (!address) address = Bind(kIndex);
     if (!address) {
       if constexpr (IsResult) {
         return LastError();

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "cursor/cursor_props.h"
@@ -60,16 +62,33 @@ void ReadTagFlags(const std::string& path, uint16_t headerLength, std::vector<Fi
 
 }  // namespace
 
+// Made under the Engine's lock, by Database::OpenTable.
 Cursor::Cursor(Database* database, void* adapter) : database_(database), adapter_(std::make_unique<Adapter>()) {
   adapter_->object = static_cast<CursorAdapter*>(adapter);
   adapter_->engine = database->engine_;
+  adapter_->engine->cursors_.push_back(this);
 }
 
 Cursor::~Cursor() { Close(); }
 
+std::unique_lock<std::recursive_mutex> Cursor::Lock() const {
+  if (!adapter_->engine) return {};
+  return std::unique_lock(adapter_->engine->mutex_);
+}
+
 Status Cursor::Begin() const {
-  if (!adapter_->object) return Status(ErrInvalidState, "the cursor is closed", props_.path);
+  if (!adapter_->object || !adapter_->engine) return Status(ErrInvalidState, "the cursor is closed", props_.path);
   return adapter_->engine->BeginDriverCall();
+}
+
+uint16_t Cursor::CloseAdapter() {
+  std::vector<Cursor*>& open = adapter_->engine->cursors_;
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  CursorAdapter* a = adapter_->object;
+  adapter_->object = nullptr;
+  adapter_->engine = nullptr;
+  onRecord_ = false;
+  return a ? a->ops->Close(a) : 0;
 }
 
 Status Cursor::Failure(uint16_t code) const {
@@ -78,22 +97,18 @@ Status Cursor::Failure(uint16_t code) const {
 }
 
 Status Cursor::Close() {
-  std::lock_guard lock(adapter_->engine->mutex_);
-  if (!adapter_->object) return Status(ErrInvalidState, "the cursor is closed", props_.path);
-  if (Status s = adapter_->engine->BeginDriverCall(); !s.ok()) {
-    // The driver is gone, and the adapter with it.
-    adapter_->object = nullptr;
-    return s;
+  auto lock = Lock();
+  if (Status s = Begin(); !s.ok()) return s;
+  Engine* engine = adapter_->engine;
+  if (Result r = CloseAdapter()) {
+    Status failed = engine->DriverFailure(r);
+    return Status(r, failed.message(), failed.path().empty() ? props_.path : failed.path());
   }
-  CursorAdapter* a = adapter_->object;
-  adapter_->object = nullptr;
-  onRecord_ = false;
-  if (Result r = a->ops->Close(a)) return Failure(r);
   return Status();
 }
 
 Status Cursor::GetProperty(uint32_t id, std::vector<uint8_t>* value) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t size = 0;
@@ -116,7 +131,7 @@ Status Cursor::Load() {
   TableHeader header;
   if (Status s = ReadHeader(&header); !s.ok()) return s;
 
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   CursorProps p{};
@@ -173,7 +188,7 @@ const Field* Cursor::FindField(std::string_view name) const {
 }
 
 Status Cursor::GetHeaderBytes(uint16_t size, std::vector<uint8_t>* bytes) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   std::vector<uint8_t> out(size);
   Engine::Driver& d = *adapter_->engine->driver_;
@@ -201,7 +216,7 @@ Status Cursor::ReadHeader(TableHeader* header) {
 }
 
 Status Cursor::SetIncludeDeleted(bool include) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->SetProp(a, kPropSoftDelete, include ? 1 : 0, 0)) return Failure(r);
@@ -210,7 +225,7 @@ Status Cursor::SetIncludeDeleted(bool include) {
 }
 
 Status Cursor::RecordCount(uint32_t* count) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->GetRecordCount(a, count)) return Failure(r);
@@ -218,7 +233,7 @@ Status Cursor::RecordCount(uint32_t* count) {
 }
 
 Status Cursor::VisibleCount(uint32_t* count) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->CountRecords(a, count)) return Failure(r);

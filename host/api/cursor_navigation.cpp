@@ -29,7 +29,7 @@ Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
 }
 
 Status Cursor::First() {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -38,7 +38,7 @@ Status Cursor::First() {
 }
 
 Status Cursor::Last() {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -47,7 +47,7 @@ Status Cursor::Last() {
 }
 
 Status Cursor::Next() {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -55,7 +55,7 @@ Status Cursor::Next() {
 }
 
 Status Cursor::Prior() {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -63,7 +63,7 @@ Status Cursor::Prior() {
 }
 
 Status Cursor::GoTo(uint32_t recordNumber) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -72,7 +72,7 @@ Status Cursor::GoTo(uint32_t recordNumber) {
 }
 
 Status Cursor::SetToBegin() {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   onRecord_ = false;
@@ -81,7 +81,7 @@ Status Cursor::SetToBegin() {
 }
 
 Status Cursor::SetToEnd() {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   onRecord_ = false;
@@ -90,7 +90,7 @@ Status Cursor::SetToEnd() {
 }
 
 Status Cursor::GetBookmark(Bookmark* bookmark) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   std::vector<uint8_t> bytes(bookmarkSize_);
@@ -100,7 +100,7 @@ Status Cursor::GetBookmark(Bookmark* bookmark) {
 }
 
 Status Cursor::GoToBookmark(const Bookmark& bookmark) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   if (bookmark.bytes.size() != bookmarkSize_) return Status(ErrInvalidParameter, "not a bookmark of this cursor");
   CursorAdapter* a = adapter_->object;
@@ -110,7 +110,7 @@ Status Cursor::GoToBookmark(const Bookmark& bookmark) {
 }
 
 Status Cursor::CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order) {
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   if (first.bytes.size() != bookmarkSize_ || second.bytes.size() != bookmarkSize_)
     return Status(ErrInvalidParameter, "not a bookmark of this cursor");

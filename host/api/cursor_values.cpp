@@ -1,5 +1,6 @@
 // Field values of the current record in the engine's types, through the cursor's field
 // operations; memo, OLE and binary values through its BLOB operations.
+#include <algorithm>
 #include <cstring>
 
 #include "cursor/field_types.h"
@@ -37,20 +38,30 @@ Status Cursor::GetValue(std::string_view fieldName, Value* value) {
 Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   if (fieldNumber < 1 || fieldNumber > fields_.size())
     return Status(ErrInvalidParameter, "no field number " + std::to_string(fieldNumber), props_.path);
+  if (!adapter_->object) return Status(ErrInvalidState, "the cursor is closed", props_.path);
   if (!onRecord_) return Status(ErrNoCurrentRecord, {}, props_.path);
   const Field& f = fields_[fieldNumber - 1];
   *value = Value{};
   if (f.logicalType == LogBlob) return ReadBlob(f, value);
 
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
-  std::vector<uint8_t> buffer(std::max<size_t>(f.valueLength, f.width) + kScalarRoom, 0);
+  // Most values fit the buffer on the stack; a wide text field takes one of its size.
+  uint8_t local[512];
+  std::vector<uint8_t> wide;
+  const size_t room = std::max<size_t>(f.valueLength, f.width) + kScalarRoom;
+  uint8_t* buffer = local;
+  if (room > sizeof local) {
+    wide.resize(room);
+    buffer = wide.data();
+  }
+  std::memset(buffer, 0, std::min(room, sizeof local));
   uint16_t blank = 0;
-  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer.data(), &blank))
+  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer, &blank))
     return Failure(r);
   value->blank = blank != 0;
-  const uint8_t* b = buffer.data();
+  const uint8_t* b = buffer;
   switch (f.logicalType) {
     case LogText:
       value->type = Value::Type::Text;
@@ -103,7 +114,7 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
 // The value is read whole while the BLOB is open; the record's field is restored on close.
 Status Cursor::ReadBlob(const Field& f, Value* value) {
   value->type = Value::Type::Blob;
-  std::lock_guard lock(adapter_->engine->mutex_);
+  auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t blank = 0;

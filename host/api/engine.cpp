@@ -13,6 +13,7 @@
 #include "error_stack.h"
 #include "frame/startup.h"
 #include "lgx01.h"
+#include "orval/cursor.h"
 #include "sessions.h"
 
 namespace orval {
@@ -121,6 +122,8 @@ void Engine::Unload() {
   for (const auto& [kind, handler] : callbacks_) host::SetCallbackHandler(kind, nullptr, nullptr);
   callbacks_.clear();
   if (driver_->object) {
+    host::ClearReportedErrors();
+    while (!cursors_.empty()) cursors_.back()->CloseAdapter();
     host::RegisterDriver(driver_->object->typeName, nullptr);
     driver_->slots()->Shutdown(driver_->object);
     driver_->object = nullptr;

@@ -248,4 +248,28 @@ TEST_F(CursorTest, CountsTheTablesOtherCursors) {
   EXPECT_EQ(others, 0);
 }
 
+// Cursors still open when the engine shuts down are closed then; afterwards they answer
+// ErrInvalidState, also once the Engine itself is gone.
+TEST_F(CursorTest, CursorAfterShutdownIsInvalid) {
+  ASSERT_TRUE(Open("items.dbf", Sample()).ok());
+  ASSERT_TRUE(cursor_->First().ok());
+  ASSERT_TRUE(engine_->Shutdown().ok());
+  EXPECT_EQ(cursor_->Next().code(), 0x2A04);
+  orval::Value v;
+  EXPECT_EQ(cursor_->GetValue(1, &v).code(), 0x2A04);
+  EXPECT_EQ(cursor_->Close().code(), 0x2A04);
+  EXPECT_EQ(cursor_->Close().code(), 0x2A04);
+}
+
+TEST_F(CursorTest, TheEngineMayGoBeforeItsCursors) {
+  ASSERT_TRUE(Open("items.dbf", Sample()).ok());
+  std::unique_ptr<orval::Cursor> second;
+  ASSERT_TRUE(db_->OpenTable("items.dbf", {}, &second).ok());
+  ASSERT_TRUE(second->Last().ok());
+  engine_.reset();
+  EXPECT_EQ(second->First().code(), 0x2A04);
+  second.reset();
+  cursor_.reset();
+}
+
 }  // namespace

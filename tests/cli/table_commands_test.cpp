@@ -58,15 +58,42 @@ TEST_F(TableCommands, InfoShowsTheHeaderAndFields) {
     EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
 }
 
-TEST_F(TableCommands, DamagedOrMissingTablesFailWithTheCodeAndPath) {
-  DbfSpec bad = Table1250();
-  bad.version = 0x05;
-  std::string t = Write("bad.dbf", bad);
-  for (const char* command : {"info", "list", "count"}) {
-    OrvalRun r = RunOrval({command, t}, home_);
-    EXPECT_EQ(r.status, 1) << command;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "orval: ErrHeaderCorrupt (0x2301): the file header is damaged: " + t + "\n");
+// Damaged tables: every command fails with the result code's name and the file's path,
+// writes nothing to standard output and leaves no export file behind.
+TEST_F(TableCommands, DamagedTablesFailWithTheCodeAndPath) {
+  struct Damage {
+    const char* what;
+    size_t offset;  // bytes written over the table's at offset; keep 0 bytes: cut the file there
+    std::string bytes;
+    const char* failure;
+  } damages[] = {
+      {"cut inside the header", 10, "", "ErrReadFailed (0x2401): a read failed"},
+      {"empty file", 0, "", "ErrReadFailed (0x2401): a read failed"},
+      {"unknown version", 0, "\x05", "ErrHeaderCorrupt (0x2301): the file header is damaged"},
+      {"header length 16", 8, std::string("\x10\x00", 2), "ErrHeaderCorrupt (0x2301): the file header is damaged"},
+      {"unknown type letter", 32 + 11, "Q", "ErrHeaderCorrupt (0x2301): the file header is damaged"},
+      {"record shorter than its fields", 10, std::string("\x05\x00", 2),
+       "ErrHeaderCorrupt (0x2301): the file header is damaged"},
+      {"record count past 32-bit offsets", 4, "\xff\xff\xff\x7f", "ErrHeaderCorrupt (0x2301): the file header is damaged"},
+  };
+  for (const Damage& d : damages) {
+    std::vector<uint8_t> b = DbfBytes(Table1250());
+    if (d.bytes.empty())
+      b.resize(d.offset);
+    else
+      std::copy(d.bytes.begin(), d.bytes.end(), b.begin() + static_cast<long>(d.offset));
+    std::string t = home_.File("bad.dbf");
+    std::ofstream(t, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
+                                                               static_cast<std::streamsize>(b.size()));
+    std::string csv = home_.File("bad.csv");
+    for (std::vector<std::string> args : {std::vector<std::string>{"info", t}, {"list", t}, {"count", t},
+                                          {"export", t, "--csv", csv}}) {
+      OrvalRun r = RunOrval(args, home_);
+      EXPECT_EQ(r.status, 1) << d.what << " " << args[0];
+      EXPECT_EQ(r.out, "") << d.what << " " << args[0];
+      EXPECT_EQ(r.err, std::string("orval: ") + d.failure + ": " + t + "\n") << d.what << " " << args[0];
+    }
+    EXPECT_FALSE(std::ifstream(csv).good()) << d.what;
   }
   OrvalRun r = RunOrval({"info", home_.File("none.dbf")}, home_);
   EXPECT_EQ(r.status, 1);

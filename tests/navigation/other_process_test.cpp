@@ -3,7 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "cursor/navigation.h"
+#include "frame/byte_order.h"
+#include "storage/dbf/dbf_format.h"
 #include "navigation_fixture.h"
 
 namespace navtest {
@@ -69,6 +74,25 @@ TEST_F(OtherProcessTest, ARereadShowsARecordChangedElsewhere) {
   });
   ASSERT_EQ(c->ops->RereadTable(c), 0);
   EXPECT_EQ(c->ops->GetRecord(c, 0, record, nullptr), ErrRecordDeleted);
+}
+
+TEST_F(OtherProcessTest, ADamagedCountWrittenElsewhereIsReportedNotRead) {
+  WriteNumbered("T.DBF", 3);
+  TableCursor* c = OpenWith("T.DBF", 0);
+  ASSERT_NE(c, nullptr);
+  InChild([this] {
+    Bytes file = ReadFile("T.DBF");
+    StoreLe32(file.data() + dbf::kRecordCount, 0xFFFFFFF0u);
+    std::FILE* f = std::fopen(Path("T.DBF").c_str(), "r+b");
+    bool ok = f && std::fwrite(file.data(), 1, 8, f) == 8;
+    if (f) std::fclose(f);
+    return ok;
+  });
+  ASSERT_EQ(c->ops->SetToRecNo(c, 3, nullptr), 0);
+  uint8_t record[28];
+  EXPECT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), ErrFileCorrupt);
+  uint32_t count = 0;
+  EXPECT_NE(c->ops->CountVisibleRecords(c, &count), 0);
 }
 
 TEST_F(OtherProcessTest, ATemporaryTableHasNothingToReread) {

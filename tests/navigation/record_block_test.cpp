@@ -51,6 +51,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"CountThatWrapsIn32Bits", 4294968, ErrRecordTooLong}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(RecordBlockTest, AFieldMapSizesTheBlockByTheMappedRecord) {
+  WriteNumbered("W.DBF", 100, {}, WideFields());
+  TableCursor* c = OpenWith("W.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  FieldDesc name{};
+  std::strcpy(name.name, "NAME");
+  name.type = dbf::kTypeCharacter;
+  ASSERT_EQ(c->ops->SetFieldMap(c, 1, &name), 0);
+  ASSERT_EQ(c->translation.mapRecordLength, 11);
+  std::vector<uint8_t> buffer(100 * 11);
+  uint32_t count = 100;
+  ASSERT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), 0) << "100 x 1000 bytes unmapped";
+  ASSERT_EQ(count, 100u);
+  for (uint32_t n = 1; n <= 100; ++n) EXPECT_EQ(NumberOf(buffer.data() + (n - 1) * 11), n);
+}
+
 TEST_F(RecordBlockTest, ReadsVisibleRecordsAndContinuesAfterThem) {
   WriteNumbered("T.DBF", 10, {2, 5});
   TableCursor* c = OpenWith("T.DBF", 0);
@@ -108,6 +124,23 @@ TEST_F(RecordBlockTest, ABlockReadOnACrackStartsWithTheRecordUnderIt) {
   ASSERT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), 0);
   EXPECT_EQ(NumberOf(buffer.data()), 4u);
   EXPECT_EQ(c->pendingStatus, 0);
+}
+
+int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) == 4 ? -2 : 1; }
+
+TEST_F(RecordBlockTest, AFilterThatStopsEndsTheBlockOnACrack) {
+  WriteNumbered("T.DBF", 8);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  void* filter = nullptr;
+  ASSERT_EQ(c->ops->AddFilter(c, 0, 1, 0, nullptr, reinterpret_cast<void*>(StopAtFour), &filter), 0);
+  ASSERT_EQ(c->ops->ActivateFilter(c, filter), 0);
+  std::vector<uint8_t> buffer(c->layout.recordLength * 8);
+  uint32_t count = 8;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), ErrEndOfTable);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(c->currentRecNo, 4u);
+  EXPECT_EQ(c->pendingStatus, ErrEndOfTable);
 }
 
 TEST_F(RecordBlockTest, RefusesRecordListsAndCursorsWithoutTheReadRight) {

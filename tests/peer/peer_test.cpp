@@ -1,7 +1,7 @@
 // Every fixture table exported with `orval export --deleted --csv` must read, value by value,
 // as python3-dbfread and python3-dbf read the table itself (peer_compare.py does the reading
-// and the comparison). tests/fixtures/peer/tables.txt and the DBF fixtures list the tables
-// with the code page their text is in.
+// and the comparison). tests/fixtures/peer/tables.txt, the DBF fixtures and the sample table
+// are the tables, each with the code page its text is in.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,7 +19,8 @@ struct PeerTable {
 void PrintTo(const PeerTable& t, std::ostream* os) { *os << t.path << " (" << t.codePage << ")"; }
 
 std::vector<PeerTable> Tables() {
-  std::vector<PeerTable> tables = {{"dbf/PEOPLE3.DBF", "ascii"}, {"dbf/FOX.DBF", "ascii"}};
+  std::vector<PeerTable> tables = {
+      {"dbf/PEOPLE3.DBF", "ascii"}, {"dbf/FOX.DBF", "ascii"}, {"../../samples/PLANETS.DBF", "cp1252"}};
   std::ifstream in(testenv::FixturesDir() + "/peer/tables.txt");
   std::string line;
   while (std::getline(in, line)) {

@@ -212,10 +212,12 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
     }
     std::memcpy(f->header + kYear, disk + kYear, 7);
   }
+  const uint32_t known = f->recordCount;
   f->recordCount = HeaderCount(f);
   RecomputeBlockCount(f);
   *count = f->recordCount;
-  return 0;
+  // Records another program appended may lie in a block cached while it held the old end.
+  return !UsesCacheOnly(f) && f->recordCount > known ? EndSharedUpdate(f) : Result{0};
 }
 
 Result AppendRecords(DbfFile* f, uint32_t count, uint32_t* first) {

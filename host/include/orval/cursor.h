@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ class Database;
 // after the last record.
 constexpr uint16_t kBeginOfTable = 0x2201;
 constexpr uint16_t kEndOfTable = 0x2202;
+// No record to read where the cursor stands: a deleted one while deleted records are hidden,
+// none at all, or one a filter leaves out.
+constexpr uint16_t kRecordDeleted = 0x2204;
+constexpr uint16_t kNoCurrentRecord = 0x2205;
+constexpr uint16_t kRecordFiltered = 0x2206;
+// A field's bytes do not read as a value of its type (a date of month 13, letters in a number).
+constexpr uint16_t kValueDoesNotFit = 0x2723;
 
 // The first 32 bytes of the table file, decoded.
 struct TableHeader {
@@ -94,7 +102,8 @@ class ORVAL_PUBLIC Cursor {
  public:
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
-  // Closes the cursor if Close() was not called.
+  // Closes the cursor if Close() was not called. A cursor still open when its Engine shuts
+  // down is closed then; afterwards its calls answer ErrInvalidState.
   ~Cursor();
   // Closes the cursor; later calls answer ErrInvalidState.
   Status Close();
@@ -149,6 +158,7 @@ class ORVAL_PUBLIC Cursor {
  private:
   struct Adapter;
   friend class Database;
+  friend class Engine;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
@@ -156,6 +166,10 @@ class ORVAL_PUBLIC Cursor {
   Status Failure(uint16_t code) const;
   Status Begin() const;
   Status ReadBlob(const Field& field, Value* value);
+  // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
+  uint16_t CloseAdapter();
+  // The Engine's lock, or none once the Engine has let the cursor go.
+  std::unique_lock<std::recursive_mutex> Lock() const;
 
   Database* database_;
   std::unique_ptr<Adapter> adapter_;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "orval/callbacks.h"
 #include "orval/capabilities.h"
@@ -17,6 +18,8 @@
 #include "orval/status.h"
 
 namespace orval {
+
+class Cursor;
 
 struct EngineOptions {
   // The engine configuration file; empty looks for the default one (README, "Configuration"),
@@ -57,7 +60,8 @@ class ORVAL_PUBLIC Engine {
   Engine& operator=(const Engine&) = delete;
   // Shuts the driver down if Shutdown() was not called.
   ~Engine();
-  // Shuts the driver down and unloads it; later calls answer ErrInvalidState.
+  // Closes the cursors still open, shuts the driver down and unloads it; later calls answer
+  // ErrInvalidState.
   Status Shutdown();
 
   const DriverSettings& settings() const { return settings_; }
@@ -101,6 +105,8 @@ class ORVAL_PUBLIC Engine {
   DriverSettings settings_;
   uint32_t session_ = 0;
   std::map<uint16_t, CallbackHandler> callbacks_;
+  // The open cursors, closed in the driver before it shuts down.
+  std::vector<Cursor*> cursors_;
 };
 
 }  // namespace orval
