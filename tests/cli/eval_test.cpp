@@ -161,9 +161,9 @@ TEST(ExpressionApi, KeyTypesAndValues) {
   EXPECT_EQ(orval::Expression::Compile(engine.get(), *cursor, std::string(221, '1'), false, &bad).code(), 0x2702);
 
   decimal.reset();
+  number.reset();
   cursor.reset();
-  ASSERT_TRUE(engine->Shutdown().ok());
-  number.reset();  // after shutdown: nothing is handed back to the driver
+  EXPECT_TRUE(engine->Shutdown().ok());
 }
 
 }  // namespace

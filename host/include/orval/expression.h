@@ -1,7 +1,7 @@
 // An xBase expression compiled for the fields of one open table by the driver's expression
 // objects: the key type and length its probe run gave, and for the cursor's current record the
-// index key it makes and the value it reads as. The Engine must outlive its Expressions; one
-// released after the Engine shut down gives nothing back to the driver.
+// index key it makes and the value it reads as. Destroy Expressions before their Engine shuts
+// down: one destroyed later cannot give its memory back to the driver, which is gone.
 #pragma once
 #include <cstdint>
 #include <memory>
