@@ -71,7 +71,7 @@ void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
   j.BeginArray();
   for (const orval::Field& f : t.cursor->fields()) {
     j.BeginObject();
-    j.StringMember("name", f.name);
+    j.Utf8StringMember("name", t.decoder->ToUtf8(f.name));
     j.StringMember("type", std::string(1, f.letter));
     j.IntMember("width", f.width);
     j.IntMember("decimals", f.decimals);

@@ -60,6 +60,11 @@ void JsonWriter::String(const std::string& value) {
   Quoted(value);
 }
 
+void JsonWriter::Utf8String(const std::string& value) {
+  BeforeValue();
+  Quoted(value, true);
+}
+
 void JsonWriter::Int(int64_t value) {
   BeforeValue();
   out_ += std::to_string(value);
@@ -75,6 +80,11 @@ void JsonWriter::StringMember(const std::string& name, const std::string& value)
   String(value);
 }
 
+void JsonWriter::Utf8StringMember(const std::string& name, const std::string& value) {
+  Key(name);
+  Utf8String(value);
+}
+
 void JsonWriter::IntMember(const std::string& name, int64_t value) {
   Key(name);
   Int(value);
@@ -85,7 +95,7 @@ void JsonWriter::BoolMember(const std::string& name, bool value) {
   Bool(value);
 }
 
-void JsonWriter::Quoted(const std::string& s) {
+void JsonWriter::Quoted(const std::string& s, bool utf8) {
   out_ += '"';
   for (char ch : s) {
     auto c = static_cast<unsigned char>(ch);
@@ -96,7 +106,7 @@ void JsonWriter::Quoted(const std::string& s) {
       case '\r': out_ += "\\r"; break;
       case '\t': out_ += "\\t"; break;
       default:
-        if (c < 0x20 || c >= 0x7F) {
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && !utf8)) {
           char esc[8];
           std::snprintf(esc, sizeof esc, "\\u%04X", c);
           out_ += esc;

@@ -1,6 +1,7 @@
 // A small streaming JSON writer: objects, arrays, strings and integers, with commas and
 // indentation placed for the caller. Bytes of 0x80 and above are written as \u00XX, so the
-// output is valid JSON whatever the character set of the texts.
+// output is valid JSON whatever the character set of the texts; text known to be UTF-8 keeps
+// its bytes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,10 +18,13 @@ class JsonWriter {
   // The name of the next member of the current object.
   void Key(const std::string& name);
   void String(const std::string& value);
+  // Text already in UTF-8: its bytes of 0x80 and above are written as they are.
+  void Utf8String(const std::string& value);
   void Int(int64_t value);
   void Bool(bool value);
   // A member of the current object: Key, then the value.
   void StringMember(const std::string& name, const std::string& value);
+  void Utf8StringMember(const std::string& name, const std::string& value);
   void IntMember(const std::string& name, int64_t value);
   void BoolMember(const std::string& name, bool value);
   // The text written so far, ending with a newline once the outermost value is closed.
@@ -29,7 +33,7 @@ class JsonWriter {
  private:
   void BeforeValue();
   void Newline();
-  void Quoted(const std::string& s);
+  void Quoted(const std::string& s, bool utf8 = false);
   std::string out_;
   std::vector<bool> hasItems_;  // one entry per open object or array
   bool afterKey_ = false;

@@ -108,6 +108,9 @@ std::string RecordOutput::Cell(orval::Cursor& cursor, const orval::Field& field,
   orval::Status s = cursor.GetValue(field.number, &v);
   if (s.code() == orval::kValueDoesNotFit) {
     std::string raw(cursor.FieldBytes(field.number));
+    // Some programs write a date they do not have as zeros.
+    if (field.letter == 'D' && raw.find_first_not_of("0 ") == std::string::npos)
+      return form_ == OutputForm::Json ? "null" : "";
     while (!raw.empty() && raw.back() == ' ') raw.pop_back();
     std::string text = decoder_.ToUtf8(raw);
     return form_ == OutputForm::Json ? JsonQuote(text) : text;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_names.h"
 #include "services.h"
 
 namespace host {
@@ -123,6 +124,16 @@ Result EngineNormalizeFileName(const char* name, char* out) {
   if (Result r = Take(name, &n)) return r;
   if (!out) return ErrInvalidParameter;
   return Put(out, n);
+}
+
+// The spelling on disk of an existing file named in any letter case, so that one file has one
+// name; a missing or ambiguous name comes back as given.
+Result EngineResolveFileName(const char* name, char* out) {
+  std::string_view n;
+  if (Result r = Take(name, &n)) return r;
+  if (!out) return ErrInvalidParameter;
+  std::string spelled;
+  return Put(out, ResolveExisting(name, &spelled) == 0 ? std::string_view(spelled) : n);
 }
 
 // "\" becomes "/", and repeated separators one.

@@ -172,7 +172,8 @@ using EngineDestroyProc = void (*)(void* object);
   X(1125, EngineComposeDateTime, RC, Result, (int32_t date, uint32_t time, uint8_t* out8)) \
   X(1126, EngineGetClientId, RC, Result, (uint32_t* client)) \
   X(1127, EngineGetExpressionObject, RC, Result, (const void* request, void** object)) \
-  X(1128, EngineCacheFindBlock, VAL, uint8_t*, (uint8_t key, uint32_t block))
+  X(1128, EngineCacheFindBlock, VAL, uint8_t*, (uint8_t key, uint32_t block)) \
+  X(1129, EngineResolveFileName, RC, Result, (const char* name, char* out))
 
 // The binding keeps one entry per engine export ordinal it may call: the ordinals above, and
 // the remaining ordinals from 4 upward that the engine exports for other clients.

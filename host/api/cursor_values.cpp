@@ -128,13 +128,21 @@ Status Cursor::ReadBlob(const Field& f, Value* value) {
   if (Result r = a->ops->OpenBlob(a, record_.data(), f.number, kReadMode)) return Failure(r);
   uint32_t size = 0;
   Result r = a->ops->GetBlobSize(a, record_.data(), f.number, &size);
+  // Read in pieces: the size comes from the memo file, and a damaged one may claim far more
+  // than it holds.
+  constexpr uint32_t kPiece = 1 << 16;
   std::string bytes;
-  if (r == 0 && size) {
-    bytes.resize(size);
+  while (r == 0 && bytes.size() < size) {
+    const uint32_t offset = static_cast<uint32_t>(bytes.size());
+    const uint32_t want = std::min(kPiece, size - offset);
+    bytes.resize(offset + want);
     uint32_t count = 0;
-    r = a->ops->GetBlob(a, record_.data(), f.number, 0, size, bytes.data(), &count);
-    if (r == ErrBlobPartialRead) r = 0;
-    bytes.resize(std::min(count, size));
+    r = a->ops->GetBlob(a, record_.data(), f.number, offset, want, bytes.data() + offset, &count);
+    bytes.resize(offset + std::min(count, want));
+    if (r == ErrBlobPartialRead || count < want) {
+      r = 0;
+      break;
+    }
   }
   Result closed = a->ops->FreeBlob(a, record_.data(), f.number);
   if (r == 0) r = closed;

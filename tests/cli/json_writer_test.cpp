@@ -47,4 +47,13 @@ TEST(JsonWriter, EveryByteGivesValidJson) {
   EXPECT_EQ(checked, 0) << err << j.text();
 }
 
+TEST(JsonWriter, Utf8TextKeepsItsBytes) {
+  cli::JsonWriter j;
+  j.BeginObject();
+  j.Utf8StringMember("name", "\xC5\x81\xC3\xB3" "d\xC5\xBA \"\x01\x7F");
+  j.StringMember("latin", "\xE9");
+  j.EndObject();
+  EXPECT_EQ(j.text(), "{\n  \"name\": \"\xC5\x81\xC3\xB3" "d\xC5\xBA \\\"\\u0001\\u007F\",\n  \"latin\": \"\\u00E9\"\n}\n");
+}
+
 }  // namespace

@@ -553,6 +553,19 @@ TEST_F(DbfFileTest, OpensOfOnePathShareOneObjectAndParkAtTheLastClose) {
   EXPECT_EQ(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
 }
 
+TEST_F(DbfFileTest, SpellingsInAnotherLetterCaseShareTheObjectOfTheFile) {
+  std::string path = dir_.File("Mixed.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open a, b;
+  ASSERT_EQ(OpenTable(dir_.path() + "/MIXED.DBF", &a), 0);
+  ASSERT_EQ(OpenTable(dir_.path() + "/mixed.dbf", &b), 0);
+  EXPECT_EQ(a.file, b.file);
+  EXPECT_EQ(a.file->useCount, 2);
+  EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(a.file));
+  ASSERT_EQ(Close(a), 0);
+  ASSERT_EQ(Close(b), 0);
+}
+
 TEST_F(DbfFileTest, ParkedInAnotherShareModeIsOpenedAfresh) {
   std::string path = dir_.File("M.DBF");
   WriteFile(path, MakeTable(TwoFields(), 2));

@@ -1,20 +1,39 @@
-# Compares orval's CSV export of a table (made with --deleted, so its first column tells the
-# deleted records) with what python3-dbfread and python3-dbf read from the same table, value
-# by value. Arguments: table, CSV file, code page of the table's text. Prints every
-# difference and exits 1 when there is one; exits 2 when no peer can read the table.
+# Compares orval's export of a table (made with --deleted, so that each record tells whether it
+# is deleted) with what python3-dbfread and python3-dbf read from the same table, value by
+# value. Arguments: table, export file (CSV, or JSON lines when its name ends in .jsonl), code
+# page of the table's text. Prints every difference and exits 1 when there is one; exits 2
+# when no peer can read the table.
 import csv
 import datetime
 import decimal
+import json
 import sys
 
-table, csv_path, codepage = sys.argv[1:4]
+table, export_path, codepage = sys.argv[1:4]
 
-with open(csv_path, newline='', encoding='utf-8') as f:
-    rows = list(csv.reader(f))
-header, data = rows[0], rows[1:]
+
+def json_text(v):
+    # A JSON value as the CSV export writes it.
+    if v is None:
+        return ''
+    if isinstance(v, bool):
+        return 'T' if v else 'F'
+    return str(v)
+
+
+if export_path.endswith('.jsonl'):
+    with open(export_path, encoding='utf-8') as f:
+        objects = [json.loads(line, parse_float=decimal.Decimal) for line in f]
+    # JSON lines name the fields in each record: an empty export names none.
+    header = list(objects[0].keys()) if objects else ['_deleted']
+    data = [[json_text(o[k]) for k in header] for o in objects]
+else:
+    with open(export_path, newline='', encoding='utf-8') as f:
+        rows = list(csv.reader(f))
+    header, data = rows[0], rows[1:]
 if header[0] != '_deleted':
     sys.exit('the export has no _deleted column')
-names = header[1:]
+names = header[1:] if data or not export_path.endswith('.jsonl') else None
 ours = {'F': [r[1:] for r in data if r[0] == 'F'], 'T': [r[1:] for r in data if r[0] == 'T']}
 problems = []
 
@@ -36,7 +55,7 @@ def same(letter, mine, peer):
     return mine == str(peer)
 
 
-def compare(peer, letters, records, deleted):
+def compare(peer, letters, records, deleted, names):
     mine = ours['T' if deleted else 'F']
     kind = 'deleted' if deleted else 'live'
     if len(records) != len(mine):
@@ -53,12 +72,12 @@ try:
     import dbfread
     t = dbfread.DBF(table, encoding=codepage, char_decode_errors='strict')
     peer_names = [f.name for f in t.fields]
-    if peer_names != names:
+    if names is not None and peer_names != names:
         problems.append('dbfread: fields %s, orval %s' % (peer_names, names))
     else:
         letters = [f.type for f in t.fields]
-        compare('dbfread', letters, [list(r.values()) for r in t], False)
-        compare('dbfread', letters, [list(r.values()) for r in t.deleted], True)
+        compare('dbfread', letters, [list(r.values()) for r in t], False, peer_names)
+        compare('dbfread', letters, [list(r.values()) for r in t.deleted], True, peer_names)
     readers += 1
 except (ImportError, KeyError, ValueError, LookupError) as e:
     print('dbfread cannot read the table: %r' % e, file=sys.stderr)
@@ -69,15 +88,15 @@ try:
     t.open(dbf.READ_ONLY)
     try:
         peer_names = [n.upper() for n in t.field_names]
-        if peer_names != names:
+        if names is not None and peer_names != names:
             problems.append('dbf: fields %s, orval %s' % (peer_names, names))
         else:
             letters = [t.field_info(n).field_type.decode() if isinstance(t.field_info(n).field_type, bytes)
                        else chr(t.field_info(n).field_type) for n in t.field_names]
             live = [[r[n] for n in t.field_names] for r in t if not dbf.is_deleted(r)]
             gone = [[r[n] for n in t.field_names] for r in t if dbf.is_deleted(r)]
-            compare('dbf', letters, live, False)
-            compare('dbf', letters, gone, True)
+            compare('dbf', letters, live, False, peer_names)
+            compare('dbf', letters, gone, True, peer_names)
     finally:
         t.close()
     readers += 1

@@ -1,6 +1,6 @@
-// Every fixture table exported with `orval export --deleted --csv` must read, value by value,
-// as python3-dbfread and python3-dbf read the table itself (peer_compare.py does the reading
-// and the comparison). tests/fixtures/peer/tables.txt, the DBF fixtures and the sample table
+// Every fixture table exported with `orval export --deleted`, as CSV and as JSON lines, must
+// read, value by value, as python3-dbfread and python3-dbf read the table itself
+// (peer_compare.py does the reading and the comparison). tests/fixtures/peer/tables.txt, the DBF fixtures and the sample table
 // are the tables, each with the code page its text is in.
 #include <gtest/gtest.h>
 
@@ -45,14 +45,16 @@ class PeerTest : public ::testing::TestWithParam<PeerTable> {};
 TEST_P(PeerTest, ExportReadsAsThePeersReadTheTable) {
   testenv::TempDir home;
   const std::string table = testenv::FixturesDir() + "/" + GetParam().path;
-  const std::string csv = home.File("out.csv");
-  OrvalRun r = RunOrval({"export", "--deleted", "--csv", csv, table}, home);
-  if (r.status != 0 && NotOfferedYet(r.err)) GTEST_SKIP() << r.err;
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string out, err;
-  int status = RunPythonFile(ORVAL_PEER_COMPARE, {table, csv, GetParam().codePage}, home, &out, &err);
-  ASSERT_NE(status, -1) << "no /usr/bin/python3";
-  EXPECT_EQ(status, 0) << err;
+  for (const char* form : {"csv", "json"}) {
+    const std::string file = home.File(std::string("out.") + (form[0] == 'c' ? "csv" : "jsonl"));
+    OrvalRun r = RunOrval({"export", "--deleted", std::string("--") + form, file, table}, home);
+    if (r.status != 0 && NotOfferedYet(r.err)) GTEST_SKIP() << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string out, err;
+    int status = RunPythonFile(ORVAL_PEER_COMPARE, {table, file, GetParam().codePage}, home, &out, &err);
+    ASSERT_NE(status, -1) << "no /usr/bin/python3";
+    EXPECT_EQ(status, 0) << form << ": " << err;
+  }
 }
 
 std::string TableName(const ::testing::TestParamInfo<PeerTable>& info) {

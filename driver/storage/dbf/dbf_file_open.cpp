@@ -235,8 +235,11 @@ Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMod
   *file = nullptr;
   *tableLock = nullptr;
   if (IsCvtPath(path)) return ErrInvalidFileName;
-  char key[kMaxPath + 1];
-  if (!NormalisePath(path, key, sizeof key)) return ErrInvalidFileName;
+  char normal[kMaxPath + 1], key[kMaxPath + 1];
+  if (!NormalisePath(path, normal, sizeof normal)) return ErrInvalidFileName;
+  // Names are found in any letter case, so the key is the file's spelling on disk: two
+  // spellings of one file must share one object and its cache.
+  if (Result r = EngineResolveFileName(normal, key)) return r;
 
   if (auto* shared = reinterpret_cast<DbfFile*>(XBFINDOBJ(key, kRegistryDbfFile))) {
     if (shared->readOnly && readOnlyRequest != 1) return ErrReadOnlyTable;
