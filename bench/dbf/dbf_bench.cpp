@@ -1,8 +1,11 @@
 // Record reads (in order and at random) and appends of a DBF file object, exclusive (through
-// the block cache) and shared (written straight to the file).
+// the block cache) and shared (written straight to the file), and a sequential read of a large
+// table held in the block cache against plain pread calls on the same file.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,8 @@
 #include "frame/driver_object.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
+
+extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
 
 namespace {
 
@@ -122,5 +127,53 @@ void BM_Append(benchmark::State& state) {
   Drop(t);
 }
 BENCHMARK(BM_Append)->ArgNames({"exclusive"})->Arg(1)->Arg(0);
+
+// One pass of ReadRecord over a 1,000,000-record table whose blocks all sit in the block cache
+// (a pass before timing fills it), then one pass of pread calls reading the same records from
+// the same file. The benchmark's time is the ReadRecord pass; the counters give both per record
+// and their ratio (ReadRecord / pread).
+void BM_SequentialReadAgainstPread(benchmark::State& state) {
+  constexpr uint32_t kLargeTable = 1000000;
+  constexpr uint32_t kRecordLength = 100;
+  Table t = Make(kLargeTable, kRecordLength, 1);
+  OrvalSetCacheLimitKb(static_cast<uint32_t>((uint64_t{kLargeTable} * kRecordLength) / 1024 + 16 * 1024));
+  auto readAll = [&t] {
+    for (uint32_t n = 1; n <= kLargeTable; ++n) {
+      uint8_t* record = nullptr;
+      if (t.file->ops->ReadRecord(t.file, n, &record) != 0) std::abort();
+      benchmark::DoNotOptimize(record[0]);
+    }
+  };
+  readAll();
+  int fd = open(t.path.c_str(), O_RDONLY);
+  if (fd < 0) std::abort();
+  const off_t first = t.file->headerLength;
+  std::vector<uint8_t> buffer(kRecordLength);
+  using Clock = std::chrono::steady_clock;
+  double cacheSeconds = 0, preadSeconds = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    readAll();
+    Clock::time_point middle = Clock::now();
+    for (uint32_t n = 0; n < kLargeTable; ++n) {
+      if (pread(fd, buffer.data(), kRecordLength, first + off_t{n} * kRecordLength) != kRecordLength) std::abort();
+      benchmark::DoNotOptimize(buffer[0]);
+    }
+    Clock::time_point end = Clock::now();
+    double cache = std::chrono::duration<double>(middle - start).count();
+    cacheSeconds += cache;
+    preadSeconds += std::chrono::duration<double>(end - middle).count();
+    state.SetIterationTime(cache);
+  }
+  close(fd);
+  double records = static_cast<double>(state.iterations()) * kLargeTable;
+  state.counters["ReadRecord_ns"] = cacheSeconds * 1e9 / records;
+  state.counters["pread_ns"] = preadSeconds * 1e9 / records;
+  state.counters["ratio"] = cacheSeconds / preadSeconds;
+  state.SetItemsProcessed(static_cast<int64_t>(records));
+  Drop(t);
+  OrvalSetCacheLimitKb(0);
+}
+BENCHMARK(BM_SequentialReadAgainstPread)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

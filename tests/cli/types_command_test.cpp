@@ -60,4 +60,51 @@ TEST_F(TypesCommand, JsonIsValidAndComplete) {
   EXPECT_EQ(checked, 0) << err << r.out;
 }
 
+// Every value of every descriptor, against the table the driver's records are defined by.
+TEST_F(TypesCommand, JsonHoldsEveryDescriptorsValues) {
+  OrvalRun r = RunOrval({"types", "--json"}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string path = home_.File("types.json");
+  std::ofstream(path) << r.out;
+  std::string err;
+  int checked = RunPython(
+      "import json, sys\n"
+      "d = json.load(open(sys.argv[1]))\n"
+      "rows = [\n"
+      "  ('CHARACTER', 'Ascii Character String', 0x201, 'text', 1, 254, 0),\n"
+      "  ('NUMERIC', 'Numeric Ascii', 0x202, 'float', 1, 20, 19),\n"
+      "  ('MEMO', 'Text Memo/User Blob', 0x203, 'memo', 10, 10, 0),\n"
+      "  ('LOGICAL', 'Boolean', 0x204, 'boolean', 1, 1, 0),\n"
+      "  ('DATE', 'Date', 0x205, 'date', 8, 8, 0),\n"
+      "  ('FLOAT', 'Binary Float', 0x206, 'float', 1, 20, 19),\n"
+      "  ('VELLOLOCK', 'Vello Lock Info', 0x207, 'lockinfo', 8, 24, 0),\n"
+      "  ('OLE', 'Ole Object', 0x208, 'ole', 10, 10, 0),\n"
+      "  ('BINARY', 'Typed Binary', 0x209, 'binary', 10, 10, 0)]\n"
+      "tables = [(1, 'Vello5', 'Vello/Win', 5, 32767, 1024, 9),\n"
+      "          (2, 'Vello4', 'VelloIV 2.0', 4, 4000, 255, 7),\n"
+      "          (3, 'Vello3', 'VelloIII+', 3, 4000, 128, 5)]\n"
+      "assert len(d['tableTypes']) == 3, d['tableTypes']\n"
+      "for t, (no, name, desc, level, rec, fields, offered) in zip(d['tableTypes'], tables):\n"
+      "  head = {k: v for k, v in t.items() if k != 'fieldTypes'}\n"
+      "  want = {'number': no, 'name': name, 'description': desc, 'storage': 'HEAP', 'tableLevel': level,\n"
+      "          'maxRecordLength': rec, 'maxFields': fields, 'maxFieldNameLength': 10}\n"
+      "  assert head == want, (head, want)\n"
+      "  got = t['fieldTypes']\n"
+      "  assert len(got) == offered, (name, got)\n"
+      "  for n, f in enumerate(got, 1):\n"
+      "    fname, fdesc, phys, logical, lo, hi, dec = rows[n - 1]\n"
+      "    if no == 3 and fname == 'MEMO': fdesc = 'Text Memo'\n"
+      "    want = {'number': n, 'name': fname, 'description': fdesc, 'physicalType': phys,\n"
+      "            'logicalType': logical, 'minWidth': lo, 'maxWidth': hi, 'maxDecimals': dec}\n"
+      "    assert f == want, (name, f, want)\n"
+      "i = d['indexTypes']\n"
+      "assert i == [{'number': 1, 'name': 'NDX', 'description': 'Simple Non maintained index', 'method': 'BTREE',\n"
+      "              'extension': 'NDX', 'maintained': False},\n"
+      "             {'number': 2, 'name': 'MDXTAG', 'description': 'Group index - Can be Maintained',\n"
+      "              'method': 'BTREE', 'extension': 'MDX', 'maintained': True}], i\n",
+      path, home_, &err);
+  if (checked < 0) GTEST_SKIP() << "no /usr/bin/python3";
+  EXPECT_EQ(checked, 0) << err << r.out;
+}
+
 }  // namespace

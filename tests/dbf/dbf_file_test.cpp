@@ -491,6 +491,69 @@ TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
   EXPECT_EQ(Read(o.file, 4), RecordImage(4, 19));
 }
 
+// Run in a child process forked before the parent opened the table, so that it has its own
+// file object: waits for the parent's open, then appends one record and closes.
+int AppendInChild(const std::string& path, int go) {
+  char byte = 0;
+  if (read(go, &byte, 1) != 1) return 10;
+  DbfFile* f = nullptr;
+  TableLock* lock = nullptr;
+  uint16_t production = 0;
+  if (OpenDbfFile(path.c_str(), 0, 0, &f, &production, &lock, 0, nullptr) != 0) return 11;
+  if (f->recordCount != 3) return 12;
+  uint32_t first = 0;
+  if (f->ops->AppendRecords(f, 1, &first) != 0 || first != 4) return 13;
+  uint8_t* rec = nullptr;
+  if (f->ops->GetRecordForUpdate(f, first, &rec, 0) != 0) return 14;
+  Bytes image = RecordImage(40, f->recordLength);
+  std::memcpy(rec, image.data(), image.size());
+  if (f->ops->ReleaseRecord(f, 1) != 0) return 15;
+  if (f->ops->EndSharedUpdate(f) != 0) return 16;
+  lock->ops->Release(lock);
+  if (f->ops->Close(f) != 0) return 17;
+  return EngineCacheReleaseClass(kCacheClassDbf) == 0 ? 0 : 18;
+}
+
+TEST_F(DbfFileTest, SharedAppendOfTwoProcessesKeepsBothRecords) {
+  std::string path = dir_.File("Q.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 3));
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  if (child == 0) _exit(AppendInChild(path, go[0]));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  DbfFile* f = o.file;
+  ASSERT_TRUE(Is(f, SharedDbfOps));
+  EXPECT_EQ(Read(f, 3), RecordImage(3, 19));  // the block holding the end of the data is cached
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(go[0]);
+  close(go[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  uint32_t first = 0;
+  ASSERT_EQ(f->ops->AppendRecords(f, 1, &first), 0);
+  EXPECT_EQ(first, 5u);
+  Rewrite(f, 5, RecordImage(50, 19));
+  ASSERT_EQ(f->ops->EndSharedUpdate(f), 0);
+  EXPECT_EQ(Read(f, 4), RecordImage(40, 19));
+  Bytes disk = ReadFile(path);
+  Bytes expected = MakeTable(TwoFields(), 3);
+  expected.pop_back();
+  for (uint32_t n : {40u, 50u}) {
+    Bytes r = RecordImage(n, 19);
+    expected.insert(expected.end(), r.begin(), r.end());
+  }
+  expected.push_back(kEofByte);
+  StoreLe32(expected.data() + kRecordCount, 5);
+  Bytes today = Today();
+  std::copy(today.begin(), today.end(), expected.begin() + kYear);
+  EXPECT_EQ(disk, expected);
+}
+
 TEST_F(DbfFileTest, EndOfASharedUpdateStampsTheDateAndForgetsCachedBlocks) {
   std::string path = dir_.File("E.DBF");
   Bytes table = MakeTable(TwoFields(), 2);
