@@ -1,4 +1,5 @@
 // The CursorOps template and the patches a cursor applies to its own copy.
+#include "cursor/cursor_blob.h"
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
@@ -59,13 +60,13 @@ const CursorOps kCursorOpsTemplate = {
     .empty32 = nullptr,
     .empty33 = nullptr,
     .empty34 = nullptr,
-    .OpenBlob = NotBuilt,
-    .GetBlobSize = NotBuilt,
-    .GetBlob = NotBuilt,
+    .OpenBlob = CursorOpenBlob,
+    .GetBlobSize = CursorGetBlobSize,
+    .GetBlob = CursorGetBlob,
     .PutBlob = NotBuilt,
     .TruncateBlob = NotBuilt,
-    .FreeBlob = NotBuilt,
-    .CloseAllBlobs = NotBuilt,
+    .FreeBlob = CursorFreeBlob,
+    .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
     .empty43 = nullptr,
     .AcquireTableLock = NotBuilt,
