@@ -437,24 +437,39 @@ TEST_P(DbfFileBoth, DroppedAppendLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFile(path), table);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DbfFileBoth, ::testing::ValuesIn(kModes), ModeName);
-
-TEST_F(DbfFileTest, DataEndingOnABlockBoundaryGetsTheWholeBlockAndThenTheEofByte) {
-  // Header 65 bytes, records of 29: 139 records end at byte 4096.
-  std::string path = dir_.File("B.DBF");
-  std::vector<NewField> fields = {{"T", kTypeCharacter, 28, 0, 0}};
-  WriteFile(path, MakeTable(fields, 138));
-  Open o;
-  ASSERT_EQ(OpenTable(path, &o), 0);
-  uint32_t first = 0;
-  ASSERT_EQ(o.file->ops->AppendRecords(o.file, 1, &first), 0);
-  Rewrite(o.file, first, RecordImage(first, 29));
-  ASSERT_EQ(o.file->ops->Flush(o.file), 0);
-  Bytes disk = ReadFile(path);
-  ASSERT_EQ(disk.size(), 4097u);
-  EXPECT_EQ(Slice(disk, 4096 - 29, 29), RecordImage(139, 29));
-  EXPECT_EQ(disk[4096], kEofByte);
+// Appends whose data end falls on, just before and just after the end of a 4096-byte block
+// (header 65 bytes, one field): the file ends with exactly one 0x1A after the records.
+TEST_P(DbfFileBoth, EndOfFileByteAtTheBlockBoundary) {
+  const struct {
+    uint8_t width;     // of the one field: records of width + 1 bytes
+    uint32_t records;  // before the append of one
+    size_t dataEnd;    // after it
+  } cases[] = {{28, 138, 4096}, {30, 129, 4095}, {30, 130, 4126}, {26, 300, 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "data ends at " << c.dataEnd);
+    char name[16];
+    std::snprintf(name, sizeof name, "B%zu.DBF", c.dataEnd);
+    std::string path = dir_.File(name);
+    const uint16_t length = c.width + 1;
+    std::vector<NewField> fields = {{"T", kTypeCharacter, c.width, 0, 0}};
+    Bytes table = MakeTable(fields, c.records);
+    WriteFile(path, table);
+    Open o;
+    ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+    uint32_t first = 0;
+    ASSERT_EQ(o.file->ops->AppendRecords(o.file, 1, &first), 0);
+    Rewrite(o.file, first, RecordImage(first, length));
+    ASSERT_EQ(o.file->ops->Flush(o.file), 0);
+    Bytes disk = ReadFile(path);
+    ASSERT_EQ(disk.size(), c.dataEnd + 1);
+    EXPECT_EQ(Slice(disk, c.dataEnd - length, length), RecordImage(first, length));
+    EXPECT_EQ(Slice(disk, 65, c.dataEnd - length - 65), Slice(table, 65, c.dataEnd - length - 65));
+    EXPECT_EQ(disk[c.dataEnd], kEofByte);
+    ASSERT_EQ(Close(o), 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DbfFileBoth, ::testing::ValuesIn(kModes), ModeName);
 
 TEST_F(DbfFileTest, ExclusiveOpenCutsAFileLongerThanItsRecords) {
   std::string path = dir_.File("C.DBF");
