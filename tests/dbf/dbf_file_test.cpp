@@ -487,6 +487,25 @@ TEST_F(DbfFileTest, ExclusiveOpenCutsAFileLongerThanItsRecords) {
   EXPECT_EQ(ReadFile(path), table);
 }
 
+TEST_F(DbfFileTest, ExclusiveOpenNeverExtendsAShortFileNorCutsAReadOnlyOne) {
+  std::string path = dir_.File("S.DBF");
+  Bytes shorter = MakeTable(TwoFields(), 300);
+  shorter.resize(shorter.size() - 5000);  // the header counts records the file lacks
+  WriteFile(path, shorter);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 1), 0);
+  EXPECT_EQ(ReadFile(path), shorter);
+  ASSERT_EQ(Close(o), 0);
+
+  std::string readOnly = dir_.File("R.DBF");
+  Bytes longer = WithByte(MakeTable(TwoFields(), 3), kVersion, 0x43);
+  longer.resize(longer.size() + 9000, 'y');
+  WriteFile(readOnly, longer);
+  ASSERT_EQ(OpenTable(readOnly, &o, 1, 1), 0);
+  EXPECT_EQ(o.file->readOnly, 1);
+  EXPECT_EQ(ReadFile(readOnly), longer);
+}
+
 TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
   std::string path = dir_.File("P.DBF");
   WriteFile(path, MakeTable(TwoFields(), 3));
