@@ -761,6 +761,29 @@ TEST_F(DbfFileTest, RenameMovesTableMemoRegistryAndLocks) {
   EXPECT_EQ(Read(o.file, 1), RecordImage(1, 21));
 }
 
+TEST_F(DbfFileTest, FailedRenameKeepsTheTableUsableUnderItsName) {
+  std::string path = dir_.File("KEEP.DBF");
+  Bytes table = MakeTable(TwoFields(), 2);
+  WriteFile(path, table);
+  std::string taken = dir_.File("TAKEN.DBF");
+  WriteFile(taken, Bytes{'t'});
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  for (const std::string& to : {taken, dir_.File("NO/SUCH/DIR/T.DBF")}) {
+    SCOPED_TRACE(to);
+    EXPECT_NE(o.file->ops->Rename(o.file, to.c_str(), 0), 0);
+    EXPECT_EQ(o.file->failed, 0);
+    EXPECT_EQ(std::string(o.file->path), path);
+    EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(o.file));
+    EXPECT_EQ(o.lock->file->fileHandle, o.file->fileHandle);
+    EXPECT_EQ(Read(o.file, 2), RecordImage(2, 19));
+    Rewrite(o.file, 1, RecordImage(7, 19));
+  }
+  EXPECT_EQ(ReadFile(taken), Bytes{'t'}) << "an existing target is never replaced";
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_EQ(Slice(ReadFile(path), 97, 19), RecordImage(7, 19));
+}
+
 TEST_F(DbfFileTest, ShareModeChangeSwapsStrategyAndHolder) {
   std::string path = dir_.File("X.DBF");
   WriteFile(path, MakeTable(TwoFields(), 2));
