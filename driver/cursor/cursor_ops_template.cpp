@@ -1,8 +1,10 @@
 // The CursorOps template and the patches a cursor applies to its own copy.
+#include "cursor/cursor_blob.h"
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
 #include "cursor/navigation.h"
+#include "engine/binding.h"
 
 namespace {
 
@@ -11,6 +13,12 @@ namespace {
 template <typename... Args>
 Result NotBuilt(TableCursor*, Args...) {
   return ErrNotSupported;
+}
+
+// Index files cannot be read yet. One that is not there is told apart all the same, so that
+// the production-index procedure offers what suits a missing index.
+Result OpenIndexNotBuilt(TableCursor*, const char* path, uint16_t, uint16_t) {
+  return path && EngineFileExists(path) != 1 ? ErrIndexNotFound : ErrNotSupported;
 }
 
 // The record-changing slots of a read-only cursor.
@@ -41,7 +49,7 @@ const CursorOps kCursorOpsTemplate = {
     .SetToBookmark = SetToBookmark,
     .CompareBookmarks = CompareBookmarks,
     .CloneCursor = CloneCursor,
-    .OpenIndex = NotBuilt,
+    .OpenIndex = OpenIndexNotBuilt,
     .CloseIndex = NotBuilt,
     .empty19 = nullptr,
     .empty20 = nullptr,
@@ -59,13 +67,13 @@ const CursorOps kCursorOpsTemplate = {
     .empty32 = nullptr,
     .empty33 = nullptr,
     .empty34 = nullptr,
-    .OpenBlob = NotBuilt,
-    .GetBlobSize = NotBuilt,
-    .GetBlob = NotBuilt,
+    .OpenBlob = CursorOpenBlob,
+    .GetBlobSize = CursorGetBlobSize,
+    .GetBlob = CursorGetBlob,
     .PutBlob = NotBuilt,
     .TruncateBlob = NotBuilt,
-    .FreeBlob = NotBuilt,
-    .CloseAllBlobs = NotBuilt,
+    .FreeBlob = CursorFreeBlob,
+    .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
     .empty43 = nullptr,
     .AcquireTableLock = NotBuilt,

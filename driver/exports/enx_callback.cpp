@@ -58,38 +58,42 @@ bool OpenOwnLangDriver(ExpressionState* state) {
 }
 
 bool MakeFieldTables(ExpressionState* state) {
-  state->slots = static_cast<FieldSlot*>(EngineAllocZeroed(1, static_cast<uint32_t>((state->fieldCount ? state->fieldCount : 1) * sizeof(FieldSlot))));
+  const size_t slots = state->fieldCount ? state->fieldCount : 1;
+  state->slots = static_cast<FieldSlot*>(EngineAllocZeroed(1, static_cast<uint32_t>(slots * sizeof(FieldSlot))));
   if (!state->slots) return false;
   FieldNameTableInit(&state->names, state->slots, state->fieldCount);
   g_expr.currentFields = &state->names;
   return FieldNameTableFill(&state->names, state->fields, state->fieldCount, LangDriverOf(state)) == ExprOk;
 }
 
-bool Compile(ExpressionState* state) {
+ExprError Compile(ExpressionState* state) {
   CompileBuffer buffer;
   const uint32_t previous = g_eval.langDriver;
   g_eval.langDriver = LangDriverOf(state);
   const ExprError e = CompileExpression(state->text, CompileEnv{LangDriverOf(state), &state->names}, &buffer);
   g_eval.langDriver = previous;
-  if (e != ExprOk) return false;
+  if (e != ExprOk) return e;
   state->program = static_cast<CompiledExpr*>(EngineAllocZeroed(1, static_cast<uint32_t>(PackedSize(buffer))));
-  if (!state->program) return false;
+  if (!state->program) return ExprOutOfMemory;
   PackCompiledExpr(buffer, state->program);
-  return true;
+  return ExprOk;
 }
 
 // The key type and length from the probe result. A numeric field keys as a double when numbers
 // are not decimal keys, so its key is 8 bytes whatever the field's width.
-bool Probe(ExpressionState* state) {
+ExprError Probe(ExpressionState* state) {
   ObjectEvaluation evaluation(state, nullptr, 0);
-  const ExprValue* result = EvaluateExpression(state->program, nullptr);
-  if (!result || !DescribeResult(*result, state->numbersAsBcd, &state->keyType, &state->keyLength)) return false;
+  ExprError e = ExprOk;
+  const ExprValue* result = EvaluateExpression(state->program, &e);
+  if (!result) return e;
+  if (!DescribeResult(*result, state->numbersAsBcd, &state->keyType, &state->keyLength)) return ExprMemoInKey;
   if (state->keyType == kKeyNumericText) state->keyLength = kDoubleKeyLength;
-  return state->keyLength > 0;
+  return state->keyLength > 0 ? ExprOk : ExprWrongType;
 }
 
 uint16_t BuildObject(ExpressionRequest* request) {
   request->object = nullptr;
+  request->exprError = ExprOk;
   const size_t count = request->fieldCount;
   if (!request->text || !request->langDriverName || count > kMaxExpressionFields || (count && !request->fields) ||
       !ExpressionEngineRunning()) {
@@ -118,7 +122,10 @@ uint16_t BuildObject(ExpressionRequest* request) {
   request->fields = nullptr;  // the state's now
   FreeRequestBuffers(request);
 
-  if (!OpenOwnLangDriver(state) || !MakeFieldTables(state) || !Compile(state) || !Probe(state)) {
+  ExprError e = ExprOk;
+  if (!OpenOwnLangDriver(state) || !MakeFieldTables(state) || (e = Compile(state)) != ExprOk ||
+      (e = Probe(state)) != ExprOk) {
+    request->exprError = e;
     ReleaseExpressionObject(object);
     return kExprCallbackFailed;
   }

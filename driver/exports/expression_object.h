@@ -35,6 +35,9 @@ struct ExpressionRequest {
   char* langDriverName;    // kLangDriverNameBytes
   uint16_t numbersAsBcd;   // non-zero: numbers key as the 12-byte decimal form
   ExpressionObject* object;  // out
+  // out: the expression engine's error number that stopped a failed build (its compilation,
+  // its probe, or a result that makes no key), 0 for a success or any other failure.
+  uint16_t exprError;
 };
 
 using ExprKeyGenProc = uint16_t (*)(ExpressionObject*, const uint8_t* record, uint32_t recordNumber, uint8_t* key);

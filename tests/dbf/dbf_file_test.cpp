@@ -218,8 +218,8 @@ const Failure kFailures[] = {
      ErrBadLanguageDriver},
     {"MemoFileMissing", [](const std::string& p) { WriteFile(p, MemoTable(kVersionDbt3)); }, "T.DBF",
      ErrMemoFileMissing, false},
-    {"ForeignMemo", [](const std::string& p) { WriteFile(p, MemoTable(kVersionForeignMemo)); }, "T.DBF",
-     ErrForeignMemo, false},
+    {"ForeignMemoFileMissing", [](const std::string& p) { WriteFile(p, MemoTable(kVersionForeignMemo)); }, "T.DBF",
+     ErrMemoFileMissing, false},
     {"Enciphered", [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kCipherMark, 0xFF)); },
      "T.DBF", ErrNotSupported},
 };
@@ -313,7 +313,13 @@ TEST_F(DbfFileTest, PeerTablesGiveTheirLevelAndMemoForm) {
   EXPECT_EQ(std::string(o.file->memoPath), fixtures.File("PEOPLE3.DBT"));
   Bytes r = Read(o.file, 2);
   EXPECT_EQ(std::string(r.begin() + 1, r.begin() + 9), "Person 1");
-  EXPECT_EQ(OpenTable(fixtures.File("FOX.DBF"), nullptr), ErrForeignMemo);
+  Open fox;
+  ASSERT_EQ(OpenTable(fixtures.File("FOX.DBF"), &fox), 0);
+  EXPECT_EQ(fox.file->level, 25);
+  ASSERT_NE(fox.file->memo, nullptr);
+  EXPECT_EQ(fox.file->memo->ops->GetMemoInfo(fox.file->memo, &kind, nullptr, nullptr), 0);
+  EXPECT_EQ(kind, kMemoKindFpt);
+  EXPECT_EQ(std::string(fox.file->memoPath), fixtures.File("FOX.FPT"));
 }
 
 // A level-4 DBT file of one 512-byte block.

@@ -39,7 +39,7 @@ void ExpressionObjectTest::TearDown() {
 }
 
 uint16_t ExpressionObjectTest::Build(const std::string& text, bool numbersAsBcd, const char* langDriver,
-                                     ExpressionObject** object) {
+                                     ExpressionObject** object, uint16_t* exprError) {
   *object = nullptr;
   ExpressionRequest request{};
   request.fieldCount = static_cast<uint16_t>(fields_.size());
@@ -53,6 +53,7 @@ uint16_t ExpressionObjectTest::Build(const std::string& text, bool numbersAsBcd,
   EXPECT_EQ(request.fields, nullptr);
   EXPECT_EQ(request.langDriverName, nullptr);
   *object = request.object;
+  if (exprError) *exprError = request.exprError;
   return answer;
 }
 

@@ -14,8 +14,10 @@ class ExpressionObjectTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // The answer of kind 15 for a text; *object gets the object (null on failure).
-  uint16_t Build(const std::string& text, bool numbersAsBcd, const char* langDriver, ExpressionObject** object);
+  // The answer of kind 15 for a text; *object gets the object (null on failure), *exprError
+  // the request's error number.
+  uint16_t Build(const std::string& text, bool numbersAsBcd, const char* langDriver, ExpressionObject** object,
+                 uint16_t* exprError = nullptr);
   // An object that must build; it is released at tear-down.
   ExpressionObject* MustBuild(const std::string& text, bool numbersAsBcd = false, const char* langDriver = "VL437US0");
 

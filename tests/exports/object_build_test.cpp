@@ -71,25 +71,28 @@ struct FailingBuild {
   const char* name;
   const char* text;
   const char* langDriver;
+  uint16_t exprError;  // 0: the failure is no error of the expression
 };
 
 class FailingBuilds : public ExpressionObjectTest, public ::testing::WithParamInterface<FailingBuild> {};
 
 TEST_P(FailingBuilds, AnswerTwoAndLeaveNoObject) {
   ExpressionObject* object = nullptr;
-  EXPECT_EQ(Build(GetParam().text, true, GetParam().langDriver, &object), kExprCallbackFailed);
+  uint16_t exprError = 0xFFFF;
+  EXPECT_EQ(Build(GetParam().text, true, GetParam().langDriver, &object, &exprError), kExprCallbackFailed);
   EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(exprError, GetParam().exprError);
 }
 
 const FailingBuild kFailingBuilds[] = {
-    {"SyntaxError", "UPPER(NAME", "VL437US0"},
-    {"UnknownField", "UPPER(NOSUCH)", "VL437US0"},
-    {"EmptyText", "", "VL437US0"},
-    {"MemoValue", "NOTES", "VL437US0"},
-    {"MemoInAnExpression", "NOTES + NAME", "VL437US0"},
-    {"ProbeError", "BORN + NAME", "VL437US0"},
-    {"UnknownLanguageDriver", "NAME", "XX999XX0"},
-    {"UnknownLanguageDriverAfterCompiling", "UPPER(NOSUCH)", "XX999XX0"},
+    {"MissingClose", "UPPER(NAME", "VL437US0", 62},
+    {"UnknownField", "UPPER(NOSUCH)", "VL437US0", 167},
+    {"EmptyText", "", "VL437US0", 63},
+    {"MemoValue", "NOTES", "VL437US0", 32},
+    {"MemoInAnExpression", "NOTES + NAME", "VL437US0", 32},
+    {"ProbeError", "BORN + NAME", "VL437US0", 188},
+    {"UnknownLanguageDriver", "NAME", "XX999XX0", 0},
+    {"UnknownLanguageDriverBeforeCompiling", "UPPER(NOSUCH)", "XX999XX0", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Exports, FailingBuilds, ::testing::ValuesIn(kFailingBuilds),

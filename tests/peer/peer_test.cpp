@@ -34,12 +34,6 @@ std::vector<PeerTable> Tables() {
   return tables;
 }
 
-// Reading memo values and the choice a table with a memo file of another kind needs are not
-// offered by the driver yet; such a table is checked once they are.
-bool NotOfferedYet(const std::string& err) {
-  return err.find("(0x3001)") != std::string::npos || err.find("(0x2748)") != std::string::npos;
-}
-
 class PeerTest : public ::testing::TestWithParam<PeerTable> {};
 
 TEST_P(PeerTest, ExportReadsAsThePeersReadTheTable) {
@@ -48,7 +42,6 @@ TEST_P(PeerTest, ExportReadsAsThePeersReadTheTable) {
   for (const char* form : {"csv", "json"}) {
     const std::string file = home.File(std::string("out.") + (form[0] == 'c' ? "csv" : "jsonl"));
     OrvalRun r = RunOrval({"export", "--deleted", std::string("--") + form, file, table}, home);
-    if (r.status != 0 && NotOfferedYet(r.err)) GTEST_SKIP() << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     std::string out, err;
     int status = RunPythonFile(ORVAL_PEER_COMPARE, {table, file, GetParam().codePage}, home, &out, &err);

@@ -1,8 +1,9 @@
 // The memo file object a table owns: its first member points at its operation table, and every
 // operation takes the object first. The engine's BLOB service uses the same object. Opening,
-// flushing, renaming and closing the two DBT forms are here; the value operations answer
-// ErrNotSupported until they are built.
+// flushing, renaming and closing the two DBT forms and the FPT form, and reading values from
+// them, are here; the writing value operations answer ErrNotSupported until they are built.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/engine_services.h"
@@ -34,6 +35,14 @@ struct MemoFile {
 // Memo kinds as GetMemoInfo reports them.
 constexpr uint16_t kMemoKindLevel3 = 3;
 constexpr uint16_t kMemoKindLevel4 = 4;
+constexpr uint16_t kMemoKindFpt = 205;
+
+// A record's memo field: the value's first block as decimal digits, right-aligned after blanks.
+constexpr size_t kMemoReferenceSize = 10;
+
+// Reads the block number of a reference (null or blank: 0): leading blanks skipped, digits up to
+// the first other byte. False when the number does not fit 32 bits, which no file can hold.
+bool ParseMemoReference(const uint8_t* reference, uint32_t* block);
 
 // The level-3 DBT file: 512-byte blocks, the next free block in bytes 0..3 of the header.
 struct Dbt3Memo {
@@ -45,6 +54,7 @@ struct Dbt3Memo {
   uint16_t openMode;       // 16 exclusive, 64 shared
   uint16_t readOnly;
   char path[kMaxPath + 1];
+  uint8_t scanBuffer[4096];  // the length scan reads this much at a time
 };
 
 // The level-4 DBT file: blocks of the size its header gives, a free list of block runs.
@@ -67,9 +77,25 @@ struct Dbt4Memo {
   MemoFileOps opsTable;
 };
 
+// The FPT file another program wrote: big-endian header of next free block and block size,
+// values with a type and a data length and no terminator.
+struct FptMemo {
+  const MemoFileOps* ops;
+  uint32_t nextFree;       // cached when not shared
+  uint32_t pendingLength;
+  uint16_t firstChunk;
+  uint16_t fileHandle;
+  uint16_t shared;
+  uint16_t blockSize;
+  uint16_t readOnly;
+  char path[kMaxPath + 1];
+};
+
 // Open the memo file at path (readOnly 1: for reading only; shareMode 1 exclusive, else shared;
 // shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing.
 // Failures are reported with the memo file's path.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared,
                     const uint16_t* tableKey, MemoFile** out);
+// A header whose block size is 0 answers ErrMemoVersion.
+Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);

@@ -1,44 +1,21 @@
-// Opening, flushing and closing the two DBT memo forms.
+// Opening, flushing, renaming and closing the two DBT memo forms.
 #include <cstring>
 
 #include "engine/binding.h"
 #include "frame/byte_order.h"
-#include "storage/memo/memo_file.h"
+#include "storage/memo/memo_internal.h"
 
 namespace {
 
-constexpr uint16_t kContextFilePath = 0x3F10;
+using memo::CopyPath;
+using memo::OpenFile;
+using memo::ReadAt;
+using memo::Report;
+
 constexpr uint32_t kDbt3BlockSize = 512;
 constexpr size_t kDbt4HeaderSize = 24;
 constexpr size_t kDbt4BlockSizeAt = 20;
 constexpr size_t kDbt4CipherAt = 22;
-
-Result Report(const char* path, Result code) {
-  EngineErrorReset();
-  EngineReportError(7, code, kContextFilePath, reinterpret_cast<uintptr_t>(path), 0, 0);
-  return code;
-}
-
-Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t* handle, uint16_t* openMode) {
-  *openMode = shareMode == 1 ? 16 : 64;
-  Result r = readOnly == 1 ? EngineFileOpenReadOnly(path, *openMode, handle, 0) : EngineFileOpen(path, *openMode, handle, 0);
-  return r == ErrCannotOpen ? Result{ErrMemoFileMissing} : r;
-}
-
-Result ReadAt(uint16_t handle, uint32_t position, uint8_t* buffer, uint32_t count) {
-  uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, 0, &at) != 0 || EngineFileReadCount(handle, buffer, count, &done) != 0 ||
-      done != count)
-    return ErrReadFailed;
-  return 0;
-}
-
-bool CopyPath(char* to, const char* path) {
-  size_t n = std::strlen(path);
-  if (n > kMaxPath) return false;
-  std::memcpy(to, path, n + 1);
-  return true;
-}
 
 template <typename... A>
 Result NotBuilt(MemoFile*, A...) {
@@ -100,9 +77,12 @@ Result Dbt3Info(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* block
   return 0;
 }
 
+// Level 3 never gives blocks back: space returns only when the table is packed.
+Result Dbt3FreeValue(MemoFile*, const uint8_t*) { return 0; }
+
 const MemoFileOps kDbt3Ops = {
-    NotBuilt, NotBuilt, NotBuilt, NotBuilt, NotBuilt, Dbt3Close,
-    NotBuilt, NotBuilt, Dbt3Flush, Dbt3Info,  NotBuilt, Rename<Dbt3Memo>,
+    NotBuilt,  NotBuilt, memo::Dbt3ReadValueData, memo::Dbt3GetValueLength, Dbt3FreeValue, Dbt3Close,
+    NotBuilt,  NotBuilt, Dbt3Flush,               Dbt3Info,                 NotBuilt,      Rename<Dbt3Memo>,
 };
 
 // Level 4.
@@ -125,9 +105,10 @@ Result Dbt4Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blo
   return 0;
 }
 
+// Slot 2 is set at open: the plain read, or for an enciphered file none yet.
 const MemoFileOps kDbt4Ops = {
-    NotBuilt, NotBuilt, NotBuilt, NotBuilt, NotBuilt, Dbt4Close,
-    NotBuilt, NotBuilt, Dbt4Flush, Dbt4Info,  NotBuilt, Rename<Dbt4Memo>,
+    NotBuilt, NotBuilt, NotBuilt,  memo::Dbt4GetValueLength, NotBuilt, Dbt4Close,
+    NotBuilt, NotBuilt, Dbt4Flush, Dbt4Info,                 NotBuilt, Rename<Dbt4Memo>,
 };
 
 }  // namespace
@@ -186,6 +167,7 @@ Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
     // 4-byte words.
     if (d->blockSize < 8 || (d->enciphered && (d->blockSize < 16 || d->blockSize % 4 != 0))) r = ErrMemoVersion;
   }
+  if (r == 0 && !d->enciphered) d->opsTable.ReadValueData = memo::Dbt4ReadValueData;
   if (r == 0 && d->enciphered) {
     d->stagingBlock = static_cast<uint8_t*>(EngineAllocZeroed(1, d->blockSize));
     if (!d->stagingBlock) r = ErrNoMemory;

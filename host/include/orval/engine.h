@@ -89,6 +89,7 @@ class ORVAL_PUBLIC Engine {
   friend struct CallbackBridge;
   friend class Database;
   friend class Cursor;
+  friend class Expression;
   Engine();
   Status Load(const EngineOptions& options);
   void Unload();

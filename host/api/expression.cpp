@@ -1,0 +1,157 @@
+// Expressions through the driver's exported expression objects, reached by name in the driver
+// module the Engine loaded, under the Engine's lock.
+#include "orval/expression.h"
+
+#include <dlfcn.h>
+
+#include <bit>
+#include <cstring>
+
+#include "engine_driver.h"
+#include "exports/expression_object.h"
+#include "frame/result_codes.h"
+
+namespace orval {
+
+namespace {
+
+constexpr double kBlankDateKey = 1.0E+100;
+
+double DoubleOf(const std::vector<uint8_t>& key) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8 && i < static_cast<int>(key.size()); ++i) bits |= uint64_t{key[i]} << (8 * i);
+  return std::bit_cast<double>(bits);
+}
+
+// The calendar date of a Julian day number.
+Date DateOfDay(int64_t day) {
+  int64_t l = day + 68569;
+  const int64_t n = 4 * l / 146097;
+  l -= (146097 * n + 3) / 4;
+  const int64_t i = 4000 * (l + 1) / 1461001;
+  l = l - 1461 * i / 4 + 31;
+  const int64_t j = 80 * l / 2447;
+  Date d;
+  d.day = static_cast<uint16_t>(l - 2447 * j / 80);
+  l = j / 11;
+  d.month = static_cast<uint16_t>(j + 2 - 12 * l);
+  d.year = static_cast<int32_t>(100 * (n - 49) + i + l);
+  return d;
+}
+
+// The table's record image as the driver holds it: the delete flag, then every field.
+std::vector<uint8_t> RecordImage(const Cursor& cursor) {
+  std::vector<uint8_t> image(cursor.properties().recordSize, ' ');
+  if (!image.empty() && cursor.deleted()) image[0] = '*';
+  for (const Field& f : cursor.fields()) {
+    std::string_view bytes = cursor.FieldBytes(f.number);
+    if (f.offset + bytes.size() <= image.size()) std::memcpy(image.data() + f.offset, bytes.data(), bytes.size());
+  }
+  return image;
+}
+
+}  // namespace
+
+struct Expression::Object {
+  ExpressionObject* object = nullptr;
+};
+
+Expression::Expression(Engine* engine) : engine_(engine), object_(std::make_unique<Object>()) {}
+
+Expression::~Expression() {
+  if (!object_->object) return;
+  std::lock_guard lock(engine_->mutex_);
+  // After shutdown the driver's memory went with it.
+  if (engine_->driver_->object) object_->object->release(object_->object);
+}
+
+Status Expression::Compile(Engine* engine, const Cursor& cursor, const std::string& text, bool numbersAsBcd,
+                           std::unique_ptr<Expression>* expression, CompileFailure* failure) {
+  if (!engine || !expression) return Status(ErrInvalidParameter);
+  expression->reset();
+  if (failure) *failure = CompileFailure{};
+  if (text.size() >= kExpressionTextBytes) return Status(ErrInvalidParameter, "the expression is longer than 220 characters");
+  const std::vector<Field>& fields = cursor.fields();
+  if (fields.size() > kMaxExpressionFields) return Status(ErrTooManyFields);
+  std::lock_guard lock(engine->mutex_);
+  if (Status s = engine->BeginDriverCall(); !s.ok()) return s;
+  auto enx = reinterpret_cast<uint16_t (*)(uint16_t, uint32_t, ExpressionRequest*)>(
+      dlsym(engine->driver_->module, "ENX_CALLBACK"));
+  if (!enx) return Status(ErrEntryNotFound, "the driver module has no ENX_CALLBACK");
+
+  ExpressionRequest request{};
+  request.fieldCount = static_cast<uint16_t>(fields.size());
+  if (enx(kExprRequestBuffers, 0, &request) != 0) return Status(ErrNoMemory);
+  std::memcpy(request.text, text.c_str(), text.size() + 1);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FieldDesc& d = request.fields[i];
+    d.number = fields[i].number;
+    std::strncpy(d.name, fields[i].name.c_str(), sizeof d.name - 1);
+    d.type = fields[i].physicalType;
+    d.units1 = fields[i].width;
+    d.units2 = fields[i].decimals;
+    d.offset = fields[i].offset;
+    d.length = fields[i].width;
+  }
+  std::strncpy(request.langDriverName, cursor.properties().languageDriver.c_str(), kLangDriverNameBytes - 1);
+  request.numbersAsBcd = numbersAsBcd ? 1 : 0;
+  if (enx(kExprBuildObject, 0, &request) != 0 || !request.object) {
+    if (failure) failure->exprError = request.exprError;
+    if (request.exprError == 0) return Status(ErrNotSupported, "the expression object cannot be made");
+    return Status(ErrNotSupported, "the expression does not compile (expression error " +
+                                       std::to_string(request.exprError) + ")");
+  }
+  std::unique_ptr<Expression> e(new Expression(engine));
+  e->object_->object = request.object;
+  if (request.object->keyInfo(request.object, &e->keyType_, &e->keyLength_, nullptr, nullptr) != 0)
+    return Status(ErrKeyBuildFailed);
+  *expression = std::move(e);
+  return Status();
+}
+
+Status Expression::Key(const Cursor& cursor, std::vector<uint8_t>* key) {
+  if (!key) return Status(ErrInvalidParameter);
+  if (!cursor.onRecord()) return Status(ErrNoCurrentRecord);
+  std::lock_guard lock(engine_->mutex_);
+  if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+  const std::vector<uint8_t> image = RecordImage(cursor);
+  key->assign(keyLength_, 0);
+  ExpressionObject* o = object_->object;
+  if (o->keyGen(o, image.data(), cursor.recordNumber(), key->data()) != 0)
+    return Status(ErrKeyBuildFailed, "the expression cannot be evaluated for record " +
+                                         std::to_string(cursor.recordNumber()));
+  return Status();
+}
+
+Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
+  if (!value) return Status(ErrInvalidParameter);
+  if (keyType_ == kKeyDecimal) return Status(ErrNotSupported, "decimal keys give no value");
+  std::vector<uint8_t> key;
+  if (Status s = Key(cursor, &key); !s.ok()) return s;
+  *value = ExpressionValue{};
+  switch (keyType_) {
+    case kKeyBoolean:
+      value->type = ExpressionValue::Type::Boolean;
+      value->boolean = !key.empty() && key[0] == 'T';
+      break;
+    case kKeyDate: {
+      value->type = ExpressionValue::Type::Date;
+      const double day = DoubleOf(key);
+      value->blank = day == kBlankDateKey;
+      if (!value->blank) value->date = DateOfDay(static_cast<int64_t>(day));
+      break;
+    }
+    case kKeyNumber:
+    case kKeyNumberField:
+      value->type = ExpressionValue::Type::Number;
+      value->number = DoubleOf(key);
+      break;
+    default:
+      value->type = ExpressionValue::Type::Text;
+      value->text.assign(key.begin(), key.end());
+      break;
+  }
+  return Status();
+}
+
+}  // namespace orval
