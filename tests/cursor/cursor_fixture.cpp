@@ -67,8 +67,7 @@ void CursorTest::WriteTable(const std::string& name, const std::vector<dbf::NewF
   b.insert(b.end(), static_cast<size_t>(records) * recordLength, ' ');
   b.push_back(dbf::kEofByte);
   StoreLe32(b.data() + dbf::kRecordCount, records);
-  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  WriteFile(name, b);
 }
 
 bool CursorTest::Exists(const std::string& name) const {
@@ -79,6 +78,23 @@ bool CursorTest::Exists(const std::string& name) const {
 Bytes CursorTest::ReadFile(const std::string& name) const {
   std::ifstream in(Path(name), std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void CursorTest::WriteFile(const std::string& name, const Bytes& bytes) const {
+  std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void CursorTest::PutRecord(const std::string& name, uint32_t recNo, const std::string& record) const {
+  Bytes b = ReadFile(name);
+  ASSERT_GE(b.size(), dbf::kHeaderSize);
+  const uint16_t headerLength = LoadLe16(b.data() + dbf::kHeaderLength);
+  const uint16_t recordLength = LoadLe16(b.data() + dbf::kRecordLength);
+  ASSERT_EQ(record.size(), recordLength);
+  const size_t at = headerLength + size_t{recordLength} * (recNo - 1);
+  ASSERT_LE(at + recordLength, b.size());
+  std::memcpy(b.data() + at, record.data(), recordLength);
+  WriteFile(name, b);
 }
 
 Result CursorTest::Open(const std::string& name, TableCursor** cursor, uint16_t openMode, uint16_t shareMode,

@@ -59,6 +59,10 @@ class CursorTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_.File(name); }
   bool Exists(const std::string& name) const;
   Bytes ReadFile(const std::string& name) const;
+  void WriteFile(const std::string& name, const Bytes& bytes) const;
+  // Replaces the bytes of record recNo (1-based, delete flag included) of a table written by
+  // WriteTable.
+  void PutRecord(const std::string& name, uint32_t recNo, const std::string& record) const;
 
   Result Open(const std::string& name, TableCursor** cursor, uint16_t openMode = 0, uint16_t shareMode = 0,
               uint16_t translationMode = 0, uint16_t temporary = 0);

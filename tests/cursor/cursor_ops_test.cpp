@@ -38,6 +38,7 @@ using CursorOpsTest = CursorTest;
 
 TEST_F(CursorOpsTest, ReadOnlyPatchesOnlyTheChangingSlotsOfItsOwnCopy) {
   WriteTable("CUST.DBF", KnownFields(), 2);
+  PutRecord("CUST.DBF", 2, " ALPHA        12.50T20261222");
   TableCursor* ro = OpenOk("CUST.DBF", kOpenReadOnly);
   TableCursor* rw = OpenOk("CUST.DBF", kOpenReadWrite);
   ASSERT_NE(ro, nullptr);
@@ -69,6 +70,18 @@ TEST_F(CursorOpsTest, ReadOnlyPatchesOnlyTheChangingSlotsOfItsOwnCopy) {
   uint16_t mode = 9;
   EXPECT_EQ(ro->ops->GetProp(ro, 0x02050002, 2, &mode, nullptr), 0);
   EXPECT_EQ(mode, 0);
+  // And still reading records and their fields.
+  ASSERT_EQ(ro->ops->SetToRecNo(ro, 2, nullptr), 0);
+  ASSERT_EQ(ro->ops->GetRecord(ro, 0, record, nullptr), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 28), " ALPHA        12.50T20261222");
+  ASSERT_EQ(ro->ops->SetProp(ro, 0x00050005, 2, 0), 0);
+  double amount = 0;
+  uint16_t blank = 9;
+  ASSERT_EQ(ro->ops->GetField(ro, 2, record, &amount, &blank), 0);
+  EXPECT_EQ(amount, 12.5);
+  EXPECT_EQ(blank, 0);
+  ASSERT_EQ(ro->ops->GetPriorRecord(ro, 0, record, nullptr), 0);
+  EXPECT_EQ(record[1], ' ');
 }
 
 TEST_F(CursorOpsTest, FieldMapPutsItsImageRoutinesIntoTheCursorsSlots) {
@@ -118,7 +131,10 @@ TEST_F(CursorOpsTest, SlotsOfLaterPartsAnswerNotSupported) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->ops->OpenIndex(c, "X.MDX", 0, 0), ErrNotSupported);
+  // Index files: one that is missing is told apart from one that cannot be read yet.
+  EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrIndexNotFound);
+  WriteFile("X.MDX", Bytes(512, 0));
+  EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrNotSupported);
   EXPECT_EQ(c->ops->AcquireTableLock(c, 1), ErrNotSupported);
   // Value slots answered from the cursor's own fields.
   EXPECT_EQ(c->ops->GetBookmarkSize(c), 6);

@@ -93,15 +93,16 @@ class ProductionIndexTest : public CursorTest {
   }
   // A cursor on a table without the flag, for running the procedure with any failure.
   TableCursor* Plain() { return OpenOk("PLAIN.DBF"); }
+  // An index file beside CUST.DBF that the driver cannot read yet: "kind not supported".
+  void PutUnreadableIndex() { WriteFile("CUST.MDX", Bytes(512, 0)); }
   Result Run(TableCursor* c, Result failing) { return ProductionIndexProcedure(c, failing, "/nowhere/PLAIN.MDX"); }
 };
 
-// The index cannot be opened yet (index orders are not built): the open hands "kind not
-// supported" to the procedure.
+// CUST.DBF announces a production index, and CUST.MDX is not there.
 TEST_F(ProductionIndexTest, WithoutAnAnswerTheOpenFailsAndLeavesNothingOpen) {
   const size_t registered = host::RegisteredCursorCount();
   TableCursor* c = reinterpret_cast<TableCursor*>(1);
-  EXPECT_EQ(Open("CUST.DBF", &c), ErrNotSupported);
+  EXPECT_EQ(Open("CUST.DBF", &c), ErrIndexNotFound);
   EXPECT_EQ(c, nullptr);
   EXPECT_EQ(host::RegisteredCursorCount(), registered);
   EXPECT_EQ(XBFINDOBJ(nullptr, kRegistryDbfFile), 0u);
@@ -120,7 +121,8 @@ TEST_F(ProductionIndexTest, ChoiceOneOpensReadOnlyWithoutOrdersAndIsRemembered) 
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(prompt_.calls, 1);
-  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 2);  // kind not supported: no third choice
+  EXPECT_EQ(TextAt(prompt_.lastBlock, kRequestMessage), Message(0x200));
+  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 3);
   EXPECT_EQ(c->openMode, kOpenReadOnly);
   EXPECT_EQ(c->orders, nullptr);
   EXPECT_EQ(c->ops->InsertRecord(c, 0, nullptr, 0), ErrReadOnlyTable);
@@ -188,6 +190,7 @@ TEST_F(ProductionIndexTest, WithoutAHandlerTheAnswerIsGiveUp) {
 }
 
 TEST_F(ProductionIndexTest, ChoiceThreeIsGivingUpWhereItIsNotOffered) {
+  PutUnreadableIndex();
   AnswerPrompts();
   prompt_.choice = 3;
   TableCursor* c = nullptr;
@@ -206,33 +209,48 @@ TEST_F(ProductionIndexTest, ChoiceThreeWithoutCdxMeansOpenWithoutTheIndex) {
   EXPECT_EQ(c->openMode, kOpenReadWrite);
 }
 
-TEST_F(ProductionIndexTest, OpenWithoutTheIndexClearsTheHeaderFlagForGood) {
-  SetSessionWord(kRememberedIndexAnswer | kIndexActionClearFlag);
+TEST_F(ProductionIndexTest, ChoiceThreeForAMissingIndexClearsTheHeaderFlagForGood) {
+  AnswerPrompts();
+  prompt_.choice = 3;
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(TextAt(prompt_.lastBlock, RequestKeywordOffset(2)), Message(0x203));
   EXPECT_EQ(c->openMode, kOpenReadWrite);
   EXPECT_EQ(c->file->hasProductionIndex, 0);
   ASSERT_EQ(Close(c), 0);
   EngineCacheReleaseClass(kCacheClassDbf);
   EXPECT_EQ(ReadFile("CUST.DBF")[28], 0);
-  // The header no longer announces an index: the next open asks nothing.
+  // Nothing is remembered any more, and the header no longer announces an index: the next
+  // open asks nothing.
   SetSessionWord(0);
-  AnswerPrompts();
-  EXPECT_NE(OpenOk("CUST.DBF"), nullptr);
-  EXPECT_EQ(prompt_.calls, 0);
+  TableCursor* again = OpenOk("CUST.DBF");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(again->openMode, kOpenReadWrite);
 }
 
+// Rebuild is no choice for a missing index without a CDX file.
 TEST_F(ProductionIndexTest, InvalidSessionAnswerIsForgottenAndTheUserAsked) {
   AnswerPrompts();
   prompt_.choice = 1;
-  TableCursor* c = Plain();
-  ASSERT_NE(c, nullptr);
-  // Rebuild is no choice for a missing index without a CDX file.
   SetSessionWord(0x100 | kRememberedIndexAnswer | kIndexActionRebuild);
-  EXPECT_EQ(Run(c, ErrIndexNotFound), 0);
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
   EXPECT_EQ(prompt_.calls, 1);
   EXPECT_EQ(c->openMode, kOpenReadOnly);
   EXPECT_EQ(SessionWord(), 0x100u | kRememberedIndexAnswer | kIndexActionReadOnly);
+}
+
+TEST_F(ProductionIndexTest, InvalidSessionAnswerStaysForgottenWhenTheNewOneIsNotToBeKept) {
+  AnswerPrompts();
+  prompt_.choice = 1;
+  prompt_.clearRemember = true;
+  SetSessionWord(0x100 | kRememberedIndexAnswer | kIndexActionRebuild);
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(SessionWord(), 0x100u | kIndexActionRebuild);
 }
 
 TEST_F(ProductionIndexTest, ValidSessionAnswerIsTakenWithoutAsking) {

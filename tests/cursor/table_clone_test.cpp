@@ -65,6 +65,75 @@ TEST_F(CloneTest, CloneSharesTheFileAndHasItsOwnEverythingElse) {
   EXPECT_EQ(src->currentRecNo, 2u);
 }
 
+// Record n of a KnownFields table whose NAME is "Rn".
+std::string NamedRecord(int n) {
+  std::string r = " R" + std::to_string(n);
+  r.resize(28, ' ');
+  return r;
+}
+
+std::string NameOf(TableCursor* c, const std::string& record) {
+  char name[11] = {};
+  uint16_t blank = 0;
+  EXPECT_EQ(c->ops->GetField(c, 1, reinterpret_cast<const uint8_t*>(record.data()), name, &blank), 0);
+  return name;
+}
+
+class CloneReadingTest : public CursorTest {
+ protected:
+  void SetUp() override {
+    CursorTest::SetUp();
+    WriteTable("CUST.DBF", KnownFields(), 4);
+    for (int n = 1; n <= 4; ++n) PutRecord("CUST.DBF", n, NamedRecord(n));
+  }
+  // The NAME of the record a step reads, or the step's result code.
+  std::string Step(TableCursor* c, bool forward) {
+    std::string record(28, '#');
+    auto* buffer = reinterpret_cast<uint8_t*>(record.data());
+    Result r = forward ? c->ops->GetNextRecord(c, 0, buffer, nullptr) : c->ops->GetPriorRecord(c, 0, buffer, nullptr);
+    return r ? "error " + std::to_string(r) : NameOf(c, record);
+  }
+};
+
+TEST_F(CloneReadingTest, CloneReadsTheSameNextRecordAndThenGoesItsOwnWay) {
+  TableCursor* src = OpenOk("CUST.DBF", 0, 0, kModeLogical);
+  ASSERT_NE(src, nullptr);
+  EXPECT_EQ(Step(src, true), "R1");
+  TableCursor* clone = nullptr;
+  ASSERT_EQ(src->ops->CloneCursor(src, 0, &clone), 0);
+  Keep(clone);
+  EXPECT_EQ(Step(clone, true), "R2");
+  EXPECT_EQ(Step(clone, true), "R3");
+  EXPECT_EQ(Step(src, true), "R2");  // the source stayed where it was
+  EXPECT_EQ(Step(clone, true), "R4");
+  EXPECT_EQ(Step(clone, true), "error " + std::to_string(ErrEndOfTable));
+  EXPECT_EQ(Step(src, false), "R1");
+  EXPECT_EQ(Step(clone, false), "R4");
+}
+
+TEST_F(CloneReadingTest, ClosingOneOfTwoCursorsLeavesTheOtherReading) {
+  TableCursor* a = OpenOk("CUST.DBF", 0, 0, kModeLogical);
+  TableCursor* b = OpenOk("CUST.DBF", 0, 0, kModeLogical);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Step(a, true), "R1");
+  EXPECT_EQ(Step(b, true), "R1");
+  DbfFile* file = b->file;
+  ASSERT_EQ(Close(a), 0);
+  EXPECT_EQ(file->useCount, 1);
+  EXPECT_EQ(Step(b, true), "R2");
+  EXPECT_EQ(Step(b, true), "R3");
+  uint32_t count = 0;
+  ASSERT_EQ(b->ops->GetRecordCount(b, &count), 0);
+  EXPECT_EQ(count, 4u);
+  // And the other way round: the cursor that stays is the first one.
+  TableCursor* c = OpenOk("CUST.DBF", 0, 0, kModeLogical);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Step(c, true), "R1");
+  ASSERT_EQ(Close(b), 0);
+  EXPECT_EQ(Step(c, true), "R2");
+}
+
 TEST_F(CloneTest, ReadOnlyCloneOfAWritableCursorAndTheOtherWayRound) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* rw = OpenOk("CUST.DBF");

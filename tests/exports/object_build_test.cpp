@@ -4,6 +4,7 @@
 #include <string>
 
 #include "expr/eval_context.h"
+#include "frame/dispatch_table.h"
 #include "expression_fixture.h"
 
 namespace {
@@ -126,6 +127,22 @@ TEST_F(ExpressionObjectTest, ReleaseForgetsTheObjectsFieldNames) {
   EXPECT_EQ(object->release(object), 0);
   EXPECT_EQ(ENX_ISEXPREQUAL("name", "NAME"), 0) << "no field names once it is gone";
   EXPECT_EQ(ENX_ISEXPREQUAL("'a'", "'a'"), 1);
+}
+
+TEST_F(ExpressionObjectTest, AfterShutdownNothingIsBuiltOrEvaluated) {
+  ExpressionObject* object = nullptr;
+  ASSERT_EQ(Build("UPPER(NAME)", false, "VL1252WE", &object), 0);
+  ASSERT_EQ(driver_->dispatchTable->Shutdown(driver_), 0);
+  driver_ = nullptr;
+  uint8_t key[20];
+  EXPECT_EQ(object->keyGen(object, Record(), 1, key), kExprCallbackFailed);
+  uint16_t holds = 9;
+  EXPECT_EQ(object->recFilter(object, Record(), 1, &holds), kExprCallbackFailed);
+  EXPECT_EQ(ENX_ISEXPREQUAL("1", "1"), 0);
+  EXPECT_EQ(object->release(object), 0);
+  ExpressionObject* late = nullptr;
+  EXPECT_EQ(Build("1", false, "VL437US0", &late), kExprCallbackFailed);
+  EXPECT_EQ(late, nullptr);
 }
 
 }  // namespace

@@ -91,6 +91,28 @@ const ProgramCase kOperands[] = {
 INSTANTIATE_TEST_SUITE_P(Operands, EmittedProgram, ::testing::ValuesIn(kOperands),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Index keys and conditions of the kinds tables use.
+const ProgramCase kExamples[] = {
+    {"UpperKey", "UPPER(NAME)", "field NAME; call UPPER; end"},
+    {"KeyOfTwoFields", "UPPER(NAME)+DTOS(BIRTH)", "field NAME; call UPPER; field BIRTH; call DTOS; +; end"},
+    {"NumberAndTextKey", "STR(AMOUNT,10,2)+NAME",
+     "field AMOUNT; int 10; int 2; argc 3; call STR; field NAME; +; end"},
+    {"Deleted", "DELETED()", "argc 0; call DELETED; end"},
+    {"NotDeleted", ".NOT. DELETED()", "argc 0; call DELETED; not; end"},
+    {"TextAndNumberCondition", "NAME = 'SMITH' .AND. QTY > 30",
+     "field NAME; str 'SMITH'; =; and @26; field QTY; int 30; >; endlog; end"},
+    {"DateTextOrLogical", "DTOS(BIRTH) >= '19940101' .OR. PAID",
+     "field BIRTH; call DTOS; str '19940101'; >=; or @24; field PAID; endlog; end"},
+    {"DateArithmetic", "BIRTH + 30 > {01/01/95}", "field BIRTH; int 30; +; date 2449719; >; end"},
+    {"Arithmetic", "AMOUNT * 2 + QTY / 4 - 1",
+     "field AMOUNT; int 2; *; field QTY; int 4; /; +; int 1; -; end"},
+    {"Concatenation", "NAME + 'x' - NAME", "field NAME; str 'x'; +; field NAME; -; end"},
+    {"Containment", "'MI' $ UPPER(NAME) .AND. .NOT. DELETED()",
+     "str 'MI'; field NAME; call UPPER; $; and @30; argc 0; call DELETED; not; endlog; end"},
+};
+INSTANTIATE_TEST_SUITE_P(Examples, EmittedProgram, ::testing::ValuesIn(kExamples),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct ErrorCase {
   const char* name;
   const char* text;

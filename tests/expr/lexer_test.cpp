@@ -45,7 +45,7 @@ TEST_F(LexerTest, LettersFollowTheLanguageDriver) {
 }
 
 TEST_F(LexerTest, DottedWords) {
-  EXPECT_EQ(Tokens(".t. .Y. .n. .F."), "T:t T:Y F:n F:F");
+  EXPECT_EQ(Tokens(".t. .T. .y. .Y. .n. .N. .f. .F."), "T:t T:T T:y T:Y F:n F:N F:f F:F");
   EXPECT_EQ(Tokens(".x."), ".id:.x ArText:.");
   EXPECT_EQ(Tokens(".and. .Or. .NOT."), ".AND.:and .OR.:Or .NOT.:NOT");
   EXPECT_EQ(Tokens(".andx."), ".id:.andx ArText:.");

@@ -38,6 +38,18 @@ bool IsDefaultDriverName(uint32_t ld) {
   return std::strcmp(name, "VL437US0") == 0 || std::strcmp(name, "ascii") == 0;
 }
 
+// Units 1 of a field's engine view: the width for text, floats, lock stamps and raw bytes; a
+// 16-bit integer, a boolean, a date and a BLOB are one value.
+uint16_t LogicalUnits1(const DbfField& d) {
+  switch (d.logicalType) {
+    case LogText:
+    case LogFloat:
+    case LogBytes:
+    case LogLockInfo: return d.width;
+    default: return 1;
+  }
+}
+
 // The engine's view of the fields: physical and logical descriptors, the tag flags.
 Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
   size_t n = f->fieldCount;
@@ -56,7 +68,8 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
     std::memcpy(p.name, d.name, sizeof d.name);
     std::memcpy(l.name, d.name, sizeof d.name);
     p.type = d.nativeType;
-    p.units1 = l.units1 = d.width;
+    p.units1 = d.width;
+    l.units1 = LogicalUnits1(d);
     p.units2 = l.units2 = (d.nativeType == kTypeNumeric || d.nativeType == kTypeFloat) ? d.decimals : 0;
     p.offset = d.offset;
     p.length = d.width;
