@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "adapter/adapter_ops.h"
+#include "storage/index/tag_key.h"
 
 struct IndexOrder;
 
@@ -22,5 +23,7 @@ Result OrderMatchesOrder(IndexOrder* order, IndexOrder* other, uint16_t* match);
 // Finds other's order in cursor and lets it take other's position.
 Result OrderFindCopy(TableCursor* cursor, IndexOrder* other, IndexOrder** order);
 
-// The key buffer an order key is built into: keys are at most 100 bytes.
+// The buffer an order key is built into. It holds every key only because tags refuse longer
+// keys when they are opened.
 constexpr uint16_t kOrderKeyBuffer = 104;
+static_assert(kOrderKeyBuffer >= kMaxKeyLength);

@@ -443,24 +443,39 @@ TEST_P(DbfFileBoth, DroppedAppendLeavesTheFileAsItWas) {
   EXPECT_EQ(ReadFile(path), table);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, DbfFileBoth, ::testing::ValuesIn(kModes), ModeName);
-
-TEST_F(DbfFileTest, DataEndingOnABlockBoundaryGetsTheWholeBlockAndThenTheEofByte) {
-  // Header 65 bytes, records of 29: 139 records end at byte 4096.
-  std::string path = dir_.File("B.DBF");
-  std::vector<NewField> fields = {{"T", kTypeCharacter, 28, 0, 0}};
-  WriteFile(path, MakeTable(fields, 138));
-  Open o;
-  ASSERT_EQ(OpenTable(path, &o), 0);
-  uint32_t first = 0;
-  ASSERT_EQ(o.file->ops->AppendRecords(o.file, 1, &first), 0);
-  Rewrite(o.file, first, RecordImage(first, 29));
-  ASSERT_EQ(o.file->ops->Flush(o.file), 0);
-  Bytes disk = ReadFile(path);
-  ASSERT_EQ(disk.size(), 4097u);
-  EXPECT_EQ(Slice(disk, 4096 - 29, 29), RecordImage(139, 29));
-  EXPECT_EQ(disk[4096], kEofByte);
+// Appends whose data end falls on, just before and just after the end of a 4096-byte block
+// (header 65 bytes, one field): the file ends with exactly one 0x1A after the records.
+TEST_P(DbfFileBoth, EndOfFileByteAtTheBlockBoundary) {
+  const struct {
+    uint8_t width;     // of the one field: records of width + 1 bytes
+    uint32_t records;  // before the append of one
+    size_t dataEnd;    // after it
+  } cases[] = {{28, 138, 4096}, {30, 129, 4095}, {30, 130, 4126}, {26, 300, 8192}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "data ends at " << c.dataEnd);
+    char name[16];
+    std::snprintf(name, sizeof name, "B%zu.DBF", c.dataEnd);
+    std::string path = dir_.File(name);
+    const uint16_t length = c.width + 1;
+    std::vector<NewField> fields = {{"T", kTypeCharacter, c.width, 0, 0}};
+    Bytes table = MakeTable(fields, c.records);
+    WriteFile(path, table);
+    Open o;
+    ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+    uint32_t first = 0;
+    ASSERT_EQ(o.file->ops->AppendRecords(o.file, 1, &first), 0);
+    Rewrite(o.file, first, RecordImage(first, length));
+    ASSERT_EQ(o.file->ops->Flush(o.file), 0);
+    Bytes disk = ReadFile(path);
+    ASSERT_EQ(disk.size(), c.dataEnd + 1);
+    EXPECT_EQ(Slice(disk, c.dataEnd - length, length), RecordImage(first, length));
+    EXPECT_EQ(Slice(disk, 65, c.dataEnd - length - 65), Slice(table, 65, c.dataEnd - length - 65));
+    EXPECT_EQ(disk[c.dataEnd], kEofByte);
+    ASSERT_EQ(Close(o), 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DbfFileBoth, ::testing::ValuesIn(kModes), ModeName);
 
 TEST_F(DbfFileTest, ExclusiveOpenCutsAFileLongerThanItsRecords) {
   std::string path = dir_.File("C.DBF");
@@ -476,6 +491,25 @@ TEST_F(DbfFileTest, ExclusiveOpenCutsAFileLongerThanItsRecords) {
   EXPECT_EQ(ReadFile(path).size(), longer.size());
   ASSERT_EQ(OpenTable(path, &o, 1), 0);
   EXPECT_EQ(ReadFile(path), table);
+}
+
+TEST_F(DbfFileTest, ExclusiveOpenNeverExtendsAShortFileNorCutsAReadOnlyOne) {
+  std::string path = dir_.File("S.DBF");
+  Bytes shorter = MakeTable(TwoFields(), 300);
+  shorter.resize(shorter.size() - 5000);  // the header counts records the file lacks
+  WriteFile(path, shorter);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 1), 0);
+  EXPECT_EQ(ReadFile(path), shorter);
+  ASSERT_EQ(Close(o), 0);
+
+  std::string readOnly = dir_.File("R.DBF");
+  Bytes longer = WithByte(MakeTable(TwoFields(), 3), kVersion, 0x43);
+  longer.resize(longer.size() + 9000, 'y');
+  WriteFile(readOnly, longer);
+  ASSERT_EQ(OpenTable(readOnly, &o, 1, 1), 0);
+  EXPECT_EQ(o.file->readOnly, 1);
+  EXPECT_EQ(ReadFile(readOnly), longer);
 }
 
 TEST_F(DbfFileTest, SharedAppendStartsAfterAnotherProgramsRecords) {
@@ -731,6 +765,29 @@ TEST_F(DbfFileTest, RenameMovesTableMemoRegistryAndLocks) {
   EXPECT_STREQ(o.file->name, "NEW");
   EXPECT_EQ(std::string(o.file->memoPath), dir_.File("NEW.DBT"));
   EXPECT_EQ(Read(o.file, 1), RecordImage(1, 21));
+}
+
+TEST_F(DbfFileTest, FailedRenameKeepsTheTableUsableUnderItsName) {
+  std::string path = dir_.File("KEEP.DBF");
+  Bytes table = MakeTable(TwoFields(), 2);
+  WriteFile(path, table);
+  std::string taken = dir_.File("TAKEN.DBF");
+  WriteFile(taken, Bytes{'t'});
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o), 0);
+  for (const std::string& to : {taken, dir_.File("NO/SUCH/DIR/T.DBF")}) {
+    SCOPED_TRACE(to);
+    EXPECT_NE(o.file->ops->Rename(o.file, to.c_str(), 0), 0);
+    EXPECT_EQ(o.file->failed, 0);
+    EXPECT_EQ(std::string(o.file->path), path);
+    EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), reinterpret_cast<uintptr_t>(o.file));
+    EXPECT_EQ(o.lock->file->fileHandle, o.file->fileHandle);
+    EXPECT_EQ(Read(o.file, 2), RecordImage(2, 19));
+    Rewrite(o.file, 1, RecordImage(7, 19));
+  }
+  EXPECT_EQ(ReadFile(taken), Bytes{'t'}) << "an existing target is never replaced";
+  ASSERT_EQ(Close(o), 0);
+  EXPECT_EQ(Slice(ReadFile(path), 97, 19), RecordImage(7, 19));
 }
 
 TEST_F(DbfFileTest, ShareModeChangeSwapsStrategyAndHolder) {
