@@ -115,6 +115,21 @@ TEST_F(ProductionIndexTest, WithoutAnAnswerTheOpenFailsAndLeavesNothingOpen) {
   EXPECT_EQ(again->file->shareMode, kShareExclusive);
 }
 
+// The index file that is there is one that cannot be read yet; the missing one is missing.
+TEST_F(ProductionIndexTest, TheIndexIsLookedForUnderTheCompanionName) {
+  TableCursor* c = nullptr;
+  PutUnreadableIndex();
+  EXPECT_EQ(Open("CUST", &c), ErrNotSupported);
+  WriteTable("CUST.DAT", KnownFields(), 1, 1);
+  EXPECT_EQ(Open("CUST.DAT", &c), ErrIndexNotFound);
+  WriteFile("CUST.DAX", Bytes(512, 0));
+  EXPECT_EQ(Open("CUST.DAT", &c), ErrNotSupported);
+  WriteTable("CUST.A", KnownFields(), 1, 1);
+  WriteFile("CUST.A_X", Bytes(512, 0));
+  EXPECT_EQ(Open("CUST.A", &c), ErrNotSupported);
+  EXPECT_EQ(c, nullptr);
+}
+
 TEST_F(ProductionIndexTest, ChoiceOneOpensReadOnlyWithoutOrdersAndIsRemembered) {
   AnswerPrompts();
   prompt_.choice = 1;
