@@ -1,4 +1,5 @@
 // The engine binding: its entry table, locating the module, and failures in place of results.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -91,6 +92,41 @@ TEST(Binding, MissingOrdinalFailsThatServiceOnly) {
   uint16_t h = 0, m = 0, ms = 0;
   EXPECT_EQ(EngineGetTime(&h, &m, &ms), 0);
   EXPECT_EQ(d->dispatchTable->Shutdown(d), 0);
+}
+
+
+// A module the binding loads itself is told when it is bound (with the default module name,
+// whatever name start-up gave) and unbound, and is unloaded at shutdown; one that was loaded
+// already stays loaded.
+TEST(Binding, InitAndExitEntriesFrameTheBinding) {
+  testenv::TempDir dir;
+  std::string ini = dir.File("win.ini");
+  std::ofstream(ini) << "[ORVAL]\nDLLPATH=" << testenv::BuildDir() << "/lib\n";
+  setenv("ORVAL_WININI", ini.c_str(), 1);
+  unsetenv("ORVAL_HOOKS_INIT");
+  unsetenv("ORVAL_HOOKS_EXIT");
+  ASSERT_EQ(dlopen("liborvalhooks.so", RTLD_NOW | RTLD_NOLOAD), nullptr);
+  DriverObject* d = nullptr;
+  ASSERT_EQ(StartNamed("ORVALHOOKS.DLL", &d), 0);
+  ASSERT_NE(std::getenv("ORVAL_HOOKS_INIT"), nullptr);
+  EXPECT_STREQ(std::getenv("ORVAL_HOOKS_INIT"), "1,ORVAL01.DLL,QRM");
+  EXPECT_EQ(std::getenv("ORVAL_HOOKS_EXIT"), nullptr);
+  EXPECT_EQ(d->dispatchTable->Shutdown(d), 0);
+  ASSERT_NE(std::getenv("ORVAL_HOOKS_EXIT"), nullptr);
+  EXPECT_STREQ(std::getenv("ORVAL_HOOKS_EXIT"), "x");
+  EXPECT_EQ(dlopen("liborvalhooks.so", RTLD_NOW | RTLD_NOLOAD), nullptr) << "the driver unloads what it loaded";
+
+  void* module = dlopen((testenv::BuildDir() + "/lib/liborvalhooks.so").c_str(), RTLD_NOW);
+  ASSERT_NE(module, nullptr) << dlerror();
+  ASSERT_EQ(StartNamed("ORVALHOOKS.DLL", &d), 0);
+  EXPECT_EQ(d->dispatchTable->Shutdown(d), 0);
+  EXPECT_STREQ(std::getenv("ORVAL_HOOKS_INIT"), "1,ORVAL01.DLL,QRM;1,ORVAL01.DLL,QRM");
+  EXPECT_STREQ(std::getenv("ORVAL_HOOKS_EXIT"), "xx");
+  void* still = dlopen("liborvalhooks.so", RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(still, module) << "a module loaded before stays loaded";
+  if (still) dlclose(still);
+  dlclose(module);
+  unsetenv("ORVAL_WININI");
 }
 
 }  // namespace

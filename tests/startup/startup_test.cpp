@@ -96,6 +96,7 @@ TEST_F(StartupTest, FailedStartLeavesNoExpressionAreas) {
 }
 
 struct LocalShareCase {
+  const char* name;
   const char* value;
   Result result;
   int16_t localShare;
@@ -118,12 +119,14 @@ TEST_P(LocalShareTest, Value) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LocalShareTest,
-                         ::testing::Values(LocalShareCase{"TRUE", 0, 1}, LocalShareCase{"true ", 0, 1},
-                                           LocalShareCase{"False", 0, 0}, LocalShareCase{"", ErrInvalidParameter, 0},
-                                           LocalShareCase{"   ", ErrInvalidParameter, 0},
-                                           LocalShareCase{"yes", ErrBadConfigValue, 0},
-                                           LocalShareCase{" TRUE", ErrBadConfigValue, 0}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         ::testing::Values(LocalShareCase{"True", "TRUE", 0, 1},
+                                           LocalShareCase{"LowerCaseTrailingBlank", "true ", 0, 1},
+                                           LocalShareCase{"MixedCaseFalse", "False", 0, 0},
+                                           LocalShareCase{"Empty", "", ErrInvalidParameter, 0},
+                                           LocalShareCase{"AllBlank", "   ", ErrInvalidParameter, 0},
+                                           LocalShareCase{"OtherWord", "yes", ErrBadConfigValue, 0},
+                                           LocalShareCase{"LeadingBlank", " TRUE", ErrBadConfigValue, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AsciiOrEmptyLangDriverOpensTheDefaultByName) {
   for (const char* value : {"ascii", "ASCII", "AsCiI", ""}) {
@@ -171,6 +174,21 @@ TEST_F(StartupTest, IdentifierSetsFollowTheLanguageDriver) {
   for (size_t i = 1; i < start.size(); ++i)
     EXPECT_LT(static_cast<uint8_t>(start[i - 1]), static_cast<uint8_t>(start[i])) << "ascending";
   // Every byte the language driver calls a letter is in the start set, high bytes included.
+  size_t letters = 0;
+  for (unsigned c = 1; c < 256; ++c) letters += LGX01_23(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
+  EXPECT_EQ(start.size(), letters);
+}
+
+
+TEST_F(StartupTest, IdentifierSetsOfAnAnsiDriverHoldItsOwnLetters) {
+  DriverObject* d = StartOk({{"LANGDRIVER", "VL1252WE"}});
+  ASSERT_NE(d, nullptr);
+  std::string start(reinterpret_cast<const char*>(g_driver.identStart));
+  std::string chars(reinterpret_cast<const char*>(g_driver.identChars));
+  EXPECT_NE(start.find('\xE9'), std::string::npos) << "e acute in code page 1252";
+  EXPECT_EQ(start.find('\x82'), std::string::npos) << "a quotation mark in code page 1252";
+  EXPECT_NE(start.find('Z'), std::string::npos);
+  EXPECT_EQ(chars.back(), '_');
   size_t letters = 0;
   for (unsigned c = 1; c < 256; ++c) letters += LGX01_23(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
   EXPECT_EQ(start.size(), letters);
