@@ -190,6 +190,13 @@ Result GetOrderPosition(TableCursor* c, const char* path, const char*, uint16_t,
   return 0;
 }
 
+Result RegenerateIndexes(TableCursor* c, uint16_t*) { return StateOf(c).regenerateResult; }
+
+Result RebuildFilterBitmap(TableCursor* c, int16_t mode) {
+  StateOf(c).bitmapRebuilds.push_back(mode);
+  return 0;
+}
+
 Result CloseCursor(TableCursor* c) {
   ++TableOf(c).closes;
   delete reinterpret_cast<FakeCursor*>(c);
@@ -232,6 +239,8 @@ FakeCursor* NewFakeCursor(FakeTable* table) {
   ops.CloseIndex = CloseIndex;
   ops.FindOrder = FindOrder;
   ops.GetOrderPosition = GetOrderPosition;
+  ops.RegenerateIndexes = RegenerateIndexes;
+  ops.RebuildFilterBitmap = RebuildFilterBitmap;
   ops.FindFirstBlobField = FindFirstBlobField;
   ops.CopyBlobsFrom = CopyBlobsFrom;
   f->base.ops = &ops;

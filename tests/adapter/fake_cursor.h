@@ -38,6 +38,8 @@ struct FakeState {
   std::string lastIndexPath;  // what OpenIndex, CloseIndex, FindOrder or GetOrderPosition was given
   std::vector<std::string> indexCalls;
   Result openIndexResult = 0;
+  Result regenerateResult = 0;
+  std::vector<int16_t> bitmapRebuilds;  // the modes RebuildFilterBitmap was called with
 };
 
 struct FakeCursor {

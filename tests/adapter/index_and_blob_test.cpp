@@ -179,5 +179,13 @@ TEST_F(IndexAndBlobTest, AnOrderNotYetOpenIsLookedForAgainAfterOpeningItsIndex) 
   EXPECT_EQ(a_->activeOrder, nullptr);
 }
 
+TEST_F(IndexAndBlobTest, RegeneratingIndexesAlwaysRebuildsTheFilterBitmap) {
+  uint16_t referred = 0;
+  EXPECT_EQ(a_->ops->RegenerateIndexes(a_, &referred), 0);
+  S(a_).regenerateResult = ErrIndexDamaged;
+  EXPECT_EQ(a_->ops->RegenerateIndexes(a_, &referred), ErrIndexDamaged);
+  EXPECT_EQ(S(a_).bitmapRebuilds, (std::vector<int16_t>{1, 1}));
+}
+
 }  // namespace
 }  // namespace adaptertest
