@@ -169,6 +169,8 @@ const Case kCases[] = {
     {"record length below the fields", {.recordLength = 10}, false, ErrHeaderCorrupt, 0, 0},
     {"record length above the fields", {.recordLength = 40}, false, 0, 3, 2},
     {"record length 0", {.recordLength = 0}, false, ErrHeaderCorrupt, 0, 0},
+    {"record length 32768", {.recordLength = 32768}, false, 0, 3, 2},
+    {"record length 32769 would span three blocks", {.recordLength = 32769}, false, ErrHeaderCorrupt, 0, 0},
     {"no fields", {.fields = {}}, false, ErrHeaderCorrupt, 0, 0},
 };
 
@@ -231,6 +233,15 @@ TEST(HeaderCheck, FieldsDecodeWithOffsetsAndEngineView) {
   EXPECT_EQ(o.check.table.blobFieldCount, 1);
   EXPECT_EQ(o.check.table.memo, MemoNeed::Dbt4);
   EXPECT_EQ(o.check.table.logicalRecordSize, 11 + 2 + 8 + 8 + 4 + 2 + 0 + 23);
+}
+
+TEST(HeaderCheck, DecimalsAreClampedToTheWidthAndKeptOnlyForNumbers) {
+  Outcome o = Check(Make({.fields = {{"N", 'N', 5, 200}, {"F", 'F', 8, 3}, {"C", 'C', 10, 3}, {"D", 'D', 8, 9}}}));
+  ASSERT_EQ(o.result, 0);
+  EXPECT_EQ(o.fields[0].decimals, 5);
+  EXPECT_EQ(o.fields[1].decimals, 3);
+  EXPECT_EQ(o.fields[2].decimals, 0);
+  EXPECT_EQ(o.fields[3].decimals, 0);
 }
 
 TEST(HeaderCheck, LockFieldHasNoMeaningAtTheForeignLevel) {
