@@ -66,13 +66,17 @@ bool MakeFieldTables(ExpressionState* state) {
   return FieldNameTableFill(&state->names, state->fields, state->fieldCount, LangDriverOf(state)) == ExprOk;
 }
 
-ExprError Compile(ExpressionState* state) {
+ExprError Compile(ExpressionState* state, uint16_t* position) {
   CompileBuffer buffer;
   const uint32_t previous = g_eval.langDriver;
   g_eval.langDriver = LangDriverOf(state);
-  const ExprError e = CompileExpression(state->text, CompileEnv{LangDriverOf(state), &state->names}, &buffer);
+  uint16_t stop = 0;
+  const ExprError e = CompileExpression(state->text, CompileEnv{LangDriverOf(state), &state->names}, &buffer, &stop);
   g_eval.langDriver = previous;
-  if (e != ExprOk) return e;
+  if (e != ExprOk) {
+    *position = static_cast<uint16_t>(stop + 1);
+    return e;
+  }
   state->program = static_cast<CompiledExpr*>(EngineAllocZeroed(1, static_cast<uint32_t>(PackedSize(buffer))));
   if (!state->program) return ExprOutOfMemory;
   PackCompiledExpr(buffer, state->program);
@@ -94,6 +98,7 @@ ExprError Probe(ExpressionState* state) {
 uint16_t BuildObject(ExpressionRequest* request) {
   request->object = nullptr;
   request->exprError = ExprOk;
+  request->exprPosition = 0;
   const size_t count = request->fieldCount;
   if (!request->text || !request->langDriverName || count > kMaxExpressionFields || (count && !request->fields) ||
       !ExpressionEngineRunning()) {
@@ -123,7 +128,7 @@ uint16_t BuildObject(ExpressionRequest* request) {
   FreeRequestBuffers(request);
 
   ExprError e = ExprOk;
-  if (!OpenOwnLangDriver(state) || !MakeFieldTables(state) || (e = Compile(state)) != ExprOk ||
+  if (!OpenOwnLangDriver(state) || !MakeFieldTables(state) || (e = Compile(state, &request->exprPosition)) != ExprOk ||
       (e = Probe(state)) != ExprOk) {
     request->exprError = e;
     ReleaseExpressionObject(object);

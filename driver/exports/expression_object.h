@@ -38,6 +38,9 @@ struct ExpressionRequest {
   // out: the expression engine's error number that stopped a failed build (its compilation,
   // its probe, or a result that makes no key), 0 for a success or any other failure.
   uint16_t exprError;
+  // out: the character (from 1) of the text where a compilation error stopped; 0 for a
+  // failure that has no place in the text
+  uint16_t exprPosition;
 };
 
 using ExprKeyGenProc = uint16_t (*)(ExpressionObject*, const uint8_t* record, uint32_t recordNumber, uint8_t* key);

@@ -1,5 +1,6 @@
 #include "expr/compiler.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "expr/keyword_table.h"
@@ -25,6 +26,14 @@ bool EndsExpression(const ExprToken& t) { return t.kind == TokEol || t.kind == T
 class Compiler {
  public:
   Compiler(const CompileEnv& env, CompileBuffer* out) : env_(env), out_(out) {}
+
+  // Where in text the token being parsed starts; the text's end for the end marker.
+  uint16_t StopOffset(const char* text) const {
+    const size_t end = std::strlen(text);
+    const ExprToken& t = Tok();
+    size_t at = t.text && t.text >= text ? static_cast<size_t>(t.text - text) : end;
+    return static_cast<uint16_t>(std::min<size_t>({at, end, 0xFFFF}));
+  }
 
   void Run(const char* text) {
     count_ = TokenizeExpression(text, env_.langDriver, tokens_);
@@ -354,11 +363,13 @@ bool SameConstants(const CompileBuffer& a, const CompileBuffer& b) {
 
 }  // namespace
 
-ExprError CompileExpression(const char* text, const CompileEnv& env, CompileBuffer* out) {
+ExprError CompileExpression(const char* text, const CompileEnv& env, CompileBuffer* out, uint16_t* stopOffset) {
+  Compiler compiler(env, out);
   try {
-    Compiler(env, out).Run(text);
+    compiler.Run(text);
     return ExprOk;
   } catch (const CompileFailure& failure) {
+    if (stopOffset) *stopOffset = compiler.StopOffset(text);
     return failure.code;
   }
 }

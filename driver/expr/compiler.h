@@ -18,8 +18,9 @@ struct CompileEnv {
 constexpr int kMaxParenDepth = 64;
 
 // 0 and the program in out (code ending in OpEnd, lengths set), or the ExprError that stopped
-// the compilation.
-ExprError CompileExpression(const char* text, const CompileEnv& env, CompileBuffer* out);
+// the compilation, with *stopOffset (when given) the offset in text of the token it stopped at.
+ExprError CompileExpression(const char* text, const CompileEnv& env, CompileBuffer* out,
+                            uint16_t* stopOffset = nullptr);
 
 // 1 when both texts compile and give the same program: equal code, and equal constants in the
 // same places (strings by length and text), else 0.

@@ -102,6 +102,8 @@ ExprError Prepare(ExprKeyBuilder* self, const char* text) {
   const ExprValue* result = EvaluateExpression(self->program, &e);
   if (!result) return e;
   if (!DescribeResult(*result, self->numbersAsBcd, &self->keyType, &self->keyLength)) return ExprMemoInKey;
+  // A bare numeric field without decimal keys is keyed as the double MakeKey writes.
+  if (self->keyType == kKeyNumericText) self->keyLength = kDoubleKeyLength;
   return ExprOk;
 }
 

@@ -96,10 +96,12 @@ Status Expression::Compile(Engine* engine, const Cursor& cursor, const std::stri
   std::strncpy(request.langDriverName, cursor.properties().languageDriver.c_str(), kLangDriverNameBytes - 1);
   request.numbersAsBcd = numbersAsBcd ? 1 : 0;
   if (enx(kExprBuildObject, 0, &request) != 0 || !request.object) {
-    if (failure) failure->exprError = request.exprError;
+    if (failure) *failure = CompileFailure{request.exprError, request.exprPosition};
     if (request.exprError == 0) return Status(ErrNotSupported, "the expression object cannot be made");
     return Status(ErrNotSupported, "the expression does not compile (expression error " +
-                                       std::to_string(request.exprError) + ")");
+                                       std::to_string(request.exprError) + ")" +
+                                       (request.exprPosition ? " at character " + std::to_string(request.exprPosition)
+                                                             : std::string()));
   }
   std::unique_ptr<Expression> e(new Expression(engine));
   e->object_->object = request.object;

@@ -97,8 +97,9 @@ TEST_F(EvalCommand, CompilationErrorsGiveTheirNumber) {
   struct Case {
     const char* expression;
     const char* number;
-  } cases[] = {{"UPPER(NAME", "expression error 62"}, {"NOSUCH + 1", "expression error 167"},
-               {"BORN + NAME", "expression error 188"}};
+  } cases[] = {{"UPPER(NAME", "expression error 62) at character 11"},
+               {"STR(SALARY) + NOSUCH", "expression error 167) at character 15"},
+               {"BORN + NAME", "expression error 188)\n"}};  // found by the probe: no place in the text
   for (const Case& c : cases) {
     OrvalRun r = Eval({c.expression});
     EXPECT_EQ(r.status, 1) << c.expression;
@@ -158,6 +159,7 @@ TEST(ExpressionApi, KeyTypesAndValues) {
   EXPECT_EQ(orval::Expression::Compile(engine.get(), *cursor, "SALARY +", false, &bad, &failure).code(), 0x3001);
   EXPECT_EQ(bad, nullptr);
   EXPECT_NE(failure.exprError, 0);
+  EXPECT_EQ(failure.position, 9) << "the operand is missing at the text's end";
   EXPECT_EQ(orval::Expression::Compile(engine.get(), *cursor, std::string(221, '1'), false, &bad).code(), 0x2702);
 
   decimal.reset();

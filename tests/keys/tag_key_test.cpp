@@ -125,6 +125,7 @@ TEST_F(TagKeyTest, ExpressionKeys) {
   EXPECT_EQ(Key("UPPER(NAME)+DTOS(BORN)", false, 'C', 18, true), "SMITH     19940131");
   EXPECT_EQ(Key("QTY*2", false, 'N', 12, true), Decimal("84"));
   EXPECT_EQ(Key("QTY*2", true, 'N', 8, false), Double(84));
+  EXPECT_EQ(Key("(QTY)", true, 'N', 8, false), Double(42));
   EXPECT_EQ(Key("BORN+1", true, 'D', 8, true), Double(2449385));
   EXPECT_EQ(Key("TRIM(NAME)", false, 'C', 10, true), "Smith     ");
 }

@@ -37,6 +37,7 @@ struct ExpressionValue {
 // at fault, for example a language driver that cannot be opened).
 struct CompileFailure {
   uint16_t exprError = 0;
+  uint16_t position = 0;  // the character (from 1) where the compilation stopped; 0: none
 };
 
 class ORVAL_PUBLIC Expression {
