@@ -38,12 +38,5 @@ uint32_t KeysTest::OpenLangDriver(const char* name) {
 }
 
 void KeysTest::SetField(const char* name, const std::string& text) {
-  for (const FieldDesc& f : fields_) {
-    if (std::strcmp(f.name, name) != 0) continue;
-    std::string padded = text;
-    padded.resize(f.units1, ' ');
-    record_.replace(f.offset, f.units1, padded);
-    return;
-  }
-  ADD_FAILURE() << "no field " << name;
+  if (!PutFieldText(record_, fields_.data(), fields_.size(), name, text)) ADD_FAILURE() << "no field " << name;
 }
