@@ -12,24 +12,14 @@
 #include "expr/expr_key_builder.h"
 #include "lgx01.h"
 #include "storage/index/tag_key.h"
+#include "record_field.h"
 
 namespace {
 
-FieldDesc Field(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset) {
-  FieldDesc d{};
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
 struct Table {
   uint32_t ld = 0;
-  std::vector<FieldDesc> fields = {Field("NAME", 0x201, 30, 0, 1), Field("CITY", 0x201, 20, 0, 31),
-                                   Field("AMOUNT", 0x202, 12, 2, 51), Field("BORN", 0x205, 8, 0, 63)};
+  std::vector<FieldDesc> fields = {RecordField("NAME", 0x201, 30, 0, 1), RecordField("CITY", 0x201, 20, 0, 31),
+                                   RecordField("AMOUNT", 0x202, 12, 2, 51), RecordField("BORN", 0x205, 8, 0, 63)};
   std::vector<std::string> records;
   Table() {
     Lgx01Open("VL437US0", &ld);

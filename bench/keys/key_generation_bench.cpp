@@ -11,26 +11,15 @@
 #include "exports/expression_object.h"
 #include "frame/driver_object.h"
 #include "frame/startup.h"
+#include "record_field.h"
 
 namespace {
 
 constexpr size_t kRecords = 1000000;
 constexpr size_t kRecordLength = 1 + 20 + 8 + 10;
 
-FieldDesc Field(uint16_t number, const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset) {
-  FieldDesc d{};
-  d.number = number;
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
-const FieldDesc kFields[] = {Field(1, "NAME", 0x201, 20, 0, 1), Field(2, "BORN", 0x205, 8, 0, 21),
-                             Field(3, "SALARY", 0x202, 10, 2, 29)};
+const FieldDesc kFields[] = {RecordField("NAME", 0x201, 20, 0, 1, 1), RecordField("BORN", 0x205, 8, 0, 21, 2),
+                             RecordField("SALARY", 0x202, 10, 2, 29, 3)};
 
 struct Table {
   DriverObject* driver = nullptr;

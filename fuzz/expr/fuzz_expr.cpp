@@ -22,25 +22,15 @@
 #include "expr/lexer.h"
 #include "expr_disassembler.h"
 #include "lgx01.h"
+#include "record_field.h"
 
 namespace {
 
-FieldDesc Field(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset) {
-  FieldDesc d{};
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
 struct Setup {
   uint32_t ld = 0;
-  FieldDesc fields[6] = {Field("NAME", 0x201, 20, 0, 1),  Field("QTY", 0x202, 5, 0, 21),
-                         Field("RATE", 0x206, 12, 4, 26), Field("BIRTH", 0x205, 8, 0, 38),
-                         Field("PAID", 0x204, 1, 0, 46),  Field("NOTES", 0x203, 10, 0, 47)};
+  FieldDesc fields[6] = {RecordField("NAME", 0x201, 20, 0, 1),  RecordField("QTY", 0x202, 5, 0, 21),
+                         RecordField("RATE", 0x206, 12, 4, 26), RecordField("BIRTH", 0x205, 8, 0, 38),
+                         RecordField("PAID", 0x204, 1, 0, 46),  RecordField("NOTES", 0x203, 10, 0, 47)};
   FieldSlot slots[6];
   FieldNameTable table{};
   Setup() {

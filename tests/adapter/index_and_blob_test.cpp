@@ -33,7 +33,7 @@ class IndexAndBlobTest : public ::testing::Test {
     database_.base.ops = &ops_;
     std::strcpy(ours_.typeName, "VELLO");
     ours_.mdxBlockSize = 2048;
-    std::strcpy(foreign_.typeName, "PARADOX");
+    std::strcpy(foreign_.typeName, "OTHERDRV");
     a_ = Make(&ours_);
   }
   void TearDown() override {

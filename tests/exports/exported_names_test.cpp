@@ -11,6 +11,7 @@
 #include "exports/expression_object.h"
 #include "orval/engine.h"
 #include "test_env.h"
+#include "record_field.h"
 
 namespace {
 
@@ -49,18 +50,6 @@ class ExportedNames : public ::testing::Test {
   void* module_ = nullptr;
 };
 
-FieldDesc Field(uint16_t number, const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset) {
-  FieldDesc d{};
-  d.number = number;
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
 TEST_F(ExportedNames, EveryCallbackIsReachedByName) {
   for (const char* name : {"TESSAINDEXOBJECTKEYGENCB", "TESSAINDEXOBJECTRECFILTERCB", "TESSAINDEXOBJECTKEYINFOCB",
                            "TESSAINDEXOBJECTKEYENDCB", "TESSAINDEXOBJECTEXPREQUALCB", "TESSAINDEXOBJECTSETEXACTCB",
@@ -70,8 +59,8 @@ TEST_F(ExportedNames, EveryCallbackIsReachedByName) {
   auto enx = Entry<EnxCallbackProc>("ENX_CALLBACK");
   ASSERT_NE(enx, nullptr);
 
-  const FieldDesc fields[] = {Field(1, "NAME", 0x201, 20, 0, 1), Field(2, "BORN", 0x205, 8, 0, 21),
-                              Field(3, "SALARY", 0x202, 10, 2, 29)};
+  const FieldDesc fields[] = {RecordField("NAME", 0x201, 20, 0, 1, 1), RecordField("BORN", 0x205, 8, 0, 21, 2),
+                              RecordField("SALARY", 0x202, 10, 2, 29, 3)};
   ExpressionRequest request{};
   request.fieldCount = 3;
   ASSERT_EQ(enx(14, 0, &request), 0);
@@ -105,7 +94,7 @@ TEST_F(ExportedNames, DateAndNumberKeysByName) {
   auto keyInfo = Entry<ExprKeyInfoProc>("TESSAINDEXOBJECTKEYINFOCB");
   auto release = Entry<ExprKeyEndProc>("TESSAINDEXOBJECTKEYENDCB");
   ASSERT_TRUE(enx && keyGen && keyInfo && release);
-  const FieldDesc fields[] = {Field(1, "BORN", 0x205, 8, 0, 1), Field(2, "SALARY", 0x202, 10, 2, 9)};
+  const FieldDesc fields[] = {RecordField("BORN", 0x205, 8, 0, 1, 1), RecordField("SALARY", 0x202, 10, 2, 9, 2)};
   const std::string record = std::string(9, ' ') + "      -2.5";
   struct Case {
     const char* text;

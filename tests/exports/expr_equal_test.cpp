@@ -51,7 +51,7 @@ TEST_F(ExpressionObjectTest, ObjectComparesWithItsOwnTextAndFields) {
   ExpressionObject* object = MustBuild("UPPER(NAME) + DTOS(BORN)");
   ASSERT_NE(object, nullptr);
   // Another object with other field names is the one used last.
-  fields_[0] = MakeField(1, "FULLNAME", 0x201, 20, 0, 1);
+  fields_[0] = RecordField("FULLNAME", 0x201, 20, 0, 1, 1);
   ASSERT_NE(MustBuild("FULLNAME"), nullptr);
   EXPECT_EQ(object->exprEqual(object, "upper( name )+dtos(born)"), 1);
   EXPECT_EQ(object->exprEqual(object, "UPPER(NAME) + DTOS(BORN) "), 1);

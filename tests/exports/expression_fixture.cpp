@@ -6,25 +6,12 @@
 #include "frame/dispatch_table.h"
 #include "frame/startup.h"
 
-FieldDesc MakeField(uint16_t number, const char* name, uint16_t type, uint16_t width, uint16_t decimals,
-                    uint16_t offset) {
-  FieldDesc d{};
-  d.number = number;
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
 void ExpressionObjectTest::SetUp() {
   ASSERT_EQ(XDRVINIT(0, nullptr, nullptr, nullptr, &driver_), 0);
   fields_ = {
-      MakeField(1, "NAME", 0x201, 20, 0, 1),  MakeField(2, "BORN", 0x205, 8, 0, 21),
-      MakeField(3, "SALARY", 0x202, 10, 2, 29), MakeField(4, "PAID", 0x204, 1, 0, 39),
-      MakeField(5, "NOTES", 0x203, 10, 0, 40),  MakeField(6, "COUNT", 0x202, 5, 0, 50),
+      RecordField("NAME", 0x201, 20, 0, 1, 1),  RecordField("BORN", 0x205, 8, 0, 21, 2),
+      RecordField("SALARY", 0x202, 10, 2, 29, 3), RecordField("PAID", 0x204, 1, 0, 39, 4),
+      RecordField("NOTES", 0x203, 10, 0, 40, 5),  RecordField("COUNT", 0x202, 5, 0, 50, 6),
   };
   uint16_t length = 0;
   for (const FieldDesc& f : fields_) length = std::max<uint16_t>(length, static_cast<uint16_t>(f.offset + f.units1));
@@ -65,14 +52,7 @@ ExpressionObject* ExpressionObjectTest::MustBuild(const std::string& text, bool 
 }
 
 void ExpressionObjectTest::SetField(const char* name, const std::string& text) {
-  for (const FieldDesc& f : fields_) {
-    if (std::strcmp(f.name, name) != 0) continue;
-    std::string padded = text;
-    padded.resize(f.units1, ' ');
-    record_.replace(f.offset, f.units1, padded);
-    return;
-  }
-  ADD_FAILURE() << "no field " << name;
+  if (!PutFieldText(record_, fields_.data(), fields_.size(), name, text)) ADD_FAILURE() << "no field " << name;
 }
 
 uint16_t ExpressionObjectTest::KeyLength(ExpressionObject* object) {

@@ -8,6 +8,7 @@
 
 #include "exports/expression_object.h"
 #include "frame/driver_object.h"
+#include "record_field.h"
 
 class ExpressionObjectTest : public ::testing::Test {
  protected:
@@ -36,5 +37,3 @@ class ExpressionObjectTest : public ::testing::Test {
   std::vector<ExpressionObject*> objects_;
 };
 
-FieldDesc MakeField(uint16_t number, const char* name, uint16_t type, uint16_t width, uint16_t decimals,
-                    uint16_t offset);

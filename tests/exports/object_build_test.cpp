@@ -114,7 +114,7 @@ TEST_F(ExpressionObjectTest, AnObjectUnderAnotherLanguageDriverKeepsItsOwn) {
     EXPECT_EQ(Key(us), "\x8e\xe4" + std::string(18, ' '));
   }
   // Field names are upper-cased by the object's driver too.
-  fields_[0] = MakeField(1, "N\xe4ME", 0x201, 20, 0, 1);
+  fields_[0] = RecordField("N\xe4ME", 0x201, 20, 0, 1, 1);
   ExpressionObject* named = MustBuild("n\xe4me", false, "VL1252WE");
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(Key(named), "\x84\xe4" + std::string(18, ' '));

@@ -5,28 +5,17 @@
 #include "expr_disassembler.h"
 #include "lgx01.h"
 
-FieldDesc MakeField(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset) {
-  FieldDesc d{};
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
 void ExprTest::SetUp() {
   ASSERT_EQ(Lgx01Open("VL437US0", &ld_), 0);
   fields_ = {
-      MakeField("NAME", 0x201, 20, 0, 1),     MakeField("AMOUNT", 0x202, 10, 2, 21),
-      MakeField("QTY", 0x202, 5, 0, 31),      MakeField("_VELLOLOCK", 0x207, 24, 0, 36),
-      MakeField("BIRTH", 0x205, 8, 0, 60),    MakeField("PAID", 0x204, 1, 0, 68),
-      MakeField("NOTES", 0x203, 10, 0, 69),   MakeField("DATE", 0x201, 8, 0, 79),
-      MakeField("RECN", 0x202, 4, 0, 87),     MakeField("RATE", 0x206, 12, 4, 91),
-      MakeField("A", 0x204, 1, 0, 103),       MakeField("B", 0x204, 1, 0, 104),
-      MakeField("C", 0x204, 1, 0, 105),       MakeField("X", 0x202, 4, 0, 106),
-      MakeField("Y", 0x202, 4, 0, 110),       MakeField("Z", 0x202, 4, 0, 114),
+      RecordField("NAME", 0x201, 20, 0, 1),     RecordField("AMOUNT", 0x202, 10, 2, 21),
+      RecordField("QTY", 0x202, 5, 0, 31),      RecordField("_VELLOLOCK", 0x207, 24, 0, 36),
+      RecordField("BIRTH", 0x205, 8, 0, 60),    RecordField("PAID", 0x204, 1, 0, 68),
+      RecordField("NOTES", 0x203, 10, 0, 69),   RecordField("DATE", 0x201, 8, 0, 79),
+      RecordField("RECN", 0x202, 4, 0, 87),     RecordField("RATE", 0x206, 12, 4, 91),
+      RecordField("A", 0x204, 1, 0, 103),       RecordField("B", 0x204, 1, 0, 104),
+      RecordField("C", 0x204, 1, 0, 105),       RecordField("X", 0x202, 4, 0, 106),
+      RecordField("Y", 0x202, 4, 0, 110),       RecordField("Z", 0x202, 4, 0, 114),
   };
   slots_.resize(fields_.size());
   FieldNameTableInit(&table_, slots_.data(), static_cast<uint16_t>(slots_.size()));

@@ -9,8 +9,8 @@
 #include "expr/compiler.h"
 #include "expr/field_name_table.h"
 #include "frame/field_desc.h"
+#include "record_field.h"
 
-FieldDesc MakeField(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset);
 
 class ExprTest : public ::testing::Test {
  protected:

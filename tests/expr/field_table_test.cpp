@@ -40,7 +40,7 @@ TEST_F(FieldTableTest, ReferenceCellsByType) {
       {0x203, 4, TagMemoField, 10},
   };
   for (const Case& c : cases) {
-    const ExprValue cell = FieldReferenceCell(MakeField("F", c.type, c.width, 3, 17), 5, 9);
+    const ExprValue cell = FieldReferenceCell(RecordField("F", c.type, c.width, 3, 17), 5, 9);
     EXPECT_EQ(cell.type, c.tag) << std::hex << c.type;
     const FieldRef ref = FieldRefOf(cell);
     EXPECT_EQ(ref.width, c.refWidth) << std::hex << c.type;
@@ -57,7 +57,7 @@ TEST_F(FieldTableTest, LookupIsCaseBlindThroughTheLanguageDriver) {
   EXPECT_EQ(Find("NAM"), -1);
   EXPECT_EQ(Find("NAMES"), -1);
   // Code page 437: u-umlaut 0x81 upper-cases to 0x9A.
-  std::vector<FieldDesc> fields = {MakeField("M\x9aLLER", 0x201, 10, 0, 1)};
+  std::vector<FieldDesc> fields = {RecordField("M\x9aLLER", 0x201, 10, 0, 1)};
   std::vector<FieldSlot> slots(1);
   FieldNameTable table;
   FieldNameTableInit(&table, slots.data(), 1);
@@ -68,7 +68,7 @@ TEST_F(FieldTableTest, LookupIsCaseBlindThroughTheLanguageDriver) {
 
 TEST_F(FieldTableTest, NamesAreComparedByTheirFirst32Characters) {
   const std::string name31(31, 'Q');
-  std::vector<FieldDesc> fields = {MakeField(name31.c_str(), 0x201, 10, 0, 1)};
+  std::vector<FieldDesc> fields = {RecordField(name31.c_str(), 0x201, 10, 0, 1)};
   std::vector<FieldSlot> slots(1);
   FieldNameTable table;
   FieldNameTableInit(&table, slots.data(), 1);
@@ -85,7 +85,7 @@ TEST_F(FieldTableTest, ManyFieldsShareTheChains) {
   char name[8];
   for (int i = 0; i < 600; ++i) {
     std::snprintf(name, sizeof name, "F%d", i);
-    fields.push_back(MakeField(name, 0x202, 4, 0, 1));
+    fields.push_back(RecordField(name, 0x202, 4, 0, 1));
   }
   std::vector<FieldSlot> slots(fields.size());
   FieldNameTable table;
@@ -99,7 +99,7 @@ TEST_F(FieldTableTest, ManyFieldsShareTheChains) {
 }
 
 TEST_F(FieldTableTest, FirstOfTwoEqualNamesWins) {
-  std::vector<FieldDesc> fields = {MakeField("dup", 0x201, 10, 0, 1), MakeField("DUP", 0x202, 4, 0, 11)};
+  std::vector<FieldDesc> fields = {RecordField("dup", 0x201, 10, 0, 1), RecordField("DUP", 0x202, 4, 0, 11)};
   std::vector<FieldSlot> slots(2);
   FieldNameTable table;
   FieldNameTableInit(&table, slots.data(), 2);

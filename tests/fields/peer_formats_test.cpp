@@ -79,7 +79,7 @@ char LetterOf(uint16_t type) {
   return '?';
 }
 
-// The records of a dBase III file, after checking that its fields are the table's.
+// The records of a level-3 DBF file, after checking that its fields are the table's.
 std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path, const TestTable& table) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -112,7 +112,7 @@ std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path, const Tes
   return records;
 }
 
-// A dBase III file of the table's fields holding the given records.
+// A level-3 DBF file of the table's fields holding the given records.
 void WriteTable(const std::string& path, const TestTable& table, const std::vector<std::vector<uint8_t>>& records) {
   const FieldLayout& layout = table.layout();
   const uint16_t headerLength = static_cast<uint16_t>(32 + 32 * layout.fieldCount + 1);

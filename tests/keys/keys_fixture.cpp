@@ -8,24 +8,13 @@
 #include "frame/driver_object.h"
 #include "lgx01.h"
 
-FieldDesc KeyField(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset) {
-  FieldDesc d{};
-  std::strncpy(d.name, name, sizeof d.name - 1);
-  d.type = type;
-  d.units1 = width;
-  d.units2 = decimals;
-  d.offset = offset;
-  d.length = width;
-  return d;
-}
-
 void KeysTest::SetUp() {
   ld_ = OpenLangDriver("VL437US0");
   ASSERT_EQ(StartExpressionEngine(nullptr), ExprOk);
   g_driver.workBuffer = workBuffer_;
   g_driver.workBufferHigh = workBuffer_ + 255;
-  fields_ = {KeyField("NAME", 0x201, 10, 0, 1),  KeyField("QTY", 0x202, 5, 0, 11),  KeyField("PRICE", 0x206, 10, 2, 16),
-             KeyField("BORN", 0x205, 8, 0, 26),  KeyField("OK", 0x204, 1, 0, 34),   KeyField("NOTES", 0x203, 10, 0, 35)};
+  fields_ = {RecordField("NAME", 0x201, 10, 0, 1),  RecordField("QTY", 0x202, 5, 0, 11),  RecordField("PRICE", 0x206, 10, 2, 16),
+             RecordField("BORN", 0x205, 8, 0, 26),  RecordField("OK", 0x204, 1, 0, 34),   RecordField("NOTES", 0x203, 10, 0, 35)};
   record_.assign(45, ' ');
   SetField("NAME", "Smith");
   SetField("QTY", "   42");
@@ -49,12 +38,5 @@ uint32_t KeysTest::OpenLangDriver(const char* name) {
 }
 
 void KeysTest::SetField(const char* name, const std::string& text) {
-  for (const FieldDesc& f : fields_) {
-    if (std::strcmp(f.name, name) != 0) continue;
-    std::string padded = text;
-    padded.resize(f.units1, ' ');
-    record_.replace(f.offset, f.units1, padded);
-    return;
-  }
-  ADD_FAILURE() << "no field " << name;
+  if (!PutFieldText(record_, fields_.data(), fields_.size(), name, text)) ADD_FAILURE() << "no field " << name;
 }

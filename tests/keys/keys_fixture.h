@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "frame/field_desc.h"
+#include "record_field.h"
 
-FieldDesc KeyField(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset);
 
 class KeysTest : public ::testing::Test {
  protected:

@@ -1,4 +1,4 @@
-"""Writes a dBase III table with python3-dbf, a peer xBase implementation.
+"""Writes a level-3 DBF table with python3-dbf, a peer xBase implementation.
 
 usage: write_table.py PATH 'NAME C(10); QTY N(4,0); ...' ROW...
 Each ROW holds the field values separated by '|', in the field order: text as it stands, numbers
