@@ -1,5 +1,6 @@
-// A full scan of a table of 1,000,000 records through a cursor (next record, then every field
-// in its logical form) beside the file object's own sequential record reads, in one run.
+// A full scan of a table of 1,000,000 records (next record, then every field in its logical
+// form) through the engine's cursor adapter and through the bare cursor, beside the file
+// object's own sequential record reads, in one run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/cursor_adapter.h"
 #include "cursor/cursor_props.h"
 #include "cursor/lock_manager.h"
 #include "cursor/table_cursor.h"
@@ -49,6 +51,14 @@ class Table {
     if (OpenTableCursor(&db_, 0, path_.c_str(), "VELLO", 0, 1, kLogical, 0, &c) != 0) return nullptr;
     c->ops->SetProp(c, kPropSoftDelete, 0, 2);
     return c;
+  }
+  CursorAdapter* OpenAdapter() {
+    CursorAdapter* a = nullptr;
+    if (OpenCursorAdapter(&db_, path_.c_str(), "VELLO", nullptr, nullptr, 0, {0, 0, kLogical, 0}, &a) != 0) {
+      return nullptr;
+    }
+    a->ops->SetProp(a, kPropSoftDelete, 0, 2);
+    return a;
   }
 
  private:
@@ -110,6 +120,33 @@ void CursorScan(benchmark::State& state) {
   CloseCursor(c);
 }
 BENCHMARK(CursorScan)->Unit(benchmark::kMillisecond);
+
+void AdapterScan(benchmark::State& state) {
+  CursorAdapter* a = TheTable().OpenAdapter();
+  if (!a) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  const uint16_t fields = a->tableCursor->layout.fieldCount;
+  std::vector<uint8_t> record(a->tableCursor->layout.recordLength);
+  uint8_t value[256];
+  for (auto _ : state) {
+    a->ops->SetToBegin(a);
+    uint32_t n = 0;
+    while (a->ops->GetNextRecord(a, 0, record.data(), nullptr) == 0) {
+      for (int16_t f = 1; f <= fields; ++f) {
+        uint16_t blank = 0;
+        a->ops->GetField(a, f, record.data(), value, &blank);
+        benchmark::DoNotOptimize(value);
+      }
+      ++n;
+    }
+    if (n != kRecords) state.SkipWithError("short scan");
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
+  a->ops->Close(a);
+}
+BENCHMARK(AdapterScan)->Unit(benchmark::kMillisecond);
 
 void FileReadLoop(benchmark::State& state) {
   TableCursor* c = TheTable().Open();

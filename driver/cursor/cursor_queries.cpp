@@ -1,6 +1,6 @@
-// The cursor's small queries: table name, record size, owner, share count, handles, the
-// origin of a field, an expression compiled over the table's fields, and the values the engine
-// reads from the cursor's own fields.
+// The cursor's small queries: table name, record size, change counter, owner, share count,
+// handles, the origin of a field, an expression compiled over the table's fields, and the
+// values the engine reads from the cursor's own fields.
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +26,13 @@ Result GetTableName(TableCursor* c, char* buffer) {
 Result GetRecordSize(TableCursor* c, uint16_t* size) {
   if (!size) return ErrInvalidParameter;
   *size = c->translation.mapCount ? c->translation.mapRecordLength : c->file->recordLength;
+  return 0;
+}
+
+// The shared file's counter, so that every cursor on the file sees every write through any.
+Result GetChangeCounter(TableCursor* c, uint16_t* value) {
+  if (!value) return ErrInvalidParameter;
+  *value = c->file->changeCount;
   return 0;
 }
 

@@ -28,6 +28,7 @@ Result SetProp(TableCursor* c, uint32_t id, uintptr_t value, uint16_t length);
 Result GetFieldOrigin(TableCursor* c, int16_t field, void* record);
 Result GetTableName(TableCursor* c, char* buffer);
 Result GetRecordSize(TableCursor* c, uint16_t* size);
+Result GetChangeCounter(TableCursor* c, uint16_t* value);
 uint16_t GetSoftDelete(TableCursor* c);
 Result GetTranslationMode(TableCursor* c, uint16_t* mode);
 Result GetShareCount(TableCursor* c, uint16_t* count);

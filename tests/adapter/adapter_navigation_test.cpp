@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "adapter/cursor_adapter.h"
+#include "callbacks.h"
 #include "cursor/cursor_props.h"
+#include "cursor/table_cursor.h"
 #include "cursor_fixture.h"
+#include "storage/dbf/dbf_file.h"
 
 namespace cursortest {
 namespace {
@@ -87,6 +90,38 @@ TEST_F(AdapterNavigationTest, ACloneStartsWhereItsSourceStands) {
   EXPECT_EQ(clone->ops->GetPriorRecord(clone, 0, nullptr, nullptr), 0);
   EXPECT_EQ(RecNo(clone), 3u);
   EXPECT_EQ(RecNo(a), 4u);
+}
+
+// A record written through another cursor's file object (the one both cursors share) raises the
+// file's change counter; the reread tells the application of it once, and only once.
+TEST_F(AdapterNavigationTest, ARereadReportsAWriteThroughAnotherCursorOnce) {
+  std::vector<uint16_t> kinds;
+  host::ClearCallbackHandlers();
+  host::SetCallbackHandler(
+      5,
+      [](void* heard, const host::CallbackInvocation& call, uint16_t* answer) -> Result {
+        static_cast<std::vector<uint16_t>*>(heard)->push_back(call.kind);
+        *answer = 0;
+        return 0;
+      },
+      &kinds);
+  CursorAdapter* here = OpenAdapter();
+  CursorAdapter* elsewhere = OpenAdapter();
+  ASSERT_EQ(here->tableCursor->file, elsewhere->tableCursor->file);
+  EXPECT_EQ(here->ops->Reread(here), 0);
+  EXPECT_TRUE(kinds.empty()) << "nothing changed yet";
+
+  DbfFile* file = elsewhere->tableCursor->file;
+  uint8_t* record = nullptr;
+  ASSERT_EQ(file->ops->GetRecordForUpdate(file, 2, &record, 0), 0);
+  record[1] = 'Z';
+  ASSERT_EQ(file->ops->ReleaseRecord(file, 1), 0);
+  EXPECT_EQ(here->ops->Reread(here), 0);
+  EXPECT_EQ(kinds, std::vector<uint16_t>{5});
+  EXPECT_EQ(here->changeStamp, file->changeCount);
+  EXPECT_EQ(here->ops->Reread(here), 0);
+  EXPECT_EQ(kinds.size(), 1u) << "the same change is told once";
+  host::ClearCallbackHandlers();
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ TEST_F(CursorTest, CodePageFromTheLanguageByte) {
     EXPECT_EQ(cursor_->properties().codePage, codePage) << int(id);
     cursor_.reset();
   }
+  // 0x57 lies among the language driver ids, and no language driver has it: the table cannot be
+  // opened, whatever code page the mark would name.
+  DbfSpec spec = Sample();
+  spec.languageId = 0x57;
+  EXPECT_EQ(Open("cp87.dbf", spec).code(), 0x273B);
 }
 
 TEST_F(CursorTest, WalksBothWaysPastDeletedRecordsUnlessShown) {

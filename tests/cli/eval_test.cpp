@@ -1,6 +1,6 @@
 // orval eval and the Expression of the public API behind it, on small tables written for each
-// test: values and keys of every type, record selection, the table's own language driver and
-// compilation errors.
+// test and on the committed fixture tables: values and keys of every type, record selection,
+// the table's own language driver, the operators' rules and compilation errors.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +9,7 @@
 #include "orval/database.h"
 #include "orval/expression.h"
 #include "run_orval.h"
+#include "test_env.h"
 
 namespace {
 
@@ -126,6 +127,133 @@ TEST_F(EvalCommand, TextFollowsTheTablesLanguageDriver) {
   OrvalRun r = RunOrval({"eval", path, "UPPER(NAME)"}, home_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1\t\xc3\x84RGER\n");
+}
+
+// The code-page-437 peer table: NAME C(14), QTY N(5,0), PRICE N(10,2), RATE F(12,4), OK L,
+// DAY D. Record 1 is "Zo\xeb \x80ava", 1, 12.50, T, 2020-02-29; record 2 is deleted; record 3
+// "Gr\x94\xe1e" with zeros, no truth value and a blank date; record 5 'a, "quoted"', 99999,
+// 9999999.99, F, 2038-01-19.
+std::string PeerTable() { return testenv::FixturesDir() + "/peer/P3_437.DBF"; }
+
+struct FixtureCase {
+  const char* name;
+  uint32_t record;
+  const char* expression;
+  const char* value;  // the printed value after the record number and a tab
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.expression; }
+
+class EvalOnFixture : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(EvalOnFixture, PrintsTheValue) {
+  testenv::TempDir home;
+  const FixtureCase& c = GetParam();
+  OrvalRun r = RunOrval({"eval", "--record", std::to_string(c.record), PeerTable(), c.expression}, home);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, std::to_string(c.record) + "\t" + c.value + "\n");
+}
+
+const FixtureCase kValues[] = {
+    // Keys and conditions over fields.
+    {"UpperPlusDtos", 5, "UPPER(NAME)+DTOS(DAY)", "A, \"QUOTED\"   20380119"},
+    {"UpperInTheTablesCodePage", 3, "UPPER(NAME)", "GR\xC3\x96\xC3\x9F" "E"},
+    {"StrWithWidthAndDecimals", 5, "STR(PRICE,10,2)", "9999999.99"},
+    {"StrOfAnInteger", 1, "LTRIM(STR(QTY))+'|'", "1|"},
+    {"SubstrLeftRight", 5, "SUBSTR(NAME,5,6)+LEFT(NAME,1)+RIGHT(DTOS(DAY),4)", "quoteda0119"},
+    {"AbbreviatedKeyword", 5, "subs(name,5,6)", "quoted"},
+    {"TrimLowerDtoc", 5, "TRIM(LOWER(NAME))+DTOC(DAY)", "a, \"quoted\"01/19/38"},
+    {"DeletedOfADeletedRecord", 2, "DELETED()", ".T."},
+    {"DeletedOrNegative", 2, "OK .OR. DELETED() .AND. QTY < 0", ".T."},
+    {"AndNotDeleted", 1, "OK .AND. .NOT. DELETED() .AND. RECNO() = 1", ".T."},
+    {"ContainedInAField", 1, "'ava' $ NAME", ".T."},
+    {"Iif", 5, "IIF(OK, 'yes', 'no')", "no"},
+    {"DateMinusDate", 1, "DAY - {02/28/2020}", "1"},
+    {"BlankDateMinusDate", 3, "DAY - {01/01/94}", "0"},
+    {"BlankDatePlusOne", 3, "DAY + 1", ""},
+    {"DtosOfAnOldDate", 4, "DTOS(DAY)", "19000101"},
+    // The operators' rules.
+    {"ProductBeyond32Bits", 1, "100000 * 100000", "10000000000"},
+    {"SumBeyond32Bits", 1, "2147483647 + 1", "2147483648"},
+    {"DivisionByZero", 1, "1 / 0", "1.67e+308"},
+    {"DatePlusOne", 1, "{01/31/94} + 1", "1994-02-01"},
+    {"DaysBetween", 1, "{01/31/94} - {01/01/94}", "30"},
+    {"TwoDigitYearsAreOfTheTwentiethCentury", 1, "DAY - {02/28/20}", "36526"},
+    {"MinusMovesTrailingBlanks", 1, "('ab  ' - 'cd') + '|'", "abcd  |"},
+    {"PlusKeepsTrailingBlanks", 1, "'ab  ' + 'cd'", "ab  cd"},
+    {"SixteenDecimalsAreEqual", 1, "1/3 = 0.3333333333333333", ".T."},
+    {"FifteenDecimalsAreNot", 1, "1/3 = 0.333333333333333", ".F."},
+    {"ExactComparison", 1, "'abc' == 'ab'", ".F."},
+    {"Contains", 1, "'b' $ 'abc'", ".T."},
+    {"EmptyIsNotContained", 1, "'' $ 'abc'", ".F."},
+    {"LongerIsNotContained", 1, "'abcd' $ 'abc'", ".F."},
+    {"PowerIsRightAssociative", 1, "2 ** 3 ** 2", "64"},
+    {"NotBindsTighterThanOr", 1, ".F. = .NOT. .T. .OR. .T.", ".F."},
+    {"NotOfNot", 1, ".NOT. .NOT. OK", ".T."},
+    {"HashIsNotEqual", 1, "QTY#1", ".F."},
+    {"GreaterOrEqualWrittenBackwards", 1, "QTY=>1", ".T."},
+    {"IntegerWithExponent", 1, "1E3", "1000"},
+    {"TextAfterSemicolonIgnored", 5, "NAME;anything", "a, \"quoted\""},
+    {"AliasedField", 5, "X->NAME", "a, \"quoted\""},
+    {"BracketString", 1, "[it's \"x\"]", "it's \"x\""},
+};
+
+std::string FixtureCaseName(const ::testing::TestParamInfo<FixtureCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Examples, EvalOnFixture, ::testing::ValuesIn(kValues), FixtureCaseName);
+
+TEST(EvalOnFixtureKeys, KeysOfEachKind) {
+  testenv::TempDir home;
+  const FixtureCase cases[] = {
+      {"", 3, "DAY", "7dc39425ad49b254\t}..%.I.T"},  // a blank date: the double 1E+100
+      {"", 1, "DAY", "000000808ec24241\t......BA"},  // 2020-02-29 as its day number
+      {"", 1, "QTY", "350510000000000000000000\t5..........."},
+      {"", 3, "TRIM(NAME)", "477294e165202020202020202020\tGr..e         "},  // the width the probe saw
+      {"", 1, "OK", "542020\tT  "},
+      {"", 5, "UPPER(NAME)+DTOS(DAY)", "412c202251554f544544222020203230333830313139\tA, \"QUOTED\"   20380119"},
+  };
+  for (const FixtureCase& c : cases) {
+    OrvalRun r = RunOrval({"eval", "--key", "--record", std::to_string(c.record), PeerTable(), c.expression}, home);
+    EXPECT_EQ(r.status, 0) << c.expression << ": " << r.err;
+    EXPECT_EQ(r.out, std::to_string(c.record) + "\t" + c.value + "\n") << c.expression;
+  }
+}
+
+// Compilation errors with the place they stopped, and the functions the library does not offer
+// yet, which compile but fail their first evaluation with expression error 1.
+TEST(EvalOnFixtureErrors, EachGivesItsExpressionError) {
+  testenv::TempDir home;
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "error 63) at character 1"},
+      {"NAME QTY", "error 97) at character 6"},
+      {".NOT. OK .NOT. OK", "error 97) at character 11"},
+      {"SUBSTR(NAME)", "error 58)"},
+      {"SUBSTR(NAME,1,2,3)", "error 59)"},
+      {"IIF(OK,1)", "error 67)"},
+      {"XYZ(1)", "error 56) at character 1"},
+      {"M->NAME", "error 63)"},
+      {"'abc", "error 56)"},
+      {"UPPER(NAME", "error 62) at character 11"},
+      {"DAY + NAME", "error 188)"},
+      {"1.AND.2", "error 163)"},
+      {"AT('a', NAME)", "error 1)"},
+      {"VAL('12')", "error 1)"},
+      {"CTOD('01/01/94')", "error 1)"},
+      {"YEAR(DAY)", "error 1)"},
+      {"LEN(NAME)", "error 1)"},
+  };
+  for (auto [expression, error] : cases) {
+    OrvalRun r = RunOrval({"eval", PeerTable(), expression}, home);
+    EXPECT_EQ(r.status, 1) << expression;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(std::string("(expression ") + error), std::string::npos) << expression << ": " << r.err;
+  }
+  OrvalRun r = RunOrval({"eval", "--key", testenv::FixturesDir() + "/dbf/PEOPLE3.DBF", "NOTE"}, home);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("(expression error 32)"), std::string::npos) << "a memo makes no key: " << r.err;
+  r = RunOrval({"eval", "--record", "2", testenv::FixturesDir() + "/dbf/PEOPLE3.DBF", "'note' $ NOTE"}, home);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "2\t.F.\n") << "a memo on the right of $ contains nothing";
 }
 
 TEST(ExpressionApi, KeyTypesAndValues) {
