@@ -212,4 +212,23 @@ TEST_F(EvalTest, ErrorsLeaveTheStackAsItWas) {
   EXPECT_EQ(StackDepth(), 0u);
 }
 
+// The longest chain the compiler accepts holds far fewer cells than the stack; with the stack
+// nearly full already, the chain overflows it, the error comes back, the stack is as it was
+// and the same text evaluates once there is room.
+TEST_F(EvalTest, StackOverflowInADeepExpressionIsReportedAndLeavesTheEngineUsable) {
+  // Each opened parenthesis leaves one operand waiting on the stack: 61 cells at the deepest.
+  const std::string deep = [] {
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "X+(";
+    return text + "X" + std::string(60, ')');
+  }();
+  const size_t filled = kMaxStackCells - 30;
+  for (size_t i = 0; i < filled; ++i) Push(MakeInteger(0));
+  EXPECT_EQ(Eval(deep), "error 146");
+  EXPECT_EQ(StackDepth(), filled);
+  Unwind(0);
+  EXPECT_EQ(Eval(deep), "int 427");
+  EXPECT_EQ(StackDepth(), 0u);
+}
+
 }  // namespace

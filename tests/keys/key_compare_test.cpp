@@ -38,6 +38,7 @@ TEST_F(KeyCompareTest, DefaultLanguageDriverComparesBytes) {
     EXPECT_FALSE(order.collate);
     EXPECT_LT(Compare(order, "ABC", "abc"), 0);
     EXPECT_GT(Compare(order, "\x81xx", "zzz"), 0);  // unsigned bytes
+    EXPECT_GT(Compare(order, "\x82t\x82", "fin"), 0);  // e acute of code page 437 after every ASCII letter
     EXPECT_EQ(Compare(order, "abc", "abc"), 0);
     const KeyOrder descending = MakeKeyOrder(kKeyCharacter, true, ld);
     EXPECT_GT(Compare(descending, "ABC", "abc"), 0);
@@ -51,6 +52,13 @@ TEST_F(KeyCompareTest, OtherLanguageDriverCollates) {
   // Byte order puts "B" before "a"; the collation puts "a" first.
   EXPECT_LT(Compare(order, "aaa", "Bbb"), 0);
   EXPECT_GT(Compare(MakeKeyOrder(kKeyCharacter, true, ml), "aaa", "Bbb"), 0);
+  // Accented letters of code page 850 sort among the plain ones, not after "z" as their
+  // bytes do: "\x82" is e acute, "\x90" E acute, "\x94" o umlaut.
+  EXPECT_LT(Compare(order, "\x82t\x82", "fin"), 0);
+  EXPECT_GT(Compare(order, "\x82t\x82", "dos"), 0);
+  EXPECT_LT(Compare(order, "\x94l", "pal"), 0);
+  EXPECT_GT(Compare(order, "\x94l", "nil"), 0);
+  EXPECT_LT(Compare(order, "\x90t\x82", "fin"), 0);
   // Its result is the language driver's own over the work buffer.
   const std::string a = "abc", b = "ABD";
   EXPECT_EQ(Compare(order, a, b) < 0, LGX01_49(ml, reinterpret_cast<const uint8_t*>(a.data()),
