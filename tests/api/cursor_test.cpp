@@ -5,9 +5,8 @@
 
 #include <cstdlib>
 
+#include "api_fixture.h"
 #include "dbf_writer.h"
-#include "orval/database.h"
-#include "test_env.h"
 
 namespace {
 
@@ -25,20 +24,8 @@ DbfSpec Sample() {
   return s;
 }
 
-class CursorTest : public ::testing::Test {
+class CursorTest : public ApiFixture<::testing::Test> {
  protected:
-  void SetUp() override {
-    setenv("HOME", dir_.path().c_str(), 1);
-    unsetenv("ORVAL_CONFIG");
-    unsetenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(orval::Engine::Start({}, &engine_).ok());
-    ASSERT_TRUE(orval::Database::Open(engine_.get(), dir_.path(), &db_).ok());
-  }
-  void TearDown() override {
-    cursor_.reset();
-    db_.reset();
-    engine_.reset();
-  }
   orval::Status Open(const std::string& name, const DbfSpec& spec) {
     WriteDbf(dir_.File(name), spec);
     return db_->OpenTable(name, {}, &cursor_);
@@ -50,10 +37,6 @@ class CursorTest : public ::testing::Test {
     return seen;
   }
 
-  testenv::TempDir dir_;
-  std::unique_ptr<orval::Engine> engine_;
-  std::unique_ptr<orval::Database> db_;
-  std::unique_ptr<orval::Cursor> cursor_;
 };
 
 TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "api_fixture.h"
 #include "memo_test_files.h"
-#include "orval/database.h"
-#include "test_env.h"
 
 namespace memotest {
 namespace {
@@ -23,20 +22,8 @@ void PrintTo(const MemoTable& t, std::ostream* os) { *os << t.name; }
 
 std::string Failed(Result code);
 
-class ApiMemoTest : public ::testing::TestWithParam<MemoTable> {
+class ApiMemoTest : public ApiFixture<::testing::TestWithParam<MemoTable>> {
  protected:
-  void SetUp() override {
-    setenv("HOME", dir_.path().c_str(), 1);
-    unsetenv("ORVAL_CONFIG");
-    unsetenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(orval::Engine::Start({}, &engine_).ok());
-    ASSERT_TRUE(orval::Database::Open(engine_.get(), dir_.path(), &db_).ok());
-  }
-  void TearDown() override {
-    cursor_.reset();
-    db_.reset();
-    engine_.reset();
-  }
   void CopyTable(const MemoTable& t) {
     for (const char* ext : {"DBF", t.memoExtension}) {
       std::string file = t.name;
@@ -60,10 +47,6 @@ class ApiMemoTest : public ::testing::TestWithParam<MemoTable> {
     return notes;
   }
 
-  testenv::TempDir dir_;
-  std::unique_ptr<orval::Engine> engine_;
-  std::unique_ptr<orval::Database> db_;
-  std::unique_ptr<orval::Cursor> cursor_;
 };
 
 std::string Failed(Result code) {
