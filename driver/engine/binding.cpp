@@ -75,15 +75,6 @@ std::array<void*, kEngineEntryCount> g_entries{};
 
 uint16_t EntryOrdinal(size_t index) { return index < kEngineEntryCount ? kOrdinals[index] : 0; }
 
-void* Resolve(uint16_t ordinal) {
-  size_t index = EntryIndex(ordinal);
-  if (index == kEngineEntryCount) {
-    g.lastError = ErrEntryNotFound;
-    return nullptr;
-  }
-  return g_entries[index] ? g_entries[index] : Bind(index);
-}
-
 void* Bind(size_t index) {
   uint16_t ordinal = kOrdinals[index];
   if (!g.module) {

@@ -2,7 +2,7 @@
 // its name (EngineFileOpen(...)); the first call of an entry locates and loads the engine
 // module, resolves the ordinal and keeps the address. A binding failure is returned in place of
 // a result code (ErrModuleNotFound, ErrEntryNotFound, ErrNoMemory), or as zero/null for
-// services that return a value; BindingLastError() tells which.
+// services that return a value; LastError() tells which.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -56,10 +56,8 @@ uint16_t EntryOrdinal(size_t index);
 // The bound addresses by entry index; null while unbound.
 extern std::array<void*, kEngineEntryCount> g_entries;
 
-// The bound address of the entry for `ordinal`, binding the module first when needed; null on
-// failure, with the failure code kept for BindingLastError().
-void* Resolve(uint16_t ordinal);
-// Binds entry `index` (loading the module first when needed); null on failure.
+// Binds entry `index`, loading the module first when needed; null on failure, with the failure
+// code kept for LastError().
 void* Bind(size_t index);
 Result LastError();
 
