@@ -1,0 +1,146 @@
+#include "storage/index/tag_header.h"
+
+#include <cstring>
+
+#include "engine/binding.h"
+#include "frame/byte_order.h"
+#include "storage/index/index_file.h"
+#include "storage/index/ndx_format.h"
+
+namespace {
+
+constexpr uint16_t kMinKeysPerNode = 2;
+
+// A language driver id of the tag against the table's and the file's (0: not known).
+bool ForeignLanguage(uint8_t tagId, uint8_t tableId, uint8_t fileId) {
+  return tagId && ((tableId && tagId != tableId) || (fileId && tagId != fileId));
+}
+
+void CopyText(char* out, const uint8_t* field, size_t size) {
+  std::memcpy(out, field, size);
+  out[size - 1] = '\0';
+}
+
+// The rules both formats share: key length, keys per node, entry size and the node's room.
+bool GeometryHolds(const TagGeometry& g, uint16_t keyOffset, uint16_t firstEntry, uint32_t nodeSize) {
+  return g.keyLength >= 1 && g.keyLength <= kMaxKeyLength && g.maxKeys >= kMinKeysPerNode &&
+         g.entrySize >= g.keyLength + keyOffset && g.rootPage != 0 &&
+         firstEntry + static_cast<uint32_t>(g.maxKeys) * g.entrySize + 4 <= nodeSize;
+}
+
+uint32_t CounterOffset(const IndexTag* t) {
+  return t->isMdx ? static_cast<uint32_t>(mdx::kTagUpdateCounter) : static_cast<uint32_t>(ndx::kUpdateCounter);
+}
+
+uint32_t HeaderWriteSize(const IndexTag* t) {
+  if (!t->isMdx) return ndx::kHeaderSize;
+  return t->layout.blockSize < mdx::kTagHeaderSize ? mdx::kTagHeaderUpkeepSize : mdx::kTagHeaderSize;
+}
+
+}  // namespace
+
+Result CheckMdxTagHeader(const uint8_t* h, uint16_t blockSize, uint8_t tableLanguageId, uint8_t fileLanguageId,
+                         TagGeometry* out) {
+  TagGeometry g{};
+  g.rootPage = LoadLe32(h + mdx::kTagRootPage);
+  g.keyLength = LoadLe16(h + mdx::kTagKeyLength);
+  g.maxKeys = LoadLe16(h + mdx::kTagMaxKeys);
+  g.entrySize = LoadLe16(h + mdx::kTagEntrySizeField);
+  g.dateNumeric = LoadLe16(h + mdx::kTagDateFlag) != 0;
+  g.keyTypeLetter = static_cast<char>(h[mdx::kTagKeyType]);
+  g.descending = (h[mdx::kTagOptions] & mdx::kOptionDescending) != 0;
+  g.unique = h[mdx::kTagUnique] != 0;
+  g.hasFor = h[mdx::kTagForFlag] != 0;
+  g.enciphered = h[mdx::kTagEnciphered] != 0;
+  g.languageId = h[mdx::kTagLanguageId];
+  CopyText(g.keyExpression, h + mdx::kTagKeyExpression, sizeof g.keyExpression);
+  CopyText(g.forExpression, h + mdx::kTagForExpression, sizeof g.forExpression);
+  *out = g;
+  if (!GeometryHolds(g, 4, mdx::kNodeFirstEntry, blockSize)) return ErrHeaderCorrupt;
+  if (g.dateNumeric && g.keyLength != 8) return ErrHeaderCorrupt;
+  if ((g.keyTypeLetter == 'N' || g.keyTypeLetter == 'F') && !g.dateNumeric && g.keyLength != 12) return ErrHeaderCorrupt;
+  if (g.keyTypeLetter == 'D' && g.keyLength != 8) return ErrHeaderCorrupt;
+  if (h[mdx::kTagRebuild]) return ErrIndexVersion;
+  if (ForeignLanguage(g.languageId, tableLanguageId, fileLanguageId)) return ErrIndexDamaged;
+  return ResultOk;
+}
+
+Result CheckNdxHeader(const uint8_t* h, uint8_t tableLanguageId, TagGeometry* out) {
+  TagGeometry g{};
+  g.rootPage = LoadLe32(h + ndx::kRootPage);
+  g.keyLength = LoadLe16(h + ndx::kKeyLength);
+  g.maxKeys = LoadLe16(h + ndx::kMaxKeys);
+  g.entrySize = LoadLe16(h + ndx::kEntrySizeField);
+  g.dateNumeric = LoadLe16(h + ndx::kNumericFlag) != 0;
+  g.keyTypeLetter = static_cast<char>(h[ndx::kKeyType]);
+  g.unique = h[ndx::kUnique] != 0;
+  g.enciphered = h[ndx::kEnciphered] != 0;
+  g.languageId = h[ndx::kLanguageId];
+  CopyText(g.keyExpression, h + ndx::kKeyExpression, ndx::kKeyExpressionSize);
+  *out = g;
+  if (!GeometryHolds(g, ndx::kEntryKey, ndx::kNodeFirstEntry, ndx::kPageSize)) return ErrHeaderCorrupt;
+  if (g.dateNumeric && g.keyLength != 8) return ErrHeaderCorrupt;
+  if (h[ndx::kRebuild]) return ErrIndexVersion;
+  if (ForeignLanguage(g.languageId, tableLanguageId, 0)) return ErrIndexDamaged;
+  return ResultOk;
+}
+
+Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image) {
+  const uint32_t size = isMdx ? mdx::kTagHeaderSize : ndx::kHeaderSize;
+  std::memset(image, 0, mdx::kTagHeaderSize);
+  uint32_t done = 0;
+  if (ReadPagesDirect(f, page, 0, image, size, &done) != 0) return ErrReadFailed;
+  const uint32_t needed = isMdx && f->blockSize < mdx::kTagHeaderSize ? f->blockSize : size;
+  if (done < needed) return ErrReadFailed;
+  return ResultOk;
+}
+
+Result RereadTagHeader(IndexTag* t) {
+  IndexFile* f = t->file;
+  DropCachedBlocks(f);
+  uint8_t image[mdx::kTagHeaderSize];
+  if (ReadTagHeader(f, t->headerPage, t->isMdx, image) != 0) return ReportIndexError(f, ErrReadFailed);
+  TagGeometry g{};
+  const Result r = t->isMdx ? CheckMdxTagHeader(image, t->layout.blockSize, 0, 0, &g) : CheckNdxHeader(image, 0, &g);
+  if (r || g.keyLength != t->layout.keyLength || g.entrySize != t->layout.entrySize || g.maxKeys != t->layout.maxKeys)
+    return ReportIndexError(f, r ? r : Result{ErrHeaderCorrupt});
+  std::memcpy(t->header, image, sizeof image);
+  t->headerDirty = 0;
+  return ResultOk;
+}
+
+Result ReadUpdateCounterByte(IndexTag* t, uint8_t* counter) {
+  uint32_t done = 0;
+  if (ReadPagesDirect(t->file, t->headerPage, CounterOffset(t), counter, 1, &done) != 0 || done != 1)
+    return ReportIndexError(t->file, ErrReadFailed);
+  return ResultOk;
+}
+
+Result RefreshIfChanged(IndexTag* t) {
+  uint8_t counter = 0;
+  if (Result r = ReadUpdateCounterByte(t, &counter)) return r;
+  if (counter == t->header[CounterOffset(t)]) return ResultOk;
+  return RereadTagHeader(t);
+}
+
+Result WriteTagHeader(IndexTag* t) {
+  IndexFile* f = t->file;
+  uint8_t& counter = t->header[CounterOffset(t)];
+  ++counter;
+  if (WriteBlocksDirect(f, t->headerPage, t->header, HeaderWriteSize(t)) != 0) {
+    --counter;
+    return ErrWriteFailed;
+  }
+  t->headerDirty = 0;
+  return ResultOk;
+}
+
+Result WriteUpdateCounter(IndexTag* t) {
+  uint8_t& counter = t->header[CounterOffset(t)];
+  ++counter;
+  if (WritePagesDirect(t->file, t->headerPage, CounterOffset(t), &counter, 1) != 0) {
+    --counter;
+    return ErrWriteFailed;
+  }
+  return ResultOk;
+}
