@@ -98,6 +98,8 @@ Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image) {
 Result RereadTagHeader(IndexTag* t) {
   IndexFile* f = t->file;
   DropCachedBlocks(f);
+  // Changes of this object not written yet are newer than the file's header.
+  if (t->headerDirty) return ResultOk;
   uint8_t image[mdx::kTagHeaderSize];
   if (ReadTagHeader(f, t->headerPage, t->isMdx, image) != 0) return ReportIndexError(f, ErrReadFailed);
   TagGeometry g{};

@@ -39,8 +39,8 @@ Result CheckNdxHeader(const uint8_t* header, uint8_t tableLanguageId, TagGeometr
 // NDX header. ErrReadFailed when it cannot be read whole.
 Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image);
 
-// Forgets the file's clean cached blocks and reads the tag header again; a header whose tree
-// geometry changed is ErrHeaderCorrupt.
+// Forgets the file's clean cached blocks and reads the tag header again, unless the image holds
+// changes not written yet; a header whose tree geometry changed is ErrHeaderCorrupt.
 Result RereadTagHeader(IndexTag* t);
 // Reads the update counter from the file; when it differs from the image, as RereadTagHeader.
 Result RefreshIfChanged(IndexTag* t);
