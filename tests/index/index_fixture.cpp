@@ -16,7 +16,8 @@ namespace indextest {
 
 std::vector<FieldDesc> TableFields() {
   return {RecordField("NAME", 0x201, 10, 0, 1, 1), RecordField("QTY", 0x202, 12, 2, 11, 2),
-          RecordField("BORN", 0x205, 8, 0, 23, 3), RecordField("CODE", 0x201, 20, 0, 31, 4)};
+          RecordField("BORN", 0x205, 8, 0, 23, 3), RecordField("CODE", 0x201, 20, 0, 31, 4),
+          RecordField("LONG", 0x201, 100, 0, 51, 5)};
 }
 
 Bytes CharKey(const std::string& text, uint16_t length) {

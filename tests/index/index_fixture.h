@@ -21,7 +21,7 @@ namespace indextest {
 using Bytes = std::vector<uint8_t>;
 using Entry = std::pair<Bytes, uint32_t>;  // key, record number
 
-// The fields of the tables the tests index: NAME C(10), QTY N(12), BORN D, CODE C(20).
+// The fields of the tables the tests index: NAME C(10), QTY N(12), BORN D, CODE C(20), LONG C(100).
 std::vector<FieldDesc> TableFields();
 
 Bytes CharKey(const std::string& text, uint16_t length);

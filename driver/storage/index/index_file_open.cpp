@@ -145,8 +145,12 @@ Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
     r = EngineFileGetSize(f->fileHandle, &size);
     if (r == 0 && (ReadPagesDirect(f, 0, 0, f->header, mdx::kPageSize, &done) != 0 || done != mdx::kPageSize))
       r = ErrFileCorrupt;
+    char tableName[mdx::kTableNameSize + 1];
+    TableNameOf(f->path, tableName, sizeof tableName);
     MdxGeometry g{};
-    if (r == 0) r = CheckMdxHeader(f->header, size, request.checkIncomplete, static_cast<uint8_t>(request.languageDriverId), nullptr, &g);
+    if (r == 0)
+      r = CheckMdxHeader(f->header, size, request.checkIncomplete, static_cast<uint8_t>(request.languageDriverId),
+                         tableName, &g);
     if (r == 0 && g.blockSize != f->blockSize) r = ErrHeaderCorrupt;
     if (r == 0) f->tagCount = g.tagsInUse;
     f->freeListState = kFreeListUnchecked;
