@@ -14,18 +14,12 @@ namespace {
 
 constexpr char kName[] = "langdrivers";
 
-std::string Hex2(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
-  return buf;
-}
-
 const char* CollationText(const orval::LanguageDriverInfo& d) { return d.byteOrder ? "byte order" : "alphabet"; }
 
 void PrintText(const std::vector<orval::LanguageDriverInfo>& drivers) {
   TextTable t({"name", "id", "code page", "ANSI page", "collation", "language"});
   for (const orval::LanguageDriverInfo& d : drivers)
-    t.AddRow({d.name, Hex2(d.id), std::to_string(d.codePage), std::to_string(d.ansiCodePage), CollationText(d),
+    t.AddRow({d.name, HexByte(d.id), std::to_string(d.codePage), std::to_string(d.ansiCodePage), CollationText(d),
               d.language});
   t.Print(stdout);
 }
@@ -58,9 +52,9 @@ int Main(const std::vector<std::string>& args) {
   if (o.Has("help")) {
     PrintHelp(stdout, kName, "[OPTIONS]",
               "Lists the language drivers: the name a LANGDRIVER entry gives, the id byte of the\n"
-              "tables each reads (header byte 29), the code page of their text, the code page of\n"
-              "the ANSI() and OEM() translations, the collation and the language. A table whose\n"
-              "id byte is 1-4 or 100-254 and none of these is another program's code-page mark.",
+              "tables each reads (header byte 29), the code page of their text, the other code page\n"
+              "of its OEM/ANSI translation, its collation and its language. A table whose id byte\n"
+              "is 1-4 or 100-254 and none of these is another program's code-page mark.",
               specs);
     return kExitOk;
   }

@@ -12,12 +12,12 @@
 namespace orval {
 
 struct LanguageDriverInfo {
-  std::string name;          // "VL437US0"
-  std::string language;      // the language it collates for, in English
-  uint16_t id = 0;           // its id byte
-  uint16_t codePage = 0;     // the code page of the table's text
-  uint16_t ansiCodePage = 0;  // the code page of the ANSI() and OEM() translations
-  bool byteOrder = false;    // collates in unsigned byte order; else by alphabet, case and accents folded
+  std::string name;           // "VL437US0"
+  std::string language;       // the language it collates for, in English
+  uint16_t id = 0;            // its id byte
+  uint16_t codePage = 0;      // the code page of the table's text
+  uint16_t ansiCodePage = 0;  // the other code page of its OEM/ANSI translation
+  bool byteOrder = false;     // collates in unsigned byte order; else by alphabet, case and accents folded
 };
 
 // In the library's order (the default driver first); needs no started Engine.
