@@ -1,8 +1,9 @@
 // The language-driver library: the language drivers we ship (one for each id byte that other
 // xBase programs write for a single-byte code page we chart: 437, 850, 852, 860, 863, 865, 866
 // and 1252), opened by name or id byte, with character tests, case mapping, sound classes,
-// OEM/ANSI translation and collation. LGX01_n is the library's routine of ordinal n; every one takes
-// the handle that Lgx01Open gave first. The engine's EngineLd* services share these handles.
+// OEM/ANSI translation and collation. LGX01_n is the library's routine of ordinal n; every one
+// takes the handle that Lgx01Open gave first. The engine's EngineLd* services share these
+// handles.
 #pragma once
 #include <cstdint>
 
