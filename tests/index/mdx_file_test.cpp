@@ -104,11 +104,11 @@ TEST_F(MdxFileTest, KeyTypesFixKeyLengthEntrySizeAndKeysPerNode) {
   }
 }
 
-TEST_F(MdxFileTest, OneBlockPageHeadersTakeTwoPagesSoTheRootIsNotOverwritten) {
+TEST_F(MdxFileTest, AOnePageBlockHoldsTheTagHeaderWithoutRoomForAForCondition) {
   const std::string path = MakeFile(1);
   const Bytes b = ReadFile(path);
-  ASSERT_EQ(b.size(), kHeaderBytes + 3 * 512u);
-  EXPECT_EQ(LoadLe32(b.data() + 4 * kPageSize + kTagRootPage), 6u);
+  ASSERT_EQ(b.size(), kHeaderBytes + 2 * 512u);
+  EXPECT_EQ(LoadLe32(b.data() + 4 * kPageSize + kTagRootPage), 5u);
   IndexTag* t = Tag(path, "NAME");
   ASSERT_NE(t, nullptr);
   for (int i = 1; i <= 200; ++i) Insert(t, CharKey("K" + std::to_string(i), 10), static_cast<uint32_t>(i));
@@ -117,6 +117,12 @@ TEST_F(MdxFileTest, OneBlockPageHeadersTakeTwoPagesSoTheRootIsNotOverwritten) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(WalkForward(t).size(), 200u);
   EXPECT_EQ(Check(t).faults, 0u);
+  CloseAll();
+  NewTagDefinition d = Definition("SOME", "NAME", 'C', 10);
+  d.forExpression = "QTY > 0";
+  const Bytes before = ReadFile(path);
+  EXPECT_EQ(AddTag(path, d), ErrHeaderCorrupt);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(MdxFileTest, OpenChecksTheHeader) {

@@ -234,23 +234,13 @@ class TagChecker {
         if (keys) report_("record %u: outside the FOR condition, yet it has a key", r);
         continue;
       }
+      // A unique tag keys one record of each key value only, not always the first that has it.
       if (keys > 1) {
         report_("record %u: %u keys", r, keys);
-      } else if (keys == 0 && !(unique && KeyPresent(key))) {
+      } else if (keys == 0 && !unique) {
         report_("record %u: no key", r);
       }
     }
-  }
-
-  // Whether the tag holds the key (a unique tag indexes only the first record of a key).
-  bool KeyPresent(const uint8_t* key) {
-    uint8_t current[kMaxKeyLength];
-    TagPath path{};
-    path.key = current;
-    const SearchRequest s{key, l_.keyLength, 0, 0, kSeekFirstEqual, 0};
-    uint16_t exact = 0;
-    const Result r = t_->ops->Seek(t_, &path, &s, &exact);
-    return (r == 0 || r == ErrEndOfTable) && exact;
   }
 
   // The chain from the newest node to the oldest holds every node of the tree.

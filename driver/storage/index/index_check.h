@@ -6,7 +6,8 @@
 // its child's subtree; the MDX chain of the tag's nodes; and for MDX files the tag table, its
 // name tree and the free list, disjoint from every tag. Given the table's records it also
 // verifies that each key is the key of its record and that each record the tag covers (its FOR
-// condition) has exactly one key. Findings are specific: tag, page, entry, what is wrong.
+// condition) has exactly one key (at most one in a unique tag, which keys one record of each
+// key value). Findings are specific: tag, page, entry, what is wrong.
 #pragma once
 #include <cstdint>
 

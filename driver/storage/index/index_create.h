@@ -33,7 +33,7 @@ struct NewMdxFile {
 // that another language driver built, or that is marked incomplete, is left alone and its code
 // returned (ErrIndexDamaged, ErrIndexVersion). ErrTooManyTags when 47 tags exist; ErrTagExists
 // (the file unchanged) for a name in use; ErrHeaderCorrupt for a definition the format cannot
-// hold. A failure after the file was opened marks it incomplete and gives ErrFileCorrupt (or
+// hold (a FOR condition needs blocks of at least 1024 bytes, whose tag header has room for it). A failure after the file was opened marks it incomplete and gives ErrFileCorrupt (or
 // ErrNoMemory).
 Result AddMdxTag(const NewMdxFile& file, const NewTagDefinition& tag);
 

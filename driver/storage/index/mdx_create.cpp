@@ -110,15 +110,16 @@ void FillTagHeader(uint8_t* h, const NewTagDefinition& d, uint32_t rootPage, con
   }
 }
 
-// A tag header of 1024 bytes takes two blocks of one page.
-uint16_t HeaderBlocks(const IndexFile* f) {
-  return static_cast<uint16_t>((mdx::kTagHeaderSize + f->blockSize - 1) / f->blockSize);
+// The tag header is one block: all 1024 bytes of its layout, or the first 512 in blocks of one
+// page, which have no room for a FOR expression.
+uint32_t TagHeaderBytes(const IndexFile* f) {
+  return f->blockSize < mdx::kTagHeaderSize ? f->blockSize : mdx::kTagHeaderSize;
 }
 
 // Steps after the checks: the header's block, the tag table, the root, the tag header.
 Result WriteTag(IndexFile* f, uint8_t* table, uint8_t entry, const NewTagDefinition& d, uint8_t languageId) {
   uint32_t headerPage = 0;
-  if (Result r = ReserveHeaderBlocks(f, HeaderBlocks(f), &headerPage)) return r;
+  if (Result r = ReserveHeaderBlocks(f, 1, &headerPage)) return r;
   uint8_t* e = table + mdx::kTagEntrySize * entry;
   StoreLe32(e + mdx::kEntryHeaderPage, headerPage);
   e[mdx::kEntryFormat] = mdx::kEntryFormatValue;
@@ -140,7 +141,7 @@ Result WriteTag(IndexFile* f, uint8_t* table, uint8_t entry, const NewTagDefinit
 
   uint8_t header[mdx::kTagHeaderSize];
   FillTagHeader(header, d, rootPage, f, languageId);
-  return WriteBlocksDirect(f, headerPage, header, mdx::kTagHeaderSize);
+  return WriteBlocksDirect(f, headerPage, header, TagHeaderBytes(f));
 }
 
 }  // namespace
@@ -161,6 +162,10 @@ Result AddMdxTag(const NewMdxFile& file, const NewTagDefinition& tag) {
   if (!isMdx) {
     CloseIndexFile(f);
     return ErrUnknownIndexFormat;
+  }
+  if (tag.forExpression && tag.forExpression[0] && f->blockSize < mdx::kTagHeaderSize) {
+    CloseIndexFile(f);
+    return ErrHeaderCorrupt;
   }
   const uint8_t tags = f->header[mdx::kTagsInUse];
   if (tags >= mdx::kMaxTags) {

@@ -17,7 +17,6 @@ struct TagBlocks {
   uint32_t header;
   uint32_t firstNode;
   uint32_t lastNode;
-  uint32_t headerTail;  // the second block of a header in one-page blocks, when it is free to go
 };
 
 Result ReadLink(IndexFile* f, uint32_t page, uint32_t* link) {
@@ -42,39 +41,15 @@ uint32_t BlocksInFile(IndexFile* f) {
 }
 
 // The chain from the newest node must end at the oldest within as many steps as the file has
-// blocks, on pages that are blocks of the file. *contains tells whether it passes `page`.
-Result CheckChain(IndexFile* f, const TagBlocks& b, uint32_t page, bool* contains) {
+// blocks, on pages that are blocks of the file.
+Result CheckChain(IndexFile* f, const TagBlocks& b) {
   const uint32_t limit = BlocksInFile(f);
   uint32_t at = b.lastNode;
-  *contains = false;
   for (uint32_t steps = 0;; ++steps) {
     if (steps > limit || at < f->headerPages || !PageInFile(f, at)) return ErrFileCorrupt;
-    if (at == page) *contains = true;
     if (at == b.firstNode) return 0;
     if (Result r = ReadLink(f, at, &at)) return r;
   }
-}
-
-// A one-page-block header takes the page after it too, unless that page is a node of this tag,
-// or the header or oldest node of another tag (a file of another program may lay them so).
-Result FindHeaderTail(IndexFile* f, const uint8_t* table, uint8_t tags, uint8_t self, TagBlocks* b) {
-  b->headerTail = 0;
-  if (f->blockSize >= mdx::kTagHeaderSize) return 0;
-  const uint32_t tail = b->header + 1;
-  bool inChain = false;
-  if (Result r = CheckChain(f, *b, tail, &inChain)) return r;
-  if (inChain || !PageInFile(f, tail)) return 0;
-  for (uint8_t i = 1; i <= tags; ++i) {
-    if (i == self) continue;
-    const uint32_t header = LoadLe32(table + mdx::kTagEntrySize * i + mdx::kEntryHeaderPage);
-    uint8_t first[4] = {};
-    uint32_t done = 0;
-    if (ReadPagesDirect(f, header, mdx::kTagFirstNode, first, sizeof first, &done) != 0 || done != sizeof first)
-      return ErrFileCorrupt;
-    if (header == tail || LoadLe32(first) == tail) return 0;
-  }
-  b->headerTail = tail;
-  return 0;
 }
 
 Result FindTag(const uint8_t* table, uint8_t tags, const char* name, uint32_t ld, uint8_t* entry) {
@@ -94,12 +69,7 @@ Result Splice(IndexFile* f, uint8_t* table, uint8_t tags, uint8_t entry, const T
   if (Result r = WriteBlocksDirect(f, 1, table, mdx::kTagTableSize)) return r;
   const uint32_t head = LoadLe32(f->header + mdx::kFreeListHead);
   if (Result r = WriteLink(f, b.firstNode, head)) return r;
-  if (b.headerTail) {
-    if (Result r = WriteLink(f, b.header, b.headerTail)) return r;
-    if (Result r = WriteLink(f, b.headerTail, b.lastNode)) return r;
-  } else if (Result r = WriteLink(f, b.header, b.lastNode)) {
-    return r;
-  }
+  if (Result r = WriteLink(f, b.header, b.lastNode)) return r;
   StoreLe32(f->header + mdx::kFreeListHead, b.header);
   f->header[mdx::kTagsInUse] = static_cast<uint8_t>(tags - 1);
   f->headerDirty = 1;
@@ -142,9 +112,7 @@ Result DeleteMdxTag(IndexFile* f, const char* name, uint32_t languageDriver, boo
     r = ErrFileCorrupt;
   b.firstNode = LoadLe32(nodes);
   b.lastNode = LoadLe32(nodes + 4);
-  bool ignored = false;
-  if (r == 0) r = CheckChain(f, b, 0, &ignored);
-  if (r == 0) r = FindHeaderTail(f, table, tags, entry, &b);
+  if (r == 0) r = CheckChain(f, b);
   if (r) return ReportIndexError(f, ErrFileCorrupt);
   if ((r = Splice(f, table, tags, entry, b)) != 0) {
     SetIncomplete(f, 1);

@@ -57,6 +57,7 @@ Result CheckMdxTagHeader(const uint8_t* h, uint16_t blockSize, uint8_t tableLang
   CopyText(g.forExpression, h + mdx::kTagForExpression, sizeof g.forExpression);
   *out = g;
   if (!GeometryHolds(g, 4, mdx::kNodeFirstEntry, blockSize)) return ErrHeaderCorrupt;
+  if (g.hasFor && blockSize < mdx::kTagHeaderSize) return ErrHeaderCorrupt;
   if (g.dateNumeric && g.keyLength != 8) return ErrHeaderCorrupt;
   if ((g.keyTypeLetter == 'N' || g.keyTypeLetter == 'F') && !g.dateNumeric && g.keyLength != 12) return ErrHeaderCorrupt;
   if (g.keyTypeLetter == 'D' && g.keyLength != 8) return ErrHeaderCorrupt;
@@ -92,6 +93,8 @@ Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image) {
   if (ReadPagesDirect(f, page, 0, image, size, &done) != 0) return ErrReadFailed;
   const uint32_t needed = isMdx && f->blockSize < mdx::kTagHeaderSize ? f->blockSize : size;
   if (done < needed) return ErrReadFailed;
+  // What follows a one-page block is another block.
+  if (needed < size) std::memset(image + needed, 0, size - needed);
   return ResultOk;
 }
 

@@ -27,16 +27,16 @@ struct TagGeometry {
 // The checks of an MDX tag header of a file with blockSize-byte blocks: key length 1..100,
 // maximum keys at least 2, entry size at least key length + 4, room for the entries and the
 // trailing pointer in a block, root page non-zero; D tags and date keys 8 bytes, N and F tags
-// 12 (ErrHeaderCorrupt); the rebuild flag (ErrIndexVersion); a language driver id other than
+// 12; no FOR condition in a tag header of one 512-byte block (ErrHeaderCorrupt); the rebuild flag (ErrIndexVersion); a language driver id other than
 // the table's or the file's, where those are given (ErrIndexDamaged).
 Result CheckMdxTagHeader(const uint8_t* header, uint16_t blockSize, uint8_t tableLanguageId, uint8_t fileLanguageId,
                          TagGeometry* out);
 // The same for an NDX header (entries of key length + 8, nodes of 512 bytes).
 Result CheckNdxHeader(const uint8_t* header, uint8_t tableLanguageId, TagGeometry* out);
 
-// Reads the tag header at page into the 1024-byte image (MDX; with one-page blocks the header
-// of another program may be followed by a node, whose bytes are then ignored) or the 244-byte
-// NDX header. ErrReadFailed when it cannot be read whole.
+// Reads the tag header at page into the 1024-byte image (MDX; a header in a one-page block is
+// its 512 bytes, the rest of the image zero) or the 244-byte NDX header. ErrReadFailed when it
+// cannot be read whole.
 Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image);
 
 // Forgets the file's clean cached blocks and reads the tag header again, unless the image holds
@@ -44,8 +44,8 @@ Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image);
 Result RereadTagHeader(IndexTag* t);
 // Reads the update counter from the file; when it differs from the image, as RereadTagHeader.
 Result RefreshIfChanged(IndexTag* t);
-// Raises the update counter and writes the header: 1024 bytes (512 with one-page blocks, whose
-// second page another program may use for a node), 244 for NDX. ErrWriteFailed on failure.
+// Raises the update counter and writes the header: 1024 bytes (512 in one-page blocks), 244
+// for NDX. ErrWriteFailed on failure.
 Result WriteTagHeader(IndexTag* t);
 // Raises the update counter and writes that byte alone.
 Result WriteUpdateCounter(IndexTag* t);
