@@ -6,6 +6,7 @@
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
+#include "expr/expr_key_builder.h"
 #include "expr/make_key.h"
 #include "frame/driver_object.h"
 #include "record_field.h"
@@ -98,6 +99,8 @@ Result IndexTest::OpenTag(const std::string& path, const char* name, IndexTag** 
   request.shareMode = shareMode;
   request.fields = fields.data();
   request.fieldCount = static_cast<uint16_t>(fields.size());
+  request.expressionService = BuildExpressionKey;
+  request.languageDriver = g_driver.langDriver;
   IndexTag* tags[mdx::kMaxTags] = {};
   uint16_t count = 0;
   Result r = OpenTags(request, tags, mdx::kMaxTags, &count);
