@@ -49,6 +49,7 @@ struct IndexFile {
   uint16_t restartRequested;
   uint16_t freeListState;  // kFreeListUnchecked, kFreeListSound or kFreeListDamaged
   uint32_t freeListLength;
+  uint32_t blockRequests;  // blocks asked of the cache since open (for measurements)
 };
 static_assert(offsetof(IndexFile, ops) == offsetof(CacheClient, ops));
 static_assert(offsetof(IndexFile, knownBlocks) == offsetof(CacheClient, knownBlocks));

@@ -195,6 +195,7 @@ Result GetBlock(IndexFile* f, uint32_t page, uint16_t* handle, uint8_t** block, 
   *block = nullptr;
   if (f->failed) return ErrFileUnusable;
   if (!IsBlockPage(f, page)) return ReportIndexError(f, ErrFileCorrupt);
+  ++f->blockRequests;
   if (Result r = EngineCacheGetBlock(f->cacheKey, BlockOfPage(f, page), &f->cacheFile, block, modify ? 1 : 0)) {
     *block = nullptr;
     return r;
