@@ -3,6 +3,7 @@
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
+#include "cursor/index_order.h"
 #include "cursor/navigation.h"
 #include "engine/binding.h"
 
@@ -13,12 +14,6 @@ namespace {
 template <typename... Args>
 Result NotBuilt(TableCursor*, Args...) {
   return ErrNotSupported;
-}
-
-// Index files cannot be read yet. One that is not there is told apart all the same, so that
-// the production-index procedure offers what suits a missing index.
-Result OpenIndexNotBuilt(TableCursor*, const char* path, uint16_t, uint16_t) {
-  return path && EngineFileExists(path) != 1 ? ErrIndexNotFound : ErrNotSupported;
 }
 
 // The record-changing slots of a read-only cursor.
@@ -49,8 +44,8 @@ const CursorOps kCursorOpsTemplate = {
     .SetToBookmark = SetToBookmark,
     .CompareBookmarks = CompareBookmarks,
     .CloneCursor = CloneCursor,
-    .OpenIndex = OpenIndexNotBuilt,
-    .CloseIndex = NotBuilt,
+    .OpenIndex = OpenIndex,
+    .CloseIndex = CloseIndex,
     .empty19 = nullptr,
     .empty20 = nullptr,
     .GetRecordAt = GetRecordAt,

@@ -131,10 +131,6 @@ TEST_F(CursorOpsTest, SlotsOfLaterPartsAnswerNotSupported) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
-  // Index files: one that is missing is told apart from one that cannot be read yet.
-  EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrIndexNotFound);
-  WriteFile("X.MDX", Bytes(512, 0));
-  EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrNotSupported);
   EXPECT_EQ(c->ops->AcquireTableLock(c, 1), ErrNotSupported);
   // Value slots answered from the cursor's own fields.
   EXPECT_EQ(c->ops->GetBookmarkSize(c), 6);
