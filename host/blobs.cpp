@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/engine_blob.h"
+#include "abi/engine_blob.h"
 #include "services.h"
 #include "storage/memo/memo_file.h"
 

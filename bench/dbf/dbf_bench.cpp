@@ -14,7 +14,7 @@
 
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 

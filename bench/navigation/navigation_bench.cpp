@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_adapter.h"
+#include "abi/cursor_props.h"
 #include "cursor/lock_manager.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/engine_database.h"
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 

@@ -4,10 +4,10 @@
 
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_slots.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "adapter/adapter_slots.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
-#include "frame/driver_object.h"
+#include "abi/engine_database.h"
+#include "abi/driver_object.h"
 
 namespace {
 

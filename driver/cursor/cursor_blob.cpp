@@ -7,8 +7,8 @@
 
 #include "cursor/field_access.h"
 #include "engine/binding.h"
-#include "engine/engine_blob.h"
-#include "frame/byte_order.h"
+#include "abi/engine_blob.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 

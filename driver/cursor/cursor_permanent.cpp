@@ -4,7 +4,7 @@
 #include "cursor/cursor_lists.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
+#include "abi/engine_database.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_path.h"

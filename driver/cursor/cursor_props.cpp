@@ -1,5 +1,5 @@
 // The cursor-properties record and the field descriptors the engine sees.
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/capability_records.h"
-#include "frame/result_codes.h"
+#include "abi/capability_records.h"
+#include "abi/result_codes.h"
 
 // Translation modes of a cursor.
 constexpr uint16_t kModePhysical = 0;

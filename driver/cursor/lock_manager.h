@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "frame/result_codes.h"
+#include "abi/engine_services.h"
+#include "abi/result_codes.h"
 
 constexpr uint32_t kGuardByte = 0xEFFFFFFE;
 constexpr uint32_t kMarkByte = 0xEFFFFFFF;

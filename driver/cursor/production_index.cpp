@@ -4,7 +4,7 @@
 
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 
 #include "adapter/dispatch_slots.h"
 #include "frame/capabilities.h"

@@ -6,7 +6,7 @@
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 
 DriverGlobals g_driver;
 

@@ -2,8 +2,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
-#include "frame/field_desc.h"
+#include "abi/driver_object.h"
+#include "abi/field_desc.h"
 
 // What the engine passes as start info: a pointer to its module file name (may be null).
 struct DriverStartInfo {

@@ -9,9 +9,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "lgx01.h"
 #include "storage/dbf/dbf_format.h"
 

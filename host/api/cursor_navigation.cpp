@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 
 namespace orval {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "cursor/field_types.h"
 #include "cursor_internal.h"
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 #include "services.h"
 
 namespace orval {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "cursor_internal.h"
-#include "engine/engine_database.h"
+#include "abi/engine_database.h"
 
 namespace orval {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "engine_driver.h"
-#include "exports/expression_object.h"
-#include "frame/result_codes.h"
+#include "abi/expression_object.h"
+#include "abi/result_codes.h"
 
 namespace orval {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_adapter.h"
+#include "abi/cursor_props.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "error_stack.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_adapter.h"
+#include "abi/cursor_props.h"
 #include "fake_cursor.h"
 
 namespace adaptertest {

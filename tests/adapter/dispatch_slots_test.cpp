@@ -6,13 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_adapter.h"
+#include "abi/cursor_props.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
-#include "frame/dispatch_table.h"
-#include "frame/driver_object.h"
+#include "abi/dispatch_table.h"
+#include "abi/driver_object.h"
 #include "sessions.h"
 
 namespace cursortest {

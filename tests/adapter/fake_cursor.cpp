@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "engine/binding.h"
 
 namespace adaptertest {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/cursor_adapter.h"
+#include "abi/cursor_adapter.h"
 #include "cursor/table_cursor.h"
 
 namespace adaptertest {

@@ -4,7 +4,7 @@
 
 #include "cursor/field_types.h"
 #include "engine/binding.h"
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 
 namespace {
 

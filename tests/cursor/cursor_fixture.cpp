@@ -9,8 +9,8 @@
 #include "callbacks.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
 #include "sessions.h"
 #include "settings.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cursor/table_cursor.h"
-#include "engine/engine_database.h"
+#include "abi/engine_database.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "test_env.h"
 

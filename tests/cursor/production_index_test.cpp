@@ -6,7 +6,7 @@
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
 

@@ -2,7 +2,7 @@
 // releases.
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/lock_manager.h"
 #include "cursor/field_types.h"
 #include "cursor/filter_list.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 #include "settings.h"
 
 namespace dbftest {

@@ -15,7 +15,7 @@
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "error_stack.h"
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 #include "frame/object_registry.h"
 #include "storage/memo/memo_file.h"
 

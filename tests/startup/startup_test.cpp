@@ -7,7 +7,7 @@
 #include "config_entries.h"
 #include "cursor/lock_manager.h"
 #include "expr/expr_globals.h"
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 #include "frame/startup.h"
 #include "lgx01.h"
 

@@ -5,7 +5,7 @@
 #include "cursor/field_convert.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 
 namespace dbf {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
-#include "frame/field_desc.h"
+#include "abi/driver_object.h"
+#include "abi/field_desc.h"
 
 using NotOfferedSlot = Result (*)(DriverObject*);
 

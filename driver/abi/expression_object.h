@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 #ifndef ORVAL_DRIVER_EXPORT
 #define ORVAL_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "engine/binding.h"
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 struct EngineDatabase;
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "adapter/adapter_ops.h"
+#include "abi/adapter_ops.h"
 
 struct DriverObject;
 struct IndexOrder;
