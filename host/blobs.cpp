@@ -8,7 +8,7 @@
 
 #include "abi/engine_blob.h"
 #include "services.h"
-#include "storage/memo/memo_file.h"
+#include "abi/memo_ops.h"
 
 namespace host {
 namespace {

@@ -15,7 +15,7 @@ Result AdapterGetCursorProps(CursorAdapter* a, CursorProps* record) {
   record->orderActive = 0;
   record->keyLayout = 0;
   record->bookmarkSize = Ops(a).GetBookmarkSize(a->tableCursor);
-  record->adapterWord178 = 1;
+  record->bookmarkStable = 1;
   return r;
 }
 

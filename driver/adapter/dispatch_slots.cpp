@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "abi/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "abi/cursor_props.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"

@@ -12,7 +12,7 @@
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"
 #include "engine/binding.h"
-#include "abi/engine_database.h"
+#include "engine/database_name.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_format.h"
 

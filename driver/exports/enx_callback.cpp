@@ -13,7 +13,7 @@
 #include "expr/key_description.h"
 #include "expr/make_key.h"
 #include "frame/ascii_text.h"
-#include "abi/driver_object.h"
+#include "frame/driver_globals.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "expr/expr_globals.h"
 #include "expr/make_key.h"
 #include "expr/string_pool.h"
-#include "abi/driver_object.h"
+#include "frame/driver_globals.h"
 
 namespace {
 

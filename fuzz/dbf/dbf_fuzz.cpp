@@ -11,7 +11,7 @@
 
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "abi/driver_object.h"
+#include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_check.h"
 

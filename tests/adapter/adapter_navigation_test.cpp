@@ -2,7 +2,7 @@
 // and positioning on another cursor's record.
 #include <cstring>
 
-#include "abi/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "callbacks.h"
 #include "abi/cursor_props.h"
 #include "cursor/table_cursor.h"

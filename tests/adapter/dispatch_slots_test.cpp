@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
-#include "abi/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "abi/cursor_props.h"
+#include "cursor/cursor_slots.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
-#include "abi/dispatch_table.h"
+#include "frame/dispatch_template.h"
 #include "abi/driver_object.h"
 #include "sessions.h"
 

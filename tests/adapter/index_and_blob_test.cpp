@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "abi/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "drivers.h"
 #include "abi/engine_database.h"
 #include "fake_cursor.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "abi/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "callbacks.h"
 #include "fake_cursor.h"
 

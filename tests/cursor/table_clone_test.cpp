@@ -9,6 +9,7 @@
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
+#include "engine/binding.h"
 #include "sessions.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"

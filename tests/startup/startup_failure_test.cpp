@@ -8,6 +8,7 @@
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
+#include "frame/driver_globals.h"
 #include "abi/dispatch_table.h"
 #include "frame/startup.h"
 #include "test_env.h"

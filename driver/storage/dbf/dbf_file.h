@@ -12,6 +12,7 @@
 #include "cursor/field_types.h"
 #include "abi/engine_services.h"
 #include "abi/field_desc.h"
+#include "abi/open_modes.h"
 #include "abi/result_codes.h"
 #include "storage/dbf/dbf_format.h"
 

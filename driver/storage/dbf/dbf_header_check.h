@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/field_types.h"
 #include "abi/result_codes.h"
 #include "storage/dbf/dbf_format.h"
 
