@@ -1,7 +1,7 @@
 #include "cursor/table_rights.h"
 
 #include "cursor/cursor_slots.h"
-#include "cursor/field_map.h"
+#include "fields/field_map.h"
 #include "engine/binding.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "expr/compiler.h"

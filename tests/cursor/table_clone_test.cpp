@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
-#include "cursor/lock_manager.h"
-#include "cursor/field_types.h"
+#include "storage/lock/lock_manager.h"
+#include "fields/field_types.h"
 #include "cursor/filter_list.h"
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"

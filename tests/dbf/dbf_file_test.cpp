@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "error_stack.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
 #include "test_env.h"
 #include "test_table.h"

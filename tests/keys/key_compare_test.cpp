@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "keys_fixture.h"
 #include "lgx01.h"
 #include "storage/index/key_compare.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

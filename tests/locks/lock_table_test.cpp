@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "test_env.h"
 

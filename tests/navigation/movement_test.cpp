@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/navigation.h"
 #include "navigation_fixture.h"
 #include "storage/dbf/dbf_file.h"

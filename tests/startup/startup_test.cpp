@@ -5,11 +5,11 @@
 #include <string>
 
 #include "config_entries.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
-#include "frame/dispatch_template.h"
-#include "frame/startup.h"
+#include "module/dispatch_template.h"
+#include "module/startup.h"
 #include "lgx01.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // File I/O, the record window and the header write shared by the DbfFile operations.
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "engine/error_report.h"
 #include "frame/driver_globals.h"

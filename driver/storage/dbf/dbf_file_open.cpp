@@ -2,8 +2,8 @@
 // (parking it with the engine) and destroying it.
 #include <cstring>
 
-#include "cursor/field_convert.h"
-#include "cursor/lock_manager.h"
+#include "fields/field_convert.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
 #include "frame/object_registry.h"

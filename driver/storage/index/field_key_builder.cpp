@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
-#include "storage/index/numeric_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

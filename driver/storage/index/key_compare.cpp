@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "frame/driver_globals.h"
 #include "lgx01.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

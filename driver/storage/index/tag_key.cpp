@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "abi/field_types.h"
-#include "expr/key_description.h"
+#include "keys/key_description.h"
 #include "lgx01.h"
 #include "storage/index/field_key_builder.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "cursor/table_lock.h"
+#include "storage/lock/table_lock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint32_t kWaitForever = 0xFFFFFFFF;
 
-bool OsLocking(const FileLockRecord* f) { return f->noOsLocks == 0 && f->openMode != 1; }
+bool OsLocking(const FileLockRecord* f) { return f->noOsLocks == 0 && f->openMode != kShareExclusive; }
 
 uint32_t WaitMs(int16_t waitSeconds) {
   return waitSeconds == -1 ? kWaitForever : static_cast<uint32_t>(waitSeconds < 0 ? 0 : waitSeconds) * 1000u;
@@ -115,7 +115,7 @@ Result AcquireWrite(TableLock* h, uint16_t wanted, int16_t waitSeconds) {
   if (!wanted) return 0;
   if (h->writeCount >= kLockMaxWriteNesting) return ErrLockNestingFull;
   FileLockRecord* f = h->file;
-  if (h->writeCount == 0 && !h->exclusive && f->openMode != 1) {
+  if (h->writeCount == 0 && !h->exclusive && f->openMode != kShareExclusive) {
     if (f->writeOwner && f->writeOwner != h) return ErrTableWriteLocked;
     for (const FileLockEntry& e : f->entries)
       if (e.inUse && e.owner != h) return ErrLockedByOther;

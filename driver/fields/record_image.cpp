@@ -1,4 +1,4 @@
-#include "cursor/record_image.h"
+#include "fields/record_image.h"
 
 #include <cstring>
 

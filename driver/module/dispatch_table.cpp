@@ -1,11 +1,11 @@
-#include "frame/dispatch_template.h"
+#include "module/dispatch_template.h"
 
 #include "adapter/dispatch_slots.h"
 #include "frame/capabilities.h"
-#include "frame/field_mapping.h"
+#include "fields/field_mapping.h"
 #include "frame/file_extension.h"
 #include "frame/name_check.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "expr/expr_key_builder.h"
+#include "storage/index/expr_key_builder.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "expr/string_pool.h"
 
 namespace {

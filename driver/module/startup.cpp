@@ -1,13 +1,13 @@
-#include "frame/startup.h"
+#include "module/startup.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
-#include "frame/dispatch_template.h"
+#include "module/dispatch_template.h"
 
 DriverGlobals g_driver;
 
