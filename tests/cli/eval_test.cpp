@@ -219,8 +219,8 @@ TEST(EvalOnFixtureKeys, KeysOfEachKind) {
   }
 }
 
-// Compilation errors with the place they stopped, and the functions the library does not offer
-// yet, which compile but fail their first evaluation with expression error 1.
+// Compilation errors with the place they stopped, and the functions the library does not offer,
+// which compile but fail their first evaluation with expression error 1.
 TEST(EvalOnFixtureErrors, EachGivesItsExpressionError) {
   testenv::TempDir home;
   const std::pair<const char*, const char*> cases[] = {

@@ -143,7 +143,7 @@ TEST_F(CloneTest, ReadOnlyCloneOfAWritableCursorAndTheOtherWayRound) {
   ASSERT_EQ(rw->ops->CloneCursor(rw, 1, &ro), 0);
   Keep(ro);
   EXPECT_EQ(ro->ops->DeleteRecord(ro, 1, nullptr), ErrReadOnlyTable);
-  EXPECT_EQ(rw->ops->DeleteRecord(rw, 1, nullptr), ErrNotSupported);
+  EXPECT_EQ(rw->ops->DeleteRecord, kCursorOpsTemplate.DeleteRecord);
   TableCursor* again = nullptr;
   ASSERT_EQ(ro->ops->CloneCursor(ro, 0, &again), 0);
   Keep(again);

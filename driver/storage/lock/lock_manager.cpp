@@ -4,6 +4,7 @@
 
 #include "storage/lock/table_lock.h"
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 
 namespace {
 
@@ -117,9 +118,14 @@ Result OpenHolder(LockManager* m, const char* fileName, uint16_t fileHandle, uin
 }
 
 Result Unsupported2(LockManager*, uint16_t flag) { return flag ? ErrInvalidState : ErrNotSupportedHere; }
-Result Unsupported(LockManager*) { return ErrNotSupportedHere; }
 
-const LockManagerOps kLockManagerOps = {Destroy, OpenHolder, Unsupported2, Unsupported, Unsupported};
+const LockManagerOps kLockManagerOps = {
+    .Destroy = Destroy,
+    .OpenHolder = OpenHolder,
+    .Unsupported2 = Unsupported2,
+    .Unsupported3 = NotOffered<ErrNotSupportedHere>,
+    .Unsupported4 = NotOffered<ErrNotSupportedHere>,
+};
 
 }  // namespace
 

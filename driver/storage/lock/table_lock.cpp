@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 
 namespace {
 
@@ -277,14 +278,33 @@ Result Release(TableLock* h) {
   return result;
 }
 
-Result NotSupportedHolderOp(TableLock*) { return ErrInvalidState; }
-
 }  // namespace
 
+// The slots a holder does not offer answer ErrInvalidState.
 const TableLockOps kTableLockOps = {
-    Release,          AcquireGuard,         ReleaseGuard,         AcquireWrite,         LockRecord,
-    ReleaseWrite,     UnlockRecordAt,       UnlockAllRecords,     ListLocks,            NotSupportedHolderOp,
-    NotSupportedHolderOp, NotSupportedHolderOp, NotSupportedHolderOp, NotSupportedHolderOp, IsShared,
-    IsRecordLocked,   UnlockRecord,         NotSupportedHolderOp, NotSupportedHolderOp, GetTableLockState,
-    NotSupportedHolderOp, NotSupportedHolderOp, DropWrite,        AcquireMark,          ReleaseMark,
+    .Release = Release,
+    .AcquireGuard = AcquireGuard,
+    .ReleaseGuard = ReleaseGuard,
+    .AcquireWrite = AcquireWrite,
+    .LockRecord = LockRecord,
+    .ReleaseWrite = ReleaseWrite,
+    .UnlockRecordAt = UnlockRecordAt,
+    .UnlockAllRecords = UnlockAllRecords,
+    .ListLocks = ListLocks,
+    .Unsupported10 = NotOffered<ErrInvalidState>,
+    .Unsupported11 = NotOffered<ErrInvalidState>,
+    .Unsupported12 = NotOffered<ErrInvalidState>,
+    .Unsupported13 = NotOffered<ErrInvalidState>,
+    .Unsupported14 = NotOffered<ErrInvalidState>,
+    .IsShared = IsShared,
+    .IsRecordLocked = IsRecordLocked,
+    .UnlockRecord = UnlockRecord,
+    .Unsupported18 = NotOffered<ErrInvalidState>,
+    .Unsupported19 = NotOffered<ErrInvalidState>,
+    .GetTableLockState = GetTableLockState,
+    .Unsupported21 = NotOffered<ErrInvalidState>,
+    .Unsupported22 = NotOffered<ErrInvalidState>,
+    .DropWrite = DropWrite,
+    .AcquireMark = AcquireMark,
+    .ReleaseMark = ReleaseMark,
 };
