@@ -23,12 +23,12 @@ int SingleFieldOf(const char* expression, const FieldDesc* fields, uint16_t coun
   if (end - start == 0 || end - start >= sizeof name) return -1;
   std::memcpy(name, expression + start, end - start);
   name[end - start] = '\0';
-  LGX01_64(ld, name);
+  lgx01::UpperText(ld, name);
   for (uint16_t i = 0; i < count; ++i) {
     char field[sizeof name];
     std::memcpy(field, fields[i].name, sizeof field);
     field[sizeof field - 1] = '\0';
-    LGX01_64(ld, field);
+    lgx01::UpperText(ld, field);
     if (std::strcmp(name, field) == 0) return i;
   }
   return -1;
