@@ -196,7 +196,7 @@ TEST_P(GivingUp, ReturnsTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, GivingUp,
                          ::testing::Values(GiveUpCase{"Abort", 2, 1, 0, true},
-                                           GiveUpCase{"Declined", 0x2720, 1, 0, false},
+                                           GiveUpCase{"Declined", kCallbackAnswerDeclined, 1, 0, false},
                                            GiveUpCase{"ChoiceTwo", 3, 2, 0, true},
                                            GiveUpCase{"ChoiceNotOffered", 3, 4, 0, true},
                                            GiveUpCase{"ChoiceZero", 3, 0, 0, true},

@@ -24,7 +24,7 @@ TEST_F(CloneTest, CloneSharesTheFileAndHasItsOwnEverythingElse) {
   TableCursor* src = OpenOk("CUST.DBF", 0, 0, kModeLogical);
   ASSERT_NE(src, nullptr);
   src->currentRecNo = 2;
-  src->pendingStatus = 0x2202;
+  src->pendingStatus = ErrEndOfTable;
   ASSERT_EQ(src->ops->SetProp(src, kPropSoftDelete, 1, 0), 0);
   const std::string name = "ORDERS";
   ASSERT_EQ(src->ops->SetProp(src, kPropCursorName, reinterpret_cast<uintptr_t>(name.c_str()), 0), 0);
@@ -49,7 +49,7 @@ TEST_F(CloneTest, CloneSharesTheFileAndHasItsOwnEverythingElse) {
   EXPECT_NE(clone->engineHandle, 0u);
   EXPECT_NE(clone->engineHandle, src->engineHandle);
   EXPECT_EQ(clone->currentRecNo, 2u);
-  EXPECT_EQ(clone->pendingStatus, 0x2202);
+  EXPECT_EQ(clone->pendingStatus, ErrEndOfTable);
   EXPECT_EQ(clone->includeDeleted, 1);
   EXPECT_STREQ(clone->cursorName, "ORDERS");
   EXPECT_EQ(clone->translation.translationMode, kModeLogical);
