@@ -115,6 +115,7 @@ TEST(TableTypeDescriptor, RefusesUnknownTypes) {
   }
 }
 
+// The nine field types as the engine is to see them, written out apart from the driver's table.
 struct FieldTypeRow {
   const char* name;
   const char* description;
