@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/index_order.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_format.h"
@@ -60,9 +60,9 @@ Result RenameOrders(TableCursor* c, const char* newTablePath, uint16_t flag) {
   char production[kMaxPath + 1];
   if (!dbf::CompanionPath(newTablePath, 'X', production, sizeof production)) return ErrInvalidFileName;
   for (IndexOrder* o = c->orders; o; o = o->next) {
-    uint8_t desc[indexdesc::kSize];
+    uint8_t desc[kIndexDescSize];
     if (Result r = o->ops->GetOrderDesc(o, desc)) return r;
-    if (!LoadLe16(desc + indexdesc::kMaintained)) continue;
+    if (!LoadLe16(desc + kIndexDescMaintained)) continue;
     if (Result r = o->ops->RenameOrder(o, production, flag)) return r;
   }
   return 0;

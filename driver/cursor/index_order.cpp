@@ -4,23 +4,18 @@
 
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "expr/expr_key_builder.h"
+#include "frame/not_offered.h"
+#include "storage/index/expr_key_builder.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/index/index_file.h"
 
 namespace {
 
-Result NotOffered(IndexOrder*) { return ErrNotSupported; }
-template <typename... Args>
-Result NotOfferedWith(IndexOrder*, Args...) {
-  return ErrNotSupported;
-}
-
 Result GetOrderDesc(IndexOrder* o, uint8_t* desc) {
-  std::memcpy(desc, o->tag->desc, indexdesc::kSize);
+  std::memcpy(desc, o->tag->desc, kIndexDescSize);
   return 0;
 }
 
@@ -153,22 +148,22 @@ const OrderOps kOrderOpsTemplate = {
     .GetKeyLayout = GetKeyLayout,
     .GetBookmarkSize = GetBookmarkSize,
     .ComputeKey = ComputeKey,
-    .InsertKey = NotOfferedWith,
-    .ReplaceKey = NotOfferedWith,
-    .SetToKey = NotOfferedWith,
+    .InsertKey = NotOffered,
+    .ReplaceKey = NotOffered,
+    .SetToKey = NotOffered,
     .SetToBegin = NotOffered,
     .SetToEnd = NotOffered,
-    .GetPositionKey = NotOfferedWith,
-    .SetToPositionKey = NotOfferedWith,
-    .CompareWithKey = NotOfferedWith,
-    .GetBookmark = NotOfferedWith,
-    .SetToBookmark = NotOfferedWith,
-    .CompareBookmarks = NotOfferedWith,
-    .GetNextRecord = NotOfferedWith,
-    .GetPriorRecord = NotOfferedWith,
-    .GetRecord = NotOfferedWith,
-    .GetRelativeRecord = NotOfferedWith,
-    .MoveRelative = NotOfferedWith,
+    .GetPositionKey = NotOffered,
+    .SetToPositionKey = NotOffered,
+    .CompareWithKey = NotOffered,
+    .GetBookmark = NotOffered,
+    .SetToBookmark = NotOffered,
+    .CompareBookmarks = NotOffered,
+    .GetNextRecord = NotOffered,
+    .GetPriorRecord = NotOffered,
+    .GetRecord = NotOffered,
+    .GetRelativeRecord = NotOffered,
+    .MoveRelative = NotOffered,
     .MatchesName = MatchesName,
     .SetPendingStatus = SetPendingStatus,
     .GetTagUseCount = GetTagUseCount,
@@ -179,26 +174,26 @@ const OrderOps kOrderOpsTemplate = {
     .Close = Close,
     .SetHints = SetHints,
     .SetSplitPercent = SetSplitPercent,
-    .SetRange = NotOfferedWith,
-    .CopyPosition = NotOfferedWith,
-    .ReadRecordBlock = NotOfferedWith,
+    .SetRange = NotOffered,
+    .CopyPosition = NotOffered,
+    .ReadRecordBlock = NotOffered,
     .SetSoftDelete = SetSoftDelete,
     .SetFilterState = SetFilterState,
-    .AppendSorted = NotOfferedWith,
+    .AppendSorted = NotOffered,
     .GetKeyObjects = GetKeyObjects,
     .FlushOrder = FlushOrder,
     .SetRebuildFlag = SetRebuildFlag,
-    .GetRecordForKey = NotOfferedWith,
-    .KeysEqual = NotOfferedWith,
-    .DeleteRecord = NotOfferedWith,
-    .ModifyRecord = NotOfferedWith,
+    .GetRecordForKey = NotOffered,
+    .KeysEqual = NotOffered,
+    .DeleteRecord = NotOffered,
+    .ModifyRecord = NotOffered,
     .RecallRecord = NotOffered,
-    .FillRangeBitmap = NotOfferedWith,
-    .InsertRecord = NotOfferedWith,
+    .FillRangeBitmap = NotOffered,
+    .InsertRecord = NotOffered,
     .SetOrderProp = SetOrderProp,
     .ReadUpdateCounter = ReadUpdateCounter,
     .RenameOrder = RenameOrder,
-    .CountRecords = NotOfferedWith,
+    .CountRecords = NotOffered,
 };
 
 Result OpenIndexOrders(TableCursor* c, const char* path) {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/result_codes.h"
-#include "storage/index/index_desc.h"
+#include "abi/result_codes.h"
+#include "abi/index_keys.h"
 #include "storage/index/index_tag.h"
 
 struct IndexOrder;

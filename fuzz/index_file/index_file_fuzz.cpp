@@ -11,8 +11,8 @@
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "expr/expr_key_builder.h"
-#include "frame/driver_object.h"
+#include "storage/index/expr_key_builder.h"
+#include "frame/driver_globals.h"
 #include "record_field.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_tag.h"

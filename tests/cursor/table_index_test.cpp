@@ -5,7 +5,7 @@
 #include "cursor_fixture.h"
 #include "cursor/production_index.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_create.h"
 
@@ -43,10 +43,10 @@ TEST_F(TableIndexTest, ASoundProductionIndexOpensWithTheTable) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(prompt_.calls, 0);
   EXPECT_EQ(OrderTags(c), (std::vector<std::string>{"NAME", "AMOUNT"}));
-  uint8_t desc[indexdesc::kSize];
+  uint8_t desc[kIndexDescSize];
   ASSERT_EQ(c->orders->ops->GetOrderDesc(c->orders, desc), 0);
-  EXPECT_EQ(LoadLe16(desc + indexdesc::kMaintained), 1);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(desc + indexdesc::kKeyExpression)), "NAME");
+  EXPECT_EQ(LoadLe16(desc + kIndexDescMaintained), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(desc + kIndexDescKeyExpression)), "NAME");
   const std::string key = c->orders->tag->registryKey;
   EXPECT_NE(XBFINDOBJ(key.c_str(), kRegistryIndexTag), 0u);
   ASSERT_EQ(Close(c), 0);
@@ -77,7 +77,7 @@ TEST_F(TableIndexTest, AnIndexOfAnotherLanguageDriverIsAskedAbout) {
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(prompt_.calls, 1);
-  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 3) << "a rebuild is offered";
+  EXPECT_EQ(prompt_.lastBlock.choiceCount, 3) << "a rebuild is offered";
   EXPECT_EQ(c->openMode, kOpenReadOnly);
   EXPECT_EQ(c->orders, nullptr);
 }

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"
 
@@ -258,7 +258,7 @@ TEST_F(BtreeTest, ASeekInAUniqueTagTellsAKeyAlreadyThere) {
   ASSERT_EQ(AddTag(path, Definition("U", "NAME", 'C', 10, false, true), 1), 0);
   IndexTag* t = Tag(path, "U");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(LoadLe16(t->desc + indexdesc::kUnique), 1);
+  EXPECT_EQ(LoadLe16(t->desc + kIndexDescUnique), 1);
   uint8_t current[10];
   TagPath p{};
   p.key = current;

@@ -3,10 +3,10 @@
 // key of its record, every record covered once, FOR conditions and unique tags included.
 #include <filesystem>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "expr/expr_key_builder.h"
-#include "frame/driver_object.h"
+#include "storage/index/expr_key_builder.h"
+#include "frame/driver_globals.h"
 #include "index_fixture.h"
 #include "settings.h"
 #include "storage/dbf/dbf_file.h"

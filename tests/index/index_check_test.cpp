@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "index_fixture.h"
 #include "record_field.h"
 #include "storage/index/mdx_format.h"
@@ -165,7 +165,7 @@ TEST_F(IndexCheckTest, AForConditionDecidesWhichRecordsHaveKeys) {
   ASSERT_EQ(AddTag(path, d, 2), 0);
   IndexTag* t = Tag(path, "POSITIVE");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(LoadLe16(t->desc + indexdesc::kSubset), 1);
+  EXPECT_EQ(LoadLe16(t->desc + kIndexDescSubset), 1);
   Records rs = MakeRecords(40);
   for (uint32_t r = 1; r <= 40; r += 2) Insert(t, CharKey("N" + std::to_string(r), 10), r);
   RecordSource source = rs.Source();

@@ -6,12 +6,12 @@
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "expr/expr_key_builder.h"
-#include "expr/make_key.h"
-#include "frame/driver_object.h"
+#include "storage/index/expr_key_builder.h"
+#include "keys/make_key.h"
+#include "frame/driver_globals.h"
 #include "record_field.h"
 #include "settings.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace indextest {
 

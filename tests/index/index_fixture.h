@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "frame/object_registry.h"
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"

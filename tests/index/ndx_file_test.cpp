@@ -1,6 +1,6 @@
 // NDX files: the bytes of a new file, the geometry of each key, and the checks of an open.
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "index_fixture.h"
 #include "storage/index/ndx_format.h"
 

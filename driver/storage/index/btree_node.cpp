@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "expr/key_description.h"
+#include "keys/key_description.h"
 #include "storage/index/index_file.h"
 
 namespace btree {

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "frame/byte_order.h"
-#include "frame/result_codes.h"
+#include "abi/byte_order.h"
+#include "abi/result_codes.h"
 #include "storage/index/index_tag.h"
 
 namespace btree {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/binding.h"
-#include "expr/key_description.h"
-#include "frame/byte_order.h"
+#include "keys/key_description.h"
+#include "abi/byte_order.h"
 #include "storage/index/btree_node.h"
 #include "storage/index/index_file.h"
 #include "storage/index/index_tag.h"
@@ -180,7 +180,7 @@ class TagChecker {
         const int c = btree::CompareEntryKeys(t_, last_, key);
         if (c > 0) {
           report_("page %u entry %u: the key sorts before the one before it", page, i);
-        } else if (c == 0 && LoadLe16(t_->desc + indexdesc::kUnique)) {
+        } else if (c == 0 && LoadLe16(t_->desc + kIndexDescUnique)) {
           report_("page %u entry %u: a second key equal to the one before it in a unique tag", page, i);
         } else if (c == 0 && record <= lastRecord_) {
           report_("page %u entry %u: equal keys out of record number order (%u after %u)", page, i, record,
@@ -224,7 +224,7 @@ class TagChecker {
   }
 
   void CheckRecords() {
-    const bool unique = LoadLe16(t_->desc + indexdesc::kUnique) != 0;
+    const bool unique = LoadLe16(t_->desc + kIndexDescUnique) != 0;
     for (uint32_t r = 1; r <= records_->count; ++r) {
       uint8_t key[kMaxKeyLength];
       uint16_t inFor = 0;

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "frame/result_codes.h"
+#include "abi/engine_services.h"
+#include "abi/result_codes.h"
 
 struct IndexFile {
   // The block cache reads these four members (as a CacheClient).

@@ -4,9 +4,9 @@
 
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "frame/object_registry.h"
-#include "storage/dbf/dbf_path.h"
+#include "frame/file_path.h"
 #include "storage/index/index_file_internal.h"
 #include "storage/index/index_header_check.h"
 #include "storage/index/mdx_format.h"
@@ -169,7 +169,7 @@ Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
 
 bool IndexPathKey(const char* path, char* out) {
   char normal[kMaxPath + 1];
-  return dbf::NormalisePath(path, normal, sizeof normal) && EngineResolveFileName(normal, out) == 0;
+  return NormalisePath(path, normal, sizeof normal) && EngineResolveFileName(normal, out) == 0;
 }
 
 Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* alreadyOpen, bool* isMdx,
@@ -262,7 +262,7 @@ void DestroyIndexFile(void* file) { DestroyObject(static_cast<IndexFile*>(file))
 
 Result RenameIndexFile(IndexFile* f, const char* newPath, uint16_t deleteTarget) {
   char key[kMaxPath + 1];
-  if (!dbf::NormalisePath(newPath, key, sizeof key)) return ErrInvalidFileName;
+  if (!NormalisePath(newPath, key, sizeof key)) return ErrInvalidFileName;
   if (std::strcmp(key, f->path) == 0) return 0;
   bool wrote = false;
   if (!f->temporary && !f->unlocked) {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/ascii_text.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/ndx_format.h"
 

@@ -14,10 +14,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "frame/field_desc.h"
-#include "frame/result_codes.h"
-#include "storage/index/index_desc.h"
+#include "abi/engine_services.h"
+#include "abi/field_desc.h"
+#include "abi/result_codes.h"
+#include "abi/index_keys.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/tag_key.h"
 
@@ -88,7 +88,7 @@ struct TagOps {
   Result (*GoLast)(IndexTag*, TagPath* path);                                                             // 16
   Result (*Skip)(IndexTag*, TagPath* path, int32_t count, int32_t* moved);                                // 17
   Result (*Seek)(IndexTag*, TagPath* path, const SearchRequest* request, uint16_t* exact);                // 18
-  Result (*Empty19)(IndexTag*);                                                                           // 19
+  Result (*Empty19)(IndexTag*);  // 19: null
   Result (*InsertKey)(IndexTag*, TagPath* path, const uint8_t* key, uint32_t recordNumber);               // 20
   Result (*DeleteKey)(IndexTag*, TagPath* path);                                                          // 21
   Result (*LoadRoot)(IndexTag*, TagPath* path);                                                           // 22
@@ -105,7 +105,7 @@ extern const TagOps kTagOps;
 
 struct IndexTag {
   const TagOps* ops;
-  uint8_t desc[indexdesc::kSize];
+  uint8_t desc[kIndexDescSize];
   uint16_t changeCounter;   // raised by the orders at every key change
   uint16_t noCounterCheck;  // set by the owner: positioning skips the update-counter check
   KeyOrder order;           // the key comparison and the fill characters

@@ -4,8 +4,8 @@
 
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "frame/driver_globals.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"
 #include "storage/index/mdx_format.h"

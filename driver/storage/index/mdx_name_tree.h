@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 // < 0, 0, > 0 as name a sorts before, with or after name b.
 using TagNameCompare = int (*)(const char* a, const char* b, void* context);

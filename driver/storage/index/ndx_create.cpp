@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"

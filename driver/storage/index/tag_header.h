@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 #include "storage/index/index_tag.h"
 
 // What a checked tag header says about the tree and its key.

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "expr/key_description.h"
-#include "frame/byte_order.h"
+#include "keys/key_description.h"
+#include "abi/byte_order.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_file.h"
 #include "storage/index/index_tag_internal.h"
@@ -57,22 +57,22 @@ void PutText(uint8_t* field, size_t size, const char* text) {
 // of it rather than cut: the tag keeps its full path in its registry key.
 void FillDescription(IndexTag* t, const TagGeometry& g, const char* path, bool production) {
   uint8_t* d = t->desc;
-  std::memset(d, 0, indexdesc::kSize);
-  if (std::strlen(path) < indexdesc::kPathSize) PutText(d + indexdesc::kPath, indexdesc::kPathSize, path);
-  PutText(d + indexdesc::kTagName, indexdesc::kTagNameSize, t->tagName);
-  PutText(d + indexdesc::kFormatName, indexdesc::kFormatNameSize, indexdesc::kFormatBtree);
-  StoreLe16(d + indexdesc::kUnique, g.unique ? 1 : 0);
-  StoreLe16(d + indexdesc::kDescending, t->isMdx && g.descending ? 1 : 0);
-  StoreLe16(d + indexdesc::kMaintained, production ? 1 : 0);
-  StoreLe16(d + indexdesc::kSubset, t->key.forCondition ? 1 : 0);
-  StoreLe16(d + indexdesc::kExpressionKey, t->key.fieldKey ? 0 : 1);
-  StoreLe16(d + indexdesc::kKeyFieldCount, t->key.fieldKey ? 1 : 0);
-  StoreLe16(d + indexdesc::kKeyLength, g.keyLength);
-  StoreLe16(d + indexdesc::kKeyType, t->key.keyType);
-  if (t->key.fieldKey) StoreLe16(d + indexdesc::kKeyFields, static_cast<uint16_t>(t->key.fieldNumber + 1));
-  PutText(d + indexdesc::kKeyExpression, indexdesc::kExpressionSize, g.keyExpression);
-  if (t->isMdx && g.hasFor) PutText(d + indexdesc::kForExpression, indexdesc::kExpressionSize, g.forExpression);
-  StoreLe16(d + indexdesc::kBlockSize, t->layout.blockSize);
+  std::memset(d, 0, kIndexDescSize);
+  if (std::strlen(path) < kIndexDescPathSize) PutText(d + kIndexDescPath, kIndexDescPathSize, path);
+  PutText(d + kIndexDescTagName, kIndexDescTagNameSize, t->tagName);
+  PutText(d + kIndexDescFormatName, kIndexDescFormatNameSize, kIndexFormatBtree);
+  StoreLe16(d + kIndexDescUnique, g.unique ? 1 : 0);
+  StoreLe16(d + kIndexDescDescending, t->isMdx && g.descending ? 1 : 0);
+  StoreLe16(d + kIndexDescMaintained, production ? 1 : 0);
+  StoreLe16(d + kIndexDescSubset, t->key.forCondition ? 1 : 0);
+  StoreLe16(d + kIndexDescExpressionKey, t->key.fieldKey ? 0 : 1);
+  StoreLe16(d + kIndexDescKeyFieldCount, t->key.fieldKey ? 1 : 0);
+  StoreLe16(d + kIndexDescKeyLength, g.keyLength);
+  StoreLe16(d + kIndexDescKeyType, t->key.keyType);
+  if (t->key.fieldKey) StoreLe16(d + kIndexDescKeyFields, static_cast<uint16_t>(t->key.fieldNumber + 1));
+  PutText(d + kIndexDescKeyExpression, kIndexDescExpressionSize, g.keyExpression);
+  if (t->isMdx && g.hasFor) PutText(d + kIndexDescForExpression, kIndexDescExpressionSize, g.forExpression);
+  StoreLe16(d + kIndexDescBlockSize, t->layout.blockSize);
 }
 
 void FreeTag(IndexTag* t) {

@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
+#include "frame/not_offered.h"
 #include "frame/object_registry.h"
 #include "storage/index/btree_frame.h"
 #include "storage/index/index_tag_internal.h"
@@ -53,7 +54,7 @@ Result FlushTag(IndexTag* t) {
 Result NoOperation(IndexTag*) { return 0; }
 
 Result SetRebuildFlag(IndexTag* t, uint16_t value, uint16_t fileFlag) {
-  StoreLe16(t->desc + indexdesc::kOutOfDate, value);
+  StoreLe16(t->desc + kIndexDescOutOfDate, value);
   t->header[mdx::kTagRebuild] = value ? 1 : 0;
   if (Result r = WriteTagHeader(t)) return r;
   return SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
@@ -85,8 +86,6 @@ Result SetSplitPercent(IndexTag* t, uint16_t percent) {
   t->layout.splitPercent = percent;
   return 0;
 }
-
-Result NotSupportedHere(IndexTag*) { return ErrNotSupportedHere; }
 
 Result BeginUpdate(IndexTag* t) {
   IndexFile* f = t->file;
@@ -187,8 +186,6 @@ Result Skip(IndexTag* t, TagPath* path, int32_t count, int32_t* moved) {
   return r;
 }
 
-Result Empty19(IndexTag*) { return ErrNotSupportedHere; }
-
 Result InsertKey(IndexTag* t, TagPath* path, const uint8_t* key, uint32_t recordNumber) {
   if (!key) return ErrInvalidParameter;
   return Modifying(t, [&] { return InsertCore(t, path, key, recordNumber); });
@@ -210,11 +207,6 @@ Result LoadRoot(IndexTag* t, TagPath* path) {
     }
   }
   return ErrInconsistent;
-}
-
-Result AppendSorted(IndexTag*, TagPath*, const uint8_t*, uint32_t* count, const uint8_t* const*) {
-  if (count) *count = 0;
-  return ErrNotSupported;
 }
 
 Result GetKeyLayout(IndexTag* t, uint16_t* keyLength, uint16_t* entrySize, uint16_t* keyOffset, uint16_t* recordOffset) {
@@ -251,7 +243,7 @@ const TagOps kTagOps = {
     .KeepIndexFile = KeepIndexFile,
     .SetHints = SetHints,
     .SetSplitPercent = SetSplitPercent,
-    .NotSupported = NotSupportedHere,
+    .NotSupported = NotOffered<ErrNotSupportedHere>,
     .BeginUpdate = BeginUpdate,
     .EndUpdate = EndUpdate,
     .CloseTag = CloseTag,
@@ -260,11 +252,11 @@ const TagOps kTagOps = {
     .GoLast = GoLast,
     .Skip = Skip,
     .Seek = Seek,
-    .Empty19 = Empty19,
+    .Empty19 = nullptr,
     .InsertKey = InsertKey,
     .DeleteKey = DeleteKey,
     .LoadRoot = LoadRoot,
-    .AppendSorted = AppendSorted,
+    .AppendSorted = NotOffered,
     .GetKeyLayout = GetKeyLayout,
     .ReadUpdateCounter = ReadUpdateCounter,
     .RenameTag = RenameTag,
