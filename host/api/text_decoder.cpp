@@ -1,11 +1,11 @@
-#include "text_decoder.h"
+#include "orval/text_decoder.h"
 
 #include <errno.h>
 #include <iconv.h>
 
 #include <cctype>
 
-namespace cli {
+namespace orval {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
@@ -28,33 +28,30 @@ TextDecoder::~TextDecoder() {
   if (iconv_) iconv_close(Handle(iconv_));
 }
 
-bool TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out, std::string* error) {
+Status TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out) {
   std::unique_ptr<TextDecoder> d(new TextDecoder());
-  if (!d->Init(CharsetName(codePage), error)) {
-    *error = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8 (give --encoding)";
-    return false;
-  }
+  if (!d->Init(CharsetName(codePage)))
+    return Status(Code::NotSupported, "code page " + std::to_string(codePage) + " cannot be converted to UTF-8");
   *out = std::move(d);
-  return true;
+  return Status();
 }
 
-bool TextDecoder::ForName(const std::string& name, std::unique_ptr<TextDecoder>* out, std::string* error) {
+Status TextDecoder::ForName(const std::string& name, std::unique_ptr<TextDecoder>* out) {
   std::unique_ptr<TextDecoder> d(new TextDecoder());
   // A bare number names a code page.
   bool digits = !name.empty() && name.size() <= 5;
   for (char c : name) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-  std::string charset = digits ? CharsetName(static_cast<uint16_t>(std::stoul(name))) : name;
-  if (!d->Init(charset, error)) return false;
+  const unsigned long number = digits ? std::stoul(name) : 0;
+  if (digits && number > UINT16_MAX) return Status(Code::InvalidParameter, "no code page " + name);
+  std::string charset = digits ? CharsetName(static_cast<uint16_t>(number)) : name;
+  if (!d->Init(charset)) return Status(Code::InvalidParameter, "unknown encoding '" + name + "'");
   *out = std::move(d);
-  return true;
+  return Status();
 }
 
-bool TextDecoder::Init(const std::string& name, std::string* error) {
+bool TextDecoder::Init(const std::string& name) {
   iconv_t h = iconv_open("UTF-8", name.c_str());
-  if (h == reinterpret_cast<iconv_t>(-1)) {
-    *error = "unknown encoding '" + name + "'";
-    return false;
-  }
+  if (h == reinterpret_cast<iconv_t>(-1)) return false;
   name_ = name;
   iconv_ = h;
   // A code page is single-byte when no byte starts a sequence that needs more bytes.
@@ -110,4 +107,4 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
   return out;
 }
 
-}  // namespace cli
+}  // namespace orval
