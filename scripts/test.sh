@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the fuzz targets for a short fixed time, then the test suites of a
 # normal build and of an AddressSanitizer + UndefinedBehaviorSanitizer build (the trees of
-# CMakePresets.json).
+# CMakePresets.json), then the package: the normal build installed into a temporary prefix and
+# the example program built against it with find_package(orval).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,3 +18,5 @@ for preset in release asan; do
 done
 ctest --preset release -j"$jobs"
 ctest --preset asan -j"$jobs"
+
+bash scripts/check_package.sh build/release
