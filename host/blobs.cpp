@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "engine/engine_blob.h"
+#include "abi/engine_blob.h"
 #include "services.h"
-#include "storage/memo/memo_file.h"
+#include "abi/memo_ops.h"
 
 namespace host {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/expression_object.h"
-#include "frame/driver_object.h"
+#include "abi/expression_object.h"
+#include "abi/driver_object.h"
 #include "frame/startup.h"
 #include "record_field.h"
 

@@ -2,7 +2,7 @@
 // ErrNotSupported; only what needs no order at all is answered here already.
 #include "adapter/adapter_order.h"
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 
 namespace {
 

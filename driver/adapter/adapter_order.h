@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "adapter/adapter_ops.h"
+#include "abi/adapter_ops.h"
 #include "storage/index/tag_key.h"
 
 struct IndexOrder;

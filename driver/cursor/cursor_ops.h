@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "cursor/field_types.h"
-#include "frame/field_desc.h"
-#include "frame/result_codes.h"
+#include "abi/field_desc.h"
+#include "abi/result_codes.h"
 
 struct TableCursor;
 struct IndexOrder;

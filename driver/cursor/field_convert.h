@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cursor/field_types.h"
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 // Text: width bytes <-> a NUL-terminated string of width + 1 bytes, trailing blanks dropped.
 Result CharGet(const uint8_t* field, void* value, uint16_t width, uint16_t decimals);

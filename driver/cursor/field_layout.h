@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cursor/field_types.h"
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 struct FieldLayout {
   uint16_t fieldCount;

@@ -5,8 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "frame/result_codes.h"
+#include "abi/engine_services.h"
+#include "abi/lock_list.h"
+#include "abi/result_codes.h"
 
 constexpr uint32_t kGuardByte = 0xEFFFFFFE;
 constexpr uint32_t kMarkByte = 0xEFFFFFFF;
@@ -51,15 +52,6 @@ struct HolderLockEntry {
   uint16_t state;
   FileLockEntry* fileEntry;
   uint16_t inUse;
-};
-
-// Receives lock-list records: its first operation is called as (sink, 0, record, 0, 0, 0).
-struct LockListSink;
-struct LockListSinkOps {
-  Result (*Accept)(LockListSink* sink, uint16_t zero, const uint8_t* record27, uint16_t z1, uint16_t z2, uint16_t z3);
-};
-struct LockListSink {
-  const LockListSinkOps* ops;
 };
 
 struct TableLockOps {

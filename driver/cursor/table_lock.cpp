@@ -228,31 +228,25 @@ Result GetTableLockState(TableLock* h, uint16_t kind, uint16_t* value) {
   return 0;
 }
 
-void PutWord(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 Result ListLocks(TableLock* h, uint16_t wanted, uint16_t includeTableLocks, LockListSink* sink) {
   if (wanted) return ErrNotSupported;
   char user[32] = {};
   if (EngineGetUserName(user) != 0) user[0] = 0;
   user[sizeof user - 1] = 0;
   auto emit = [&](uint16_t kind, uint32_t record) {
-    uint8_t rec[27] = {};
-    PutWord(rec, kind);
-    std::memcpy(rec + 2, user, std::min<size_t>(std::strlen(user), 14));
-    PutWord(rec + 19, static_cast<uint16_t>(h->client));
-    PutWord(rec + 21, static_cast<uint16_t>(record));
-    PutWord(rec + 23, static_cast<uint16_t>(record >> 16));
-    return sink->ops->Accept(sink, 0, rec, 0, 0, 0);
+    LockListRecord rec{};
+    rec.kind = kind;
+    std::memcpy(rec.userName, user, std::min(std::strlen(user), kLockListUserNameLength));
+    rec.client = static_cast<uint16_t>(h->client);
+    rec.record = record;
+    return sink->ops->Accept(sink, 0, reinterpret_cast<const uint8_t*>(&rec), 0, 0, 0);
   };
   if (includeTableLocks) {
-    if (h->exclusive && emit(7, 0)) return 0;
-    if (h->file->writeOwner == h && emit(6, 0)) return 0;
+    if (h->exclusive && emit(kLockListExclusive, 0)) return 0;
+    if (h->file->writeOwner == h && emit(kLockListWrite, 0)) return 0;
   }
   for (const HolderLockEntry& e : h->entries)
-    if (e.inUse && emit(0, e.record)) return 0;
+    if (e.inUse && emit(kLockListRecord, e.record)) return 0;
   return 0;
 }
 

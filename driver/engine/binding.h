@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 namespace binding {
 

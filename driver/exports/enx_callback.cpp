@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "exports/expression_object.h"
+#include "abi/expression_object.h"
 #include "exports/expression_state.h"
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
@@ -13,7 +13,7 @@
 #include "expr/key_description.h"
 #include "expr/make_key.h"
 #include "frame/ascii_text.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "expr/expr_error.h"
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 #include "storage/index/key_builder.h"
 
 // numbersAsBcd chooses 12-byte decimal keys for numbers. The text's ExprError is left in

@@ -5,7 +5,7 @@ bool DescribeResult(const ExprValue& result, bool numbersAsBcd, uint16_t* keyTyp
     case TagNumericField:
     case TagFloatField:
       *keyType = numbersAsBcd ? kKeyBcd : kKeyNumericText;
-      *keyLength = numbersAsBcd ? kBcdKeyLength : FieldRefOf(result).width;
+      *keyLength = numbersAsBcd ? kNumericKeyLength : FieldRefOf(result).width;
       return true;
     case TagLogicalField:
       *keyType = kKeyLogical;
@@ -22,7 +22,7 @@ bool DescribeResult(const ExprValue& result, bool numbersAsBcd, uint16_t* keyTyp
     case TagInteger:
     case TagFloat:
       *keyType = numbersAsBcd ? kKeyBcd : kKeyDouble;
-      *keyLength = numbersAsBcd ? kBcdKeyLength : 8;
+      *keyLength = numbersAsBcd ? kNumericKeyLength : 8;
       return true;
     case TagLogical:
       *keyType = kKeyLogical;

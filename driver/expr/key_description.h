@@ -2,15 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/index_keys.h"
 #include "expr/expr_value.h"
-
-constexpr uint16_t kKeyCharacter = 0x201;
-constexpr uint16_t kKeyNumericText = 0x202;
-constexpr uint16_t kKeyLogical = 0x204;
-constexpr uint16_t kKeyDate = 0x205;
-constexpr uint16_t kKeyDouble = 0x210;
-constexpr uint16_t kKeyBcd = 0x211;
-constexpr uint16_t kBcdKeyLength = 12;
 
 // False for a result that cannot be a key (a memo field, or a cell without a class).
 // numbersAsBcd chooses the 12-byte decimal key for numbers.

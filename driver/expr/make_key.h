@@ -5,10 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/index_keys.h"
 #include "expr/expr_value.h"
-
-constexpr uint16_t kDoubleKeyLength = 8;
-constexpr double kBlankDateKey = 1.0E+100;
 
 // false when the result cannot be a key (a memo field, a cell without a class) or the key
 // length does not fit its form (12 or 8 for numbers, 8 for dates, at least 1 otherwise).

@@ -160,7 +160,7 @@ Result GetIndexType(DriverObject*, uint16_t indexType, void* record) {
 
 Result GetDriverRecord(DriverObject*, void* record) {
   if (!record) return ErrInvalidParameter;
-  DriverRecord11 r{{1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}};
+  DriverFixedRecord r{{1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}};
   CopyOut(record, r);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "frame/dispatch_table.h"
+#include "frame/dispatch_template.h"
 
 #include "adapter/dispatch_slots.h"
 #include "frame/capabilities.h"
@@ -46,9 +46,9 @@ const DispatchTable kDispatchTable = {
     .CreateTempTable = NotBuilt,
     .RebuildMemo = NotBuilt,
     .SetProductionFlag = NotBuilt,
-    .Accept18 = Accept,
-    .Accept19 = Accept,
-    .Accept20 = AcceptWord,
+    .AcceptPointer = Accept,
+    .AcceptPointerAgain = Accept,
+    .AnswerZeroWord = AcceptWord,
     .GetLangDriverName = GetLangDriverName,
     .MapFieldDesc = MapFieldDesc,
     .slot23 = NotSupported,

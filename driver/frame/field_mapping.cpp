@@ -1,7 +1,7 @@
 #include "frame/field_mapping.h"
 
 #include "cursor/field_convert.h"
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 #include "frame/create_defaults.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
-#include "frame/field_desc.h"
+#include "abi/driver_object.h"
+#include "abi/field_desc.h"
 
 // Slot 10: sets the logical descriptor's type, subtype and length from the physical one
 // (ErrFieldTooWide for a NUMERIC or FLOAT width above 20, ErrUnknownPhysicalType for a code

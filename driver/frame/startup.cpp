@@ -6,7 +6,8 @@
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "frame/dispatch_table.h"
+#include "frame/driver_globals.h"
+#include "frame/dispatch_template.h"
 
 DriverGlobals g_driver;
 
@@ -162,8 +163,8 @@ extern "C" Result XDRVINIT(uint16_t count, const FieldDesc* fields, const uint8_
 
   d->dispatchTable = &kDispatchTable;
   d->self = d;
-  d->engineValue3 = 3;
-  d->engineValue1 = 1;
+  d->engineFixedWord1 = kDriverFixedWord1;
+  d->engineFixedWord2 = kDriverFixedWord2;
   std::strcpy(d->typeName, "VELLO");
   d->tableLevel = 5;
   d->reserved2 = 0;

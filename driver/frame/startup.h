@@ -1,19 +1,9 @@
-// Driver start-up (XDRVINIT) and shutdown (dispatch slot 8).
+// Driver start-up (XDRVINIT, declared with the module's entry in abi/driver_entry.h) and
+// shutdown (dispatch slot 8).
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
-#include "frame/field_desc.h"
-
-// What the engine passes as start info: a pointer to its module file name (may be null).
-struct DriverStartInfo {
-  const char* engineModuleName;
-};
-
-extern "C" __attribute__((visibility("default"))) Result XDRVINIT(uint16_t count, const FieldDesc* fields,
-                                                                  const uint8_t* record,
-                                                                  const DriverStartInfo* startInfo,
-                                                                  DriverObject** driverOut);
+#include "abi/driver_entry.h"
 
 // Dispatch slot 8: releases everything start-up took and unbinds the engine; always 0.
 Result Shutdown(DriverObject* driver);

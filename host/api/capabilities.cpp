@@ -1,11 +1,15 @@
 // The capability descriptors, asked of the driver through dispatch slots 0-4 and decoded.
 #include <cstring>
 
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 #include "engine_impl.h"
 
 namespace orval {
 namespace {
+
+static_assert(static_cast<uint16_t>(FileKind::Data) == FileKindData &&
+              static_cast<uint16_t>(FileKind::Index) == FileKindIndex &&
+              static_cast<uint16_t>(FileKind::Memo) == FileKindMemo);
 
 // The longest data extension GetExtension accepts; the driver's answer never grows it.
 constexpr size_t kMaxExtension = 255;

@@ -3,7 +3,7 @@
 #pragma once
 #include <mutex>
 
-#include "adapter/cursor_adapter.h"
+#include "abi/cursor_adapter.h"
 #include "engine_impl.h"
 #include "orval/cursor.h"
 #include "orval/database.h"

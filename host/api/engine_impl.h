@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 #include "orval/engine.h"
 
 namespace orval {

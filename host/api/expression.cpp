@@ -7,16 +7,21 @@
 #include <bit>
 #include <cstring>
 
+#include "abi/expression_object.h"
+#include "abi/index_keys.h"
+#include "abi/result_codes.h"
 #include "cursor_internal.h"
 #include "engine_impl.h"
-#include "exports/expression_object.h"
-#include "frame/result_codes.h"
 
 namespace orval {
 
 namespace {
 
-constexpr double kBlankDateKey = 1.0E+100;
+// The public key types are the driver's.
+constexpr bool SameKeyType(KeyType type, uint16_t driverType) { return static_cast<uint16_t>(type) == driverType; }
+static_assert(SameKeyType(KeyType::Text, kKeyCharacter) && SameKeyType(KeyType::NumberField, kKeyNumericText) &&
+              SameKeyType(KeyType::Boolean, kKeyLogical) && SameKeyType(KeyType::Date, ::kKeyDate) &&
+              SameKeyType(KeyType::Number, kKeyDouble) && SameKeyType(KeyType::Decimal, kKeyBcd));
 
 double DoubleOf(const std::vector<uint8_t>& key) {
   uint64_t bits = 0;
@@ -86,8 +91,7 @@ Status Expression::Compile(const Cursor& cursor, const std::string& text, Number
   if (fields.size() > kMaxExpressionFields) return Status(Code::TooManyFields);
   std::lock_guard lock(engine->impl_->mutex);
   if (Status s = engine->BeginDriverCall(); !s.ok()) return s;
-  auto enx = reinterpret_cast<uint16_t (*)(uint16_t, uint32_t, ExpressionRequest*)>(
-      dlsym(engine->impl_->module, "ENX_CALLBACK"));
+  auto enx = reinterpret_cast<EnxCallbackProc>(dlsym(engine->impl_->module, kEnxCallbackName));
   if (!enx) return Status(Code::EntryNotFound, "the driver module has no ENX_CALLBACK");
 
   ExpressionRequest request{};

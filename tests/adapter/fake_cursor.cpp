@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "engine/binding.h"
 
 namespace adaptertest {
@@ -252,7 +252,7 @@ CursorAdapter* NewAdapterOver(FakeCursor* cursor) {
   a->opsTable = kAdapterOpsTemplate;
   a->ops = &a->opsTable;
   a->self = a;
-  a->engineValue5 = 5;
+  a->engineFixedWord1 = kAdapterFixedWord1;
   a->tableCursor = &cursor->base;
   TakeChangeStamp(a);
   return a;

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "drivers.h"
-#include "engine/engine_database.h"
+#include "abi/engine_database.h"
 #include "fake_cursor.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
 
 namespace adaptertest {
 namespace {

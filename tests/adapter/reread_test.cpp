@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "callbacks.h"
 #include "fake_cursor.h"
 

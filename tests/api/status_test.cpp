@@ -2,8 +2,8 @@
 // build makes from the driver's result-code list.
 #include <gtest/gtest.h>
 
+#include "abi/result_codes.h"
 #include "code_printer.h"
-#include "frame/result_codes.h"
 #include "orval/status.h"
 
 namespace {

@@ -2,13 +2,14 @@
 // releases.
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/lock_manager.h"
 #include "cursor/field_types.h"
 #include "cursor/filter_list.h"
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
+#include "engine/binding.h"
 #include "sessions.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"

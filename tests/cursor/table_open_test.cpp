@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/lock_manager.h"
 #include "cursor_fixture.h"
 #include "cursors.h"

@@ -213,7 +213,7 @@ TEST(HeaderCheck, FieldsDecodeWithOffsetsAndEngineView) {
   ASSERT_EQ(o.result, 0);
   const auto& f = o.fields;
   EXPECT_STREQ(f[0].name, "NAME");
-  EXPECT_EQ(f[0].nativeType, kTypeCharacter);
+  EXPECT_EQ(f[0].nativeType, PhysCharacter);
   EXPECT_EQ(f[0].offset, 1);
   EXPECT_EQ(f[0].logicalSize, 11);
   EXPECT_EQ(f[1].offset, 11);
@@ -226,7 +226,7 @@ TEST(HeaderCheck, FieldsDecodeWithOffsetsAndEngineView) {
   EXPECT_EQ(f[5].logicalType, 4);
   EXPECT_EQ(f[6].logicalType, 3);
   EXPECT_EQ(f[6].logicalSubtype, 22);
-  EXPECT_EQ(f[7].nativeType, kTypeLockField);
+  EXPECT_EQ(f[7].nativeType, PhysLockInfo);
   EXPECT_EQ(f[7].logicalType, 16);
   EXPECT_EQ(f[7].logicalSize, 23);
   EXPECT_EQ(o.check.table.lockFieldNo, 8);
@@ -249,7 +249,7 @@ TEST(HeaderCheck, LockFieldHasNoMeaningAtTheForeignLevel) {
   ASSERT_EQ(o.result, 0);
   EXPECT_EQ(o.check.table.level, kLevelForeign);
   EXPECT_EQ(o.check.table.lockFieldNo, 0);
-  EXPECT_EQ(o.fields[0].nativeType, kTypeCharacter);
+  EXPECT_EQ(o.fields[0].nativeType, PhysCharacter);
 }
 
 TEST(HeaderCheck, ForeignMemoTableGoesToTheMemoDecision) {
@@ -274,8 +274,8 @@ TEST(HeaderCheck, CountIsBoundedByOffsets) {
 }
 
 TEST(HeaderImage, NewTableDecodesToItsFields) {
-  NewField fields[] = {{"NAME", kTypeCharacter, 20, 0, 1}, {"PRICE", kTypeNumeric, 10, 2, 0},
-                       {"NOTES", kTypeMemo, 10, 0, 0}, {"_VELLOLOCK", kTypeLockField, 16, 0, 0}};
+  NewField fields[] = {{"NAME", PhysCharacter, 20, 0, 1}, {"PRICE", PhysNumeric, 10, 2, 0},
+                       {"NOTES", PhysMemo, 10, 0, 0}, {"_VELLOLOCK", PhysLockInfo, 16, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(4));
   ASSERT_EQ(BuildNewTable(fields, 4, 4, kKnownId, 1, 2026, 12, 22, file.data(), file.size()), 0);
   EXPECT_EQ(file.size(), 32u * 4 + 34);
@@ -291,7 +291,7 @@ TEST(HeaderImage, NewTableDecodesToItsFields) {
   ASSERT_EQ(o.result, 0);
   ASSERT_EQ(o.fields.size(), 4u);
   EXPECT_STREQ(o.fields[3].name, "_VELLOLOCK");
-  EXPECT_EQ(o.fields[3].nativeType, kTypeLockField);
+  EXPECT_EQ(o.fields[3].nativeType, PhysLockInfo);
   EXPECT_EQ(o.fields[1].decimals, 2);
   EXPECT_EQ(o.fields[0].tagFlag, 1);
   EXPECT_EQ(o.check.table.level, 4);
@@ -299,8 +299,8 @@ TEST(HeaderImage, NewTableDecodesToItsFields) {
 }
 
 TEST(HeaderImage, VersionAndLanguageIdByLevel) {
-  NewField memo[] = {{"T", kTypeMemo, 10, 0, 0}};
-  NewField plain[] = {{"T", kTypeCharacter, 10, 0, 0}};
+  NewField memo[] = {{"T", PhysMemo, 10, 0, 0}};
+  NewField plain[] = {{"T", PhysCharacter, 10, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(1));
   ASSERT_EQ(BuildNewTable(memo, 1, 3, kKnownId, 0, 2000, 1, 1, file.data(), file.size()), 0);
   EXPECT_EQ(file[0], kVersionDbt3);
@@ -314,7 +314,7 @@ TEST(HeaderImage, VersionAndLanguageIdByLevel) {
 }
 
 TEST(HeaderImage, ProductionFlagsRewrite) {
-  NewField fields[] = {{"A", kTypeCharacter, 5, 0, 1}, {"B", kTypeCharacter, 5, 0, 0}};
+  NewField fields[] = {{"A", PhysCharacter, 5, 0, 1}, {"B", PhysCharacter, 5, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(2));
   ASSERT_EQ(BuildNewTable(fields, 2, 4, 0, 1, 2026, 1, 2, file.data(), file.size()), 0);
   uint16_t tags[] = {0, 1};
@@ -335,7 +335,7 @@ TEST(HeaderImage, EncipheredRecordsArePaddedAndMarked) {
     EXPECT_EQ(CipherPaddedLength(c.plain, &mark), c.padded) << c.plain;
     EXPECT_EQ(mark, c.mark) << c.plain;
   }
-  NewField fields[] = {{"A", kTypeCharacter, 9, 0, 0}};
+  NewField fields[] = {{"A", PhysCharacter, 9, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(1));
   ASSERT_EQ(BuildNewTable(fields, 1, 4, 0, 0, 2026, 1, 2, file.data(), file.size(), true), 0);
   EXPECT_EQ(LoadLe16(file.data() + 10), 16);

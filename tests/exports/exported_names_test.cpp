@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "exports/expression_object.h"
+#include "abi/expression_object.h"
 #include "orval/engine.h"
 #include "test_env.h"
 #include "record_field.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 #include "frame/startup.h"
 
 void ExpressionObjectTest::SetUp() {

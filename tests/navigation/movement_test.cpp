@@ -169,7 +169,7 @@ TEST_F(MovementTest, NextFromAnyPositionReachesTheFollowingRecord) {
 
 TEST_F(MovementTest, ReadWithLockHoldsTheRecordAndStampsTheLockField) {
   auto fields = cursortest::KnownFields();
-  fields.push_back({"_VELLOLOCK", dbf::kTypeCharacter, 16, 0, 0});
+  fields.push_back({"_VELLOLOCK", PhysCharacter, 16, 0, 0});
   WriteNumbered("T.DBF", 3, {}, fields);
   TableCursor* c = OpenWith("T.DBF", 0);
   ASSERT_NE(c, nullptr);

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "engine/binding.h"
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 #include "frame/startup.h"
 #include "test_env.h"
 

@@ -7,7 +7,8 @@
 #include "config_entries.h"
 #include "cursor/lock_manager.h"
 #include "expr/expr_globals.h"
-#include "frame/dispatch_table.h"
+#include "frame/driver_globals.h"
+#include "frame/dispatch_template.h"
 #include "frame/startup.h"
 #include "lgx01.h"
 
@@ -45,8 +46,8 @@ TEST_F(StartupTest, NoEntriesGivesTheDefaults) {
   EXPECT_EQ(d->self, d);
   EXPECT_EQ(d->dispatchTable, &kDispatchTable);
   EXPECT_STREQ(d->typeName, "VELLO");
-  EXPECT_EQ(d->engineValue1, 1);
-  EXPECT_EQ(d->engineValue3, 3);
+  EXPECT_EQ(d->engineFixedWord2, 1);
+  EXPECT_EQ(d->engineFixedWord1, 3);
   EXPECT_EQ(d->tableLevel, 5);
   EXPECT_EQ(d->localShare, -1);
   EXPECT_EQ(d->mdxBlockSize, 4096);

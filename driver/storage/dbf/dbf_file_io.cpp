@@ -3,25 +3,18 @@
 
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "engine/error_report.h"
+#include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_image.h"
 
 namespace dbf {
 
-constexpr uint16_t kContextFilePath = 0x3F10;
-constexpr uint16_t kModeExclusive = 16;
-constexpr uint16_t kModeShared = 64;
-
 void RecomputeBlockCount(DbfFile* f) {
   f->cacheFile.blockCount = BlockCountFor(HeaderCount(f), f->recordLength, f->headerLength, BlockSize(f));
 }
 
-Result Report(const DbfFile* f, Result code) {
-  EngineErrorReset();
-  EngineReportError(7, code, kContextFilePath, reinterpret_cast<uintptr_t>(f->path), 0, 0);
-  return code;
-}
+Result Report(const DbfFile* f, Result code) { return ReportFailure(code, kContextFilePath, f->path); }
 
 Result ReadAt(uint16_t handle, uint64_t position, void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
@@ -112,7 +105,7 @@ Result CutFile(DbfFile* f, uint64_t position) {
 }
 
 Result OpenHandle(const char* path, uint16_t shareMode, bool readOnly, uint16_t* handle) {
-  uint16_t mode = shareMode == 1 ? kModeExclusive : kModeShared;
+  uint16_t mode = FileModeFor(shareMode);
   return readOnly ? EngineFileOpenReadOnly(path, mode, handle, 0) : EngineFileOpen(path, mode, handle, 0);
 }
 

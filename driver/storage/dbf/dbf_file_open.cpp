@@ -5,7 +5,7 @@
 #include "cursor/field_convert.h"
 #include "cursor/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"
@@ -70,7 +70,7 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
     p.type = d.nativeType;
     p.units1 = d.width;
     l.units1 = LogicalUnits1(d);
-    p.units2 = l.units2 = (d.nativeType == kTypeNumeric || d.nativeType == kTypeFloat) ? d.decimals : 0;
+    p.units2 = l.units2 = (d.nativeType == PhysNumeric || d.nativeType == PhysFloat) ? d.decimals : 0;
     p.offset = d.offset;
     p.length = d.width;
     l.type = d.logicalType;

@@ -1,44 +1,16 @@
-// The bytes of a DBF file: the 32-byte header, the 32-byte field descriptors, the record
-// geometry, the block size a file object uses for it, the end-of-file byte and the names of
-// the companion memo and production index files.
+// The bytes of a DBF file beyond the header layout of abi/dbf_header.h: the version byte,
+// the table levels, the record geometry, the block size a file object uses for it, the
+// end-of-file byte and the names of the companion memo and production index files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
+#include "abi/dbf_header.h"
 
 namespace dbf {
 
-constexpr size_t kHeaderSize = 32;
-constexpr size_t kDescriptorSize = 32;
-constexpr uint8_t kDescriptorEnd = 0x0D;
 constexpr uint8_t kEofByte = 0x1A;
-constexpr uint8_t kActive = ' ';
-constexpr uint8_t kDeleted = '*';
-
-// Header byte offsets.
-constexpr size_t kVersion = 0;
-constexpr size_t kYear = 1;
-constexpr size_t kMonth = 2;
-constexpr size_t kDay = 3;
-constexpr size_t kRecordCount = 4;
-constexpr size_t kHeaderLength = 8;
-constexpr size_t kRecordLength = 10;
-constexpr size_t kCipherMark = 15;
-constexpr size_t kGroupName = 16;
-constexpr size_t kRightLevels = 24;
-constexpr size_t kProductionFlag = 28;
-constexpr size_t kLanguageId = 29;
-
-// Descriptor byte offsets.
-constexpr size_t kFieldName = 0;
-constexpr size_t kFieldNameSize = 11;
-constexpr size_t kFieldType = 11;
-constexpr size_t kFieldWidth = 16;
-constexpr size_t kFieldDecimals = 17;
-constexpr size_t kFieldReadMask = 21;
-constexpr size_t kFieldChangeMask = 22;
-constexpr size_t kFieldTagFlag = 31;
 
 // Version byte.
 constexpr uint8_t kVersionPlain = 0x03;
@@ -55,18 +27,6 @@ constexpr uint16_t kLevel3 = 3;
 constexpr uint16_t kLevel4 = 4;
 constexpr uint16_t kLevel5 = 5;
 constexpr uint16_t kLevelForeign = 25;
-
-// Native field type codes.
-constexpr uint16_t kTypeCharacter = 0x201;
-constexpr uint16_t kTypeNumeric = 0x202;
-constexpr uint16_t kTypeMemo = 0x203;
-constexpr uint16_t kTypeLogical = 0x204;
-constexpr uint16_t kTypeDate = 0x205;
-constexpr uint16_t kTypeFloat = 0x206;
-constexpr uint16_t kTypeLockField = 0x207;
-constexpr uint16_t kTypeOle = 0x208;
-constexpr uint16_t kTypeBinary = 0x209;
-constexpr uint16_t kTypeBytes = 0x20A;
 
 constexpr char kLockFieldName[] = "_VELLOLOCK";
 

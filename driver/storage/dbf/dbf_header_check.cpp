@@ -17,10 +17,10 @@ void AsciiUpper(char* name) {
 void SetLogical(DbfField& f) {
   f.logicalSubtype = 0;
   switch (f.nativeType) {
-    case kTypeCharacter: f.logicalType = 1; f.logicalSize = static_cast<uint16_t>(f.width + 1); break;
-    case kTypeLockField: f.logicalType = 16; f.logicalSize = 23; break;
-    case kTypeNumeric:
-    case kTypeFloat:
+    case PhysCharacter: f.logicalType = 1; f.logicalSize = static_cast<uint16_t>(f.width + 1); break;
+    case PhysLockInfo: f.logicalType = 16; f.logicalSize = 23; break;
+    case PhysNumeric:
+    case PhysFloat:
       if (f.decimals == 0 && f.width < 5) {
         f.logicalType = 5;
         f.logicalSize = 2;
@@ -29,11 +29,11 @@ void SetLogical(DbfField& f) {
         f.logicalSize = 8;
       }
       break;
-    case kTypeDate: f.logicalType = 2; f.logicalSize = 4; break;
-    case kTypeLogical: f.logicalType = 4; f.logicalSize = 2; break;
-    case kTypeMemo: f.logicalType = 3; f.logicalSubtype = 22; f.logicalSize = 0; break;
-    case kTypeOle: f.logicalType = 3; f.logicalSubtype = 27; f.logicalSize = 0; break;
-    case kTypeBinary: f.logicalType = 3; f.logicalSubtype = 28; f.logicalSize = 0; break;
+    case PhysDate: f.logicalType = 2; f.logicalSize = 4; break;
+    case PhysLogical: f.logicalType = 4; f.logicalSize = 2; break;
+    case PhysMemo: f.logicalType = 3; f.logicalSubtype = 22; f.logicalSize = 0; break;
+    case PhysOle: f.logicalType = 3; f.logicalSubtype = 27; f.logicalSize = 0; break;
+    case PhysBinary: f.logicalType = 3; f.logicalSubtype = 28; f.logicalSize = 0; break;
     default: f.logicalType = 9; f.logicalSize = f.width; break;
   }
 }
@@ -110,20 +110,20 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
     f.changeMask = d[kFieldChangeMask];
     switch (f.letter) {
       case 'C':
-        f.nativeType = kTypeCharacter;
+        f.nativeType = PhysCharacter;
         f.decimals = 0;
         // A lock field narrower or wider than its stamp is read as plain text.
         if (!foreign && std::strcmp(f.name, kLockFieldName) == 0 && f.width >= 8 && f.width <= 24) {
           if (lockFieldNo) return ErrHeaderCorrupt;
           lockFieldNo = static_cast<uint16_t>(i + 1);
-          f.nativeType = kTypeLockField;
+          f.nativeType = PhysLockInfo;
           wantsAbove3 = true;
           if (level == kLevel3) level = kLevel4;
         }
         break;
       case 'N':
       case 'F':
-        f.nativeType = f.letter == 'N' ? kTypeNumeric : kTypeFloat;
+        f.nativeType = f.letter == 'N' ? PhysNumeric : PhysFloat;
         if (f.width == 0 || f.width > 20) return ErrHeaderCorrupt;
         if (f.decimals > f.width) f.decimals = f.width;
         if (f.letter == 'F' || f.width == 20) {
@@ -132,19 +132,19 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
         }
         break;
       case 'D':
-        f.nativeType = kTypeDate;
+        f.nativeType = PhysDate;
         if (f.width != 8) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;
       case 'L':
-        f.nativeType = kTypeLogical;
+        f.nativeType = PhysLogical;
         if (f.width != 1) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;
       case 'M':
       case 'G':
       case 'B':
-        f.nativeType = f.letter == 'M' ? kTypeMemo : f.letter == 'G' ? kTypeOle : kTypeBinary;
+        f.nativeType = f.letter == 'M' ? PhysMemo : f.letter == 'G' ? PhysOle : PhysBinary;
         if (f.width != 10) return ErrHeaderCorrupt;
         f.decimals = 0;
         if (start.foreignMemo && f.letter == 'B') return ErrHeaderCorrupt;
@@ -160,7 +160,7 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
         ++blobs;
         break;
       case 'X':
-        f.nativeType = kTypeBytes;
+        f.nativeType = PhysBytes;
         if (!ctx.temporary || f.width == 0) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;

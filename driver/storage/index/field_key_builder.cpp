@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint16_t kTypeNumeric = 0x202, kTypeDate = 0x205, kTypeFloat = 0x206;
 constexpr double kDayNumberToJulian = 1721425.0;
 
 enum class KeyForm : uint8_t { Decimal, Double, Date, Bytes };
@@ -60,10 +59,10 @@ Result Nothing(KeyBuilder*) { return ResultOk; }
 void Destroy(KeyBuilder* builder) { EngineFree(builder); }
 
 KeyForm FormOf(uint16_t fieldType, uint16_t keyType) {
-  const bool numeric = fieldType == kTypeNumeric || fieldType == kTypeFloat;
+  const bool numeric = fieldType == PhysNumeric || fieldType == PhysFloat;
   if (keyType == kKeyBcd && numeric) return KeyForm::Decimal;
   if (keyType == kKeyDouble && numeric) return KeyForm::Double;
-  if (keyType == kKeyDouble && fieldType == kTypeDate) return KeyForm::Date;
+  if (keyType == kKeyDouble && fieldType == PhysDate) return KeyForm::Date;
   return KeyForm::Bytes;
 }
 

@@ -6,7 +6,7 @@
 #include "engine/binding.h"
 #include "expr/key_description.h"
 #include "expr/make_key.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "lgx01.h"
 #include "storage/index/numeric_key.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr size_t kNumericKeyLength = 12;
+#include "abi/index_keys.h"
 
 // Encodes a decimal text (blanks, a sign, digits, a point, an exponent part). countTrailingZeros
 // counts every digit after the leading zeros in the digit count (the expression engine's keys)

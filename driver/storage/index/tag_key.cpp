@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "abi/field_types.h"
 #include "expr/key_description.h"
 #include "lgx01.h"
 #include "storage/index/field_key_builder.h"
@@ -9,10 +10,9 @@
 
 namespace {
 
-constexpr uint16_t kTypeNumeric = 0x202, kTypeFloat = 0x206;
 constexpr uint16_t kMaxWidthOverKey = 12;  // a character field key may be this much longer
 
-bool IsNumericField(uint16_t type) { return type == kTypeNumeric || type == kTypeFloat; }
+bool IsNumericField(uint16_t type) { return type == PhysNumeric || type == PhysFloat; }
 
 // The field whose name the whole expression is (blanks around it allowed), or -1.
 int SingleFieldOf(const char* expression, const FieldDesc* fields, uint16_t count, uint32_t ld) {

@@ -1,7 +1,7 @@
 // The FPT memo form: opening it, reading its values, and writing its header back at flush and
 // close. All numbers in the file are big-endian.
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 namespace {

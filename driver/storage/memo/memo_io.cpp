@@ -2,23 +2,17 @@
 #include <cstring>
 
 #include "engine/binding.h"
+#include "engine/error_report.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {
 
-namespace {
-constexpr uint16_t kContextFilePath = 0x3F10;
-}
-
-Result Report(const char* path, Result code) {
-  EngineErrorReset();
-  EngineReportError(7, code, kContextFilePath, reinterpret_cast<uintptr_t>(path), 0, 0);
-  return code;
-}
+Result Report(const char* path, Result code) { return ReportFailure(code, kContextFilePath, path); }
 
 Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t* handle, uint16_t* openMode) {
-  *openMode = shareMode == 1 ? 16 : 64;
-  Result r = readOnly == 1 ? EngineFileOpenReadOnly(path, *openMode, handle, 0) : EngineFileOpen(path, *openMode, handle, 0);
+  *openMode = FileModeFor(shareMode);
+  Result r = readOnly == kOpenReadOnly ? EngineFileOpenReadOnly(path, *openMode, handle, 0)
+                                       : EngineFileOpen(path, *openMode, handle, 0);
   return r == ErrCannotOpen ? Result{ErrMemoFileMissing} : r;
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 namespace {
@@ -35,7 +35,8 @@ Result Rename(MemoFile* m, const char* newPath, uint16_t deleteTarget) {
   Result renamed = EngineFileRename(d->path, path);
   if (renamed == 0) std::strcpy(d->path, path);
   uint16_t mode = 0;
-  Result r = OpenFile(d->path, d->readOnly, d->openMode == 16 ? 1 : 0, &d->fileHandle, &mode);
+  Result r = OpenFile(d->path, d->readOnly, d->openMode == kFileModeExclusive ? kShareExclusive : kShareShared,
+                      &d->fileHandle, &mode);
   if (r) d->fileHandle = 0;
   if (renamed) return Report(d->path, renamed);
   return r ? Report(d->path, r) : Result{0};

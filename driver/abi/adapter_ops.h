@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cursor/field_types.h"
-#include "frame/field_desc.h"
-#include "frame/result_codes.h"
+#include "abi/field_desc.h"
+#include "abi/field_types.h"
+#include "abi/result_codes.h"
 
 struct CursorAdapter;
 struct CursorProps;
@@ -153,11 +153,3 @@ static_assert(offsetof(AdapterOps, CopyBlobsFrom) == 87 * sizeof(void*));
 static_assert(offsetof(AdapterOps, CountRecords) == 92 * sizeof(void*));
 static_assert(offsetof(AdapterOps, GetProp) == 96 * sizeof(void*));
 static_assert(offsetof(AdapterOps, GetFilterInfo) == 100 * sizeof(void*));
-
-// The natural-order table every adapter copies when it is made.
-extern const AdapterOps kAdapterOpsTemplate;
-
-// Puts the order variants of the order-dependent slots into an adapter's table, or the
-// natural-order ones back.
-void ApplyOrderSlots(AdapterOps* ops);
-void ApplyNaturalSlots(AdapterOps* ops);

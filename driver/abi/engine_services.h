@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 // Longest full path the engine services accept; a longer one answers ErrInvalidFileName.
 constexpr size_t kMaxPath = 4096;

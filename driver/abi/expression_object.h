@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 #ifndef ORVAL_DRIVER_EXPORT
 #define ORVAL_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
@@ -67,6 +67,8 @@ static_assert(sizeof(ExpressionObject) == 8 * sizeof(void*));
 // Kind 14: the request's buffers; kind 15: the expression object of the request's text and
 // fields, in request->object; any other kind does nothing. The middle argument is not used.
 ORVAL_DRIVER_EXPORT uint16_t ENX_CALLBACK(uint16_t kind, uint32_t, ExpressionRequest* request);
+constexpr char kEnxCallbackName[] = "ENX_CALLBACK";
+using EnxCallbackProc = uint16_t (*)(uint16_t kind, uint32_t, ExpressionRequest* request);
 // 1 when both texts compile to the same program (with the field names of the expression
 // object used last), 0 when they differ or either does not compile.
 ORVAL_DRIVER_EXPORT uint16_t ENX_ISEXPREQUAL(const char* text1, const char* text2);

@@ -1,9 +1,12 @@
 // The byte layouts of the capability descriptors the engine asks for: the driver type, the
-// table types, the field types and the index types. Texts are NUL-terminated and zero-padded,
-// numbers are 16-bit little-endian words; the records carry no pointers, so they travel as is.
+// table types, the field types and the index types. Texts are NUL-terminated and
+// zero-padded, numbers are 16-bit little-endian words; the records carry no pointers, so they
+// travel as is. The type codes they name are in field_types.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+
+#include "abi/field_types.h"
 
 #pragma pack(push, 1)
 
@@ -99,11 +102,11 @@ static_assert(offsetof(IndexTypeDesc, method) == 66);
 static_assert(offsetof(IndexTypeDesc, engineWords) == 98);
 static_assert(offsetof(IndexTypeDesc, zero) == 114);
 
-// The record of dispatch slot 11: 21 words.
-struct DriverRecord11 {
+// The fixed record of dispatch slot 11: 21 words.
+struct DriverFixedRecord {
   uint16_t words[21];
 };
-static_assert(sizeof(DriverRecord11) == 42);
+static_assert(sizeof(DriverFixedRecord) == 42);
 
 #pragma pack(pop)
 
@@ -111,43 +114,6 @@ static_assert(sizeof(DriverRecord11) == 42);
 constexpr uint16_t kTableTypeCount = 3;
 constexpr uint16_t kFieldTypeCount = 9;
 constexpr uint16_t kIndexTypeCount = 2;
-
-// Physical field type codes and the DBF letters they are stored as.
-enum PhysicalType : uint16_t {
-  PhysCharacter = 0x201,  // C
-  PhysNumeric = 0x202,    // N
-  PhysMemo = 0x203,       // M
-  PhysLogical = 0x204,    // L
-  PhysDate = 0x205,       // D
-  PhysFloat = 0x206,      // F
-  PhysLockInfo = 0x207,   // C, the lock-information field
-  PhysOle = 0x208,        // G
-  PhysBinary = 0x209,     // B
-  PhysBytes = 0x20A,      // X, temporary tables only
-};
-
-// The engine's logical field types and BLOB subtypes.
-enum LogicalType : uint16_t {
-  LogText = 1,
-  LogDate = 2,
-  LogBlob = 3,
-  LogBoolean = 4,
-  LogInt16 = 5,
-  LogInt32 = 6,
-  LogFloat = 7,
-  LogBytes = 9,
-  LogInt16Alt = 12,
-  LogInt32Alt = 13,
-  LogFloatAlt = 14,
-  LogLockInfo = 16,
-};
-enum BlobSubtype : uint16_t {
-  BlobMemo = 22,
-  BlobOleAlt = 25,
-  BlobBinaryAlt = 26,
-  BlobOle = 27,
-  BlobBinary = 28,
-};
 
 // File kinds of the extension query, and the kind codes it answers.
 enum FileKind : uint16_t {

@@ -4,8 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/binding.h"
-#include "engine/engine_services.h"
+#include "abi/result_codes.h"
 
 struct EngineDatabase;
 
@@ -19,12 +18,3 @@ struct EngineDatabaseOps {
 struct EngineDatabase {
   const EngineDatabaseOps* ops;
 };
-
-// Entry 17 of a database given as the engine hands it over (null: the engine's default
-// database). ErrInvalidParameter when there is none or it has no such entry.
-inline Result ExpandDatabaseName(void* database, const char* name, char* out) {
-  if (!database && EngineGetDefaultDatabase(0, 0, &database) != 0) return ErrInvalidParameter;
-  auto* db = static_cast<EngineDatabase*>(database);
-  if (!db || !db->ops || !db->ops->ExpandName || !name || !out) return ErrInvalidParameter;
-  return db->ops->ExpandName(db, name, out);
-}

@@ -1,5 +1,6 @@
 // The records a cursor fills for the engine and its property identifiers: the 286-byte
-// cursor-properties record, the field-origin record, and the ids GetProp and SetProp know.
+// cursor-properties record, the field-origin record, the record properties of a read, and
+// the ids GetProp and SetProp know.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,28 +15,28 @@ struct CursorProps {
   uint16_t bufferSize;
   uint16_t keyLayout;      // filled by the cursor adapter
   uint16_t orderCount;
-  uint16_t fileWord172;
-  uint16_t fileWord174;
+  uint16_t validityChecks;   // 0: the file object keeps none
+  uint16_t referenceChecks;  // 0: the file object keeps none
   uint16_t bookmarkSize;   // filled by the cursor adapter
-  uint16_t adapterWord178;
+  uint16_t bookmarkStable; // filled by the cursor adapter: 1, a bookmark stays valid
   uint16_t openMode;
   uint16_t shareMode;
   uint16_t orderActive;    // filled by the cursor adapter
-  uint16_t zero186;
-  uint16_t one188;
+  uint16_t sequenceNumbers;  // 0: records carry none
+  uint16_t softDelete;       // 1: deleted records stay in the table, marked
   uint16_t includeDeleted;
-  uint16_t word192;
+  uint16_t engineWord192;
   uint16_t translationMode;
-  uint16_t fileWord196;
-  uint16_t zero198;
-  uint16_t thirtyOne200;
-  uint16_t fifteen202;
-  uint16_t words204[2];
+  uint16_t restructureVersion;  // 0: the file object keeps none
+  uint16_t unidirectional;      // 0: the cursor moves both ways
+  uint16_t accessRights;   // kAllAccessRights
+  uint16_t tableRights;    // kAllTableRights
+  uint16_t engineWords204[2];
   uint16_t isProtected;
   uint16_t tableLevel;
   char languageDriver[32];
   uint16_t fieldMapSet;
-  uint16_t words246[2];
+  uint16_t engineWords246[2];
   uint16_t filterCount;
   uint16_t temporary;
   uint8_t rest[32];
@@ -49,27 +50,32 @@ static_assert(offsetof(CursorProps, recordSize) == 164);
 static_assert(offsetof(CursorProps, bufferSize) == 166);
 static_assert(offsetof(CursorProps, keyLayout) == 168);
 static_assert(offsetof(CursorProps, orderCount) == 170);
-static_assert(offsetof(CursorProps, fileWord172) == 172);
-static_assert(offsetof(CursorProps, fileWord174) == 174);
+static_assert(offsetof(CursorProps, validityChecks) == 172);
+static_assert(offsetof(CursorProps, referenceChecks) == 174);
 static_assert(offsetof(CursorProps, bookmarkSize) == 176);
-static_assert(offsetof(CursorProps, adapterWord178) == 178);
+static_assert(offsetof(CursorProps, bookmarkStable) == 178);
 static_assert(offsetof(CursorProps, openMode) == 180);
 static_assert(offsetof(CursorProps, shareMode) == 182);
 static_assert(offsetof(CursorProps, orderActive) == 184);
-static_assert(offsetof(CursorProps, zero186) == 186);
-static_assert(offsetof(CursorProps, one188) == 188);
+static_assert(offsetof(CursorProps, sequenceNumbers) == 186);
+static_assert(offsetof(CursorProps, softDelete) == 188);
 static_assert(offsetof(CursorProps, includeDeleted) == 190);
 static_assert(offsetof(CursorProps, translationMode) == 194);
-static_assert(offsetof(CursorProps, fileWord196) == 196);
-static_assert(offsetof(CursorProps, zero198) == 198);
-static_assert(offsetof(CursorProps, thirtyOne200) == 200);
-static_assert(offsetof(CursorProps, fifteen202) == 202);
+static_assert(offsetof(CursorProps, restructureVersion) == 196);
+static_assert(offsetof(CursorProps, unidirectional) == 198);
+static_assert(offsetof(CursorProps, accessRights) == 200);
+static_assert(offsetof(CursorProps, tableRights) == 202);
 static_assert(offsetof(CursorProps, isProtected) == 208);
 static_assert(offsetof(CursorProps, tableLevel) == 210);
 static_assert(offsetof(CursorProps, languageDriver) == 212);
 static_assert(offsetof(CursorProps, fieldMapSet) == 244);
 static_assert(offsetof(CursorProps, filterCount) == 250);
 static_assert(offsetof(CursorProps, temporary) == 252);
+
+// The rights words of the record: every access right (as a field right of 31 in a protection
+// record), and all four table rights (insert, modify, delete, read).
+constexpr uint16_t kAllAccessRights = 31;
+constexpr uint16_t kAllTableRights = 15;
 
 // The field-origin record (GetFieldOrigin).
 #pragma pack(push, 1)
@@ -89,10 +95,6 @@ static_assert(offsetof(FieldOrigin, isBlob) == 224);
 
 constexpr char kDriverTypeName[] = "VELLO";
 
-struct DbfFile;
-// The name of the table's language driver, at most 31 characters (empty without one).
-void LanguageDriverName(const DbfFile* file, char* out32);
-
 // Property identifiers.
 constexpr uint32_t kPropTableName = 0x00050001;        // 82 bytes
 constexpr uint32_t kPropTableType = 0x00050002;        // 32 bytes: "VELLO3", "VELLO4", "VELLO5"
@@ -108,3 +110,17 @@ constexpr uint32_t kPropCursorName = 0x0005000B;       // 32
 constexpr uint32_t kPropCallbackFilter = 0x02050001;   // 2
 constexpr uint32_t kPropShareMode = 0x02050002;        // 2
 constexpr uint32_t kPropSuppressLockStamp = 0xFF050002;  // 2
+
+// The engine's record properties, filled by the movement operations that take one.
+#pragma pack(push, 1)
+struct RecordProps {
+  uint32_t sequence;  // 0
+  uint32_t recNo;     // the record read
+  uint16_t status;    // 0
+  uint16_t reserved;  // 0
+  uint16_t deleted;   // 1 when the record carries the delete mark
+};
+#pragma pack(pop)
+static_assert(sizeof(RecordProps) == 14);
+static_assert(offsetof(RecordProps, recNo) == 4);
+static_assert(offsetof(RecordProps, deleted) == 12);

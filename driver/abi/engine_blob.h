@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 struct EngineBlob;
 
@@ -24,6 +24,6 @@ struct EngineBlob {
   const EngineBlobOps* ops;
 };
 
-// The constant arguments of EngineOpenBlob: the reference's length and the engine's own 12.
-constexpr uint16_t kBlobReferenceLength = 10;
+// The constant argument of EngineOpenBlob after the reference's length (kMemoReferenceSize);
+// its meaning is the engine's.
 constexpr uint16_t kBlobOpenConstant = 12;

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
-#include "frame/field_desc.h"
+#include "abi/driver_object.h"
+#include "abi/field_desc.h"
 
 using NotOfferedSlot = Result (*)(DriverObject*);
 
@@ -36,9 +36,10 @@ struct DispatchTable {
   Result (*RebuildMemo)(DriverObject*, void* database, const char* tableName, uint32_t ignored);  // 16
   Result (*SetProductionFlag)(DriverObject*, void* database, const char* tableName, uint32_t ignored,
                               uint16_t value);                                               // 17
-  Result (*Accept18)(DriverObject*, void* pointer);                                          // 18
-  Result (*Accept19)(DriverObject*, void* pointer);                                          // 19
-  Result (*Accept20)(DriverObject*, void* pointer, uint16_t* word);                          // 20
+  // 18 to 20: hand-overs the driver accepts without effect (the engine's reasons).
+  Result (*AcceptPointer)(DriverObject*, void* pointer);                                     // 18
+  Result (*AcceptPointerAgain)(DriverObject*, void* pointer);                                // 19
+  Result (*AnswerZeroWord)(DriverObject*, void* pointer, uint16_t* word);                    // 20
   Result (*GetLangDriverName)(DriverObject*, const char* tableName, char* buffer);           // 21
   Result (*MapFieldDesc)(DriverObject*, uint16_t direction, FieldDesc* physical, FieldDesc* logical,
                          uint16_t ignored, uint16_t refuseRawBytes, uint16_t tableLevel);    // 22
@@ -58,6 +59,3 @@ struct DispatchTable {
   void* terminator;                                                                          // null
 };
 static_assert(sizeof(DispatchTable) == 36 * sizeof(void*));
-
-// The template every driver object points at.
-extern const DispatchTable kDispatchTable;
