@@ -1,14 +1,8 @@
 # cmake -DLIST=expr_error.h -DOUT=expr_errors.h -P make_expr_errors.cmake
 # Writes the public enum orval::ExprError and its names from the expression engine's error
 # list, whose entries read "  ExprName = N,": each error by its name without the "Expr" prefix.
-file(READ ${LIST} text)
-string(REGEX MATCHALL "\n  Expr[A-Za-z0-9]+ = [0-9]+," entries "${text}")
-string(REGEX MATCHALL "\n  Expr[A-Za-z0-9]+ =" all "${text}")
-list(LENGTH entries count)
-list(LENGTH all listed)
-if(count EQUAL 0 OR NOT count EQUAL listed)
-  message(FATAL_ERROR "${LIST}: ${listed} entries, of which ${count} read as ExprName = N")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/list_entries.cmake)
+orval_list_entries(${LIST} "\n  Expr[A-Za-z0-9]+ = [0-9]+," "\n  Expr[A-Za-z0-9]+ =" entries)
 set(values "")
 set(names "")
 foreach(entry IN LISTS entries)
@@ -16,7 +10,7 @@ foreach(entry IN LISTS entries)
   string(APPEND values "  ${CMAKE_MATCH_1} = ${CMAKE_MATCH_2},\n")
   string(APPEND names "    case ExprError::${CMAKE_MATCH_1}: return \"Expr${CMAKE_MATCH_1}\";\n")
 endforeach()
-file(WRITE ${OUT}.tmp
+orval_write_header(${OUT}
 "// The expression engine's errors, as CompileFailure gives them: every error by its constant's
 // name without the \"Expr\" prefix (ExprMissingClose is ExprError::MissingClose).
 // Made by the build from the expression engine's error list; do not edit.
@@ -38,6 +32,3 @@ ${names}  }
 
 }  // namespace orval
 ")
-# Unchanged output keeps its time stamp, so that nothing is rebuilt for it.
-file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
-file(REMOVE ${OUT}.tmp)

@@ -5,13 +5,6 @@
 
 namespace {
 
-std::unique_ptr<orval::TextDecoder> Decoder(uint16_t codePage) {
-  std::unique_ptr<orval::TextDecoder> d;
-  orval::Status s = orval::TextDecoder::ForCodePage(codePage, &d);
-  EXPECT_TRUE(s.ok()) << s.ToString();
-  return d;
-}
-
 TEST(ValueText, CsvAndJsonQuoting) {
   const std::pair<const char*, const char*> csv[] = {
       {"plain", "plain"}, {"", ""}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
@@ -22,7 +15,8 @@ TEST(ValueText, CsvAndJsonQuoting) {
 }
 
 TEST(ValueText, NumbersKeepTheFieldsDecimalsAndEveryDigit) {
-  std::unique_ptr<orval::TextDecoder> d = Decoder(437);
+  std::unique_ptr<orval::TextDecoder> d;
+  ASSERT_TRUE(orval::TextDecoder::ForCodePage(437, &d).ok());
   orval::Field f;
   f.letter = 'N';
   f.decimals = 2;
