@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
 #include "scratch_dir.h"

@@ -10,7 +10,7 @@
 
 #include "abi/expression_object.h"
 #include "abi/driver_object.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 #include "record_field.h"
 
 namespace {

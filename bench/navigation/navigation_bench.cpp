@@ -12,7 +12,7 @@
 
 #include "adapter/adapter_open.h"
 #include "abi/cursor_props.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "abi/engine_database.h"

@@ -122,7 +122,8 @@ enum FileKind : uint16_t {
   FileKindMemo = 3,
 };
 
-// Driver property numbers.
-constexpr uint32_t kPropertyWord2 = 0x00030000;
+// Driver property numbers: a fixed word (2), the type name, and the driver type descriptor's
+// engine word at byte 120.
+constexpr uint32_t kPropertyFixedWord = 0x00030000;
 constexpr uint32_t kPropertyTypeName = 0x00030002;
-constexpr uint32_t kPropertyWord120 = 0x00030003;
+constexpr uint32_t kPropertyDriverTypeWord = 0x00030003;

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "cursor/field_access.h"
+#include "fields/field_access.h"
 #include "engine/binding.h"
 #include "engine/error_report.h"
 #include "abi/engine_blob.h"

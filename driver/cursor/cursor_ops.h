@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "abi/field_desc.h"
 #include "abi/result_codes.h"
 

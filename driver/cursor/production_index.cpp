@@ -64,8 +64,8 @@ uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* r
   }
 }
 
-// Rebuild steps 2 and 3: the tag definitions of the damaged index or of the CDX file, each
-// created again as an index. Reading them needs the index tag readers, which are not built.
+// The rebuild proper creates every tag again from the tag definitions of the damaged index or
+// of the CDX file. The driver has no reader of tag definitions, so the rebuild is not offered.
 Result RecreateFromTagDefinitions(TableCursor*, Result, const char*) { return ErrNotSupported; }
 
 // The file is held exclusively around the rebuild. The share-mode change keeps the cursor's

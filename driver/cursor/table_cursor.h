@@ -11,7 +11,7 @@
 #include "abi/memo_ops.h"
 #include "abi/open_modes.h"
 #include "cursor/cursor_ops.h"
-#include "cursor/translation_state.h"
+#include "fields/translation_state.h"
 
 struct DbfFile;
 struct TableLock;

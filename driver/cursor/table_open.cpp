@@ -5,9 +5,9 @@
 
 #include "cursor/cursor_lists.h"
 #include "abi/cursor_props.h"
-#include "cursor/field_convert.h"
-#include "cursor/field_map.h"
-#include "cursor/lock_manager.h"
+#include "fields/field_convert.h"
+#include "fields/field_map.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/production_index.h"
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"

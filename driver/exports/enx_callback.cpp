@@ -10,8 +10,8 @@
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
 

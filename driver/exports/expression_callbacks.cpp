@@ -6,7 +6,7 @@
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "expr/make_key.h"
+#include "keys/make_key.h"
 #include "expr/string_pool.h"
 #include "frame/driver_globals.h"
 

@@ -19,7 +19,7 @@ void Normalise(const char* name, size_t length, uint32_t ld, char* out) {
   while (n < length && n < kMaxFieldNameLookup && name[n] != '\0') ++n;
   std::memcpy(out, name, n);
   out[n] = '\0';
-  LGX01_64(ld, out);
+  lgx01::UpperText(ld, out);
 }
 
 }  // namespace

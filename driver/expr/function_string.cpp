@@ -29,11 +29,11 @@ int32_t Length(const ExprValue& cell) {
 }  // namespace
 
 void FnUpper(int) {
-  MapCharacters([](unsigned c) { return LGX01_9(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; });
+  MapCharacters([](unsigned c) { return lgx01::ToUpper(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; });
 }
 
 void FnLower(int) {
-  MapCharacters([](unsigned c) { return LGX01_6(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; });
+  MapCharacters([](unsigned c) { return lgx01::ToLower(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; });
 }
 
 // In probe mode the trims keep their argument whole, so that a key keeps its full width.

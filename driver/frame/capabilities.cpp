@@ -171,9 +171,9 @@ Result GetDriverProperty(DriverObject*, uint32_t property, void* buffer, uint16_
   Result rc = 0;
   if (size < required) {
     rc = ErrBufferTooSmall;
-  } else if (property == kPropertyWord2 || property == kPropertyWord120) {
+  } else if (property == kPropertyFixedWord || property == kPropertyDriverTypeWord) {
     // The word at offset 120 of the driver type descriptor.
-    const uint16_t word = property == kPropertyWord2 ? 2 : driverType.engineWords[10];
+    const uint16_t word = property == kPropertyFixedWord ? 2 : driverType.engineWords[10];
     if (buffer) std::memcpy(buffer, &word, sizeof word);
   } else if (property == kPropertyTypeName) {
     required = static_cast<uint16_t>(std::strlen(driverType.typeName) + 1);

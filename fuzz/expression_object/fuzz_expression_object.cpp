@@ -11,7 +11,7 @@
 
 #include "abi/expression_object.h"
 #include "abi/driver_object.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 
 namespace {
 

@@ -98,7 +98,7 @@ TEST_F(AdapterNavigationTest, ARereadReportsAWriteThroughAnotherCursorOnce) {
   std::vector<uint16_t> kinds;
   host::ClearCallbackHandlers();
   host::SetCallbackHandler(
-      5,
+      kCallbackTableChanged,
       [](void* heard, const host::CallbackInvocation& call, uint16_t* answer) -> Result {
         static_cast<std::vector<uint16_t>*>(heard)->push_back(call.kind);
         *answer = 0;

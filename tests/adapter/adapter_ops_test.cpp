@@ -118,7 +118,7 @@ TEST_F(AdapterOpsTest, CloneCarriesTheEngineFieldsAndThePatchesButNotTheScratchR
   EXPECT_EQ(clone->baseCursor, a_);
   EXPECT_EQ(clone->engineOwned2[3], 0x5A);
   EXPECT_EQ(clone->engineFixedWord1, 5);
-  EXPECT_EQ(clone->ops->slot35(clone), ErrNotSupported);
+  EXPECT_EQ(clone->ops->slot35, a_->ops->slot37) << "the patched slot comes along";
   EXPECT_EQ(clone->scratchRecord, nullptr);
   EXPECT_NE(clone->tableCursor, a_->tableCursor);
   EXPECT_EQ(StateOf(clone->tableCursor).owner, reinterpret_cast<uintptr_t>(clone));

@@ -12,7 +12,7 @@
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
-#include "frame/dispatch_template.h"
+#include "module/dispatch_template.h"
 #include "abi/driver_object.h"
 #include "sessions.h"
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
+#include "abi/index_keys.h"
 #include "engine/binding.h"
 
 namespace adaptertest {
@@ -144,7 +145,7 @@ Result SetOwner(TableCursor* c, uintptr_t owner) {
 
 Result AddIndex(TableCursor* c, uint16_t, uint16_t, const void* desc, void*, TableCursor* source) {
   const auto* bytes = static_cast<const uint8_t*>(desc);
-  StateOf(c).addedDesc.assign(bytes, bytes + 728);
+  StateOf(c).addedDesc.assign(bytes, bytes + kIndexDescSize);
   StateOf(c).addSource = source;
   return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "engine/binding.h"
-#include "frame/dispatch_template.h"
+#include "module/dispatch_template.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "abi/engine_services.h"
 #include "abi/dispatch_table.h"
 #include "frame/name_check.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 #include "test_env.h"
 
 namespace {

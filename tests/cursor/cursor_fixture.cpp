@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "callbacks.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "abi/byte_order.h"
 #include "frame/driver_globals.h"

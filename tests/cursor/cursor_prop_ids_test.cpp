@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "abi/byte_order.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "abi/cursor_props.h"
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "abi/byte_order.h"

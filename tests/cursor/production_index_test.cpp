@@ -98,7 +98,7 @@ class ProductionIndexTest : public CursorTest {
   }
   // A cursor on a table without the flag, for running the procedure with any failure.
   TableCursor* Plain() { return OpenOk("PLAIN.DBF"); }
-  // An index file beside CUST.DBF that the driver cannot read yet: "kind not supported".
+  // An index file beside CUST.DBF that the driver does not read: "kind not supported".
   void PutUnreadableIndex() { WriteFile("CUST.MDX", Bytes(512, 0)); }
   Result Run(TableCursor* c, Result failing) { return ProductionIndexProcedure(c, failing, "/nowhere/PLAIN.MDX"); }
 };
@@ -120,7 +120,7 @@ TEST_F(ProductionIndexTest, WithoutAnAnswerTheOpenFailsAndLeavesNothingOpen) {
   EXPECT_EQ(again->file->shareMode, kShareExclusive);
 }
 
-// The index file that is there is one that cannot be read yet; the missing one is missing.
+// An index file that is there is one the driver does not read; a missing one is missing.
 TEST_F(ProductionIndexTest, TheIndexIsLookedForUnderTheCompanionName) {
   TableCursor* c = nullptr;
   PutUnreadableIndex();
@@ -196,7 +196,7 @@ TEST_P(GivingUp, ReturnsTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, GivingUp,
                          ::testing::Values(GiveUpCase{"Abort", 2, 1, 0, true},
-                                           GiveUpCase{"Declined", 0x2720, 1, 0, false},
+                                           GiveUpCase{"Declined", kCallbackAnswerDeclined, 1, 0, false},
                                            GiveUpCase{"ChoiceTwo", 3, 2, 0, true},
                                            GiveUpCase{"ChoiceNotOffered", 3, 4, 0, true},
                                            GiveUpCase{"ChoiceZero", 3, 0, 0, true},
@@ -299,8 +299,8 @@ TEST_F(ProductionIndexTest, CdxFileBesideTheTableOffersTheRebuild) {
   prompt_.choice = 3;
   TableCursor* c = Plain();
   ASSERT_NE(c, nullptr);
-  // The rebuild needs the compound index's tag reader, which is not built: its answer comes
-  // back, and the cursor holds its file as it did before, shared.
+  // The rebuild's answer comes back (the driver reads no tag definitions), and the cursor
+  // holds its file as it did before, shared.
   EXPECT_EQ(Run(c, ErrIndexNotFound), ErrNotSupported);
   EXPECT_EQ(Text(prompt_.lastBlock.choices[2].keyword), Message(kMsgRebuildFromCdxKeyword));
   EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionRebuild);

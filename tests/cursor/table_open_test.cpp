@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "frame/object_registry.h"

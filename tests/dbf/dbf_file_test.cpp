@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "error_stack.h"
@@ -886,23 +886,6 @@ TEST_F(DbfFileTest, FailedBlockWriteIsReportedAndMakesTheFileUnusable) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST_F(DbfFileTest, OperationsOfLaterWorkAnswerNotSupported) {
-  std::string path = dir_.File("N.DBF");
-  WriteFile(path, MakeTable(TwoFields(), 1));
-  Open o;
-  ASSERT_EQ(OpenTable(path, &o), 0);
-  DbfFile* f = o.file;
-  uint32_t n = 1, count = 1;
-  EXPECT_EQ(f->ops->WriteNewRecords(f, &n, nullptr, &count, nullptr, 0, 0, 0, 0), ErrNotSupported);
-  EXPECT_EQ(f->ops->Pack(f, 0, 0), ErrNotSupported);
-  EXPECT_EQ(f->ops->Zap(f), ErrNotSupported);
-  EXPECT_EQ(f->ops->ScanKeys(f, &n, &count, nullptr, nullptr, nullptr, nullptr), ErrNotSupported);
-  EXPECT_EQ(f->ops->OpenGap(f, 1), ErrNotSupported);
-  uint16_t key[4];
-  EXPECT_EQ(f->ops->GetProtection(f, nullptr, key), ErrNotSupported);
-  EXPECT_EQ(f->ops->SetProtection(f, nullptr), ErrNotSupported);
 }
 
 TEST_F(DbfFileTest, APeerReadsWhatWasAppended) {

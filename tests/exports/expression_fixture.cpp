@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "abi/dispatch_table.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 
 void ExpressionObjectTest::SetUp() {
   ASSERT_EQ(XDRVINIT(0, nullptr, nullptr, nullptr, &driver_), 0);

@@ -8,7 +8,7 @@
 
 #include "engine/binding.h"
 #include "abi/dispatch_table.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 #include "test_env.h"
 
 namespace {

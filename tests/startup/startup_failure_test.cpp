@@ -10,7 +10,7 @@
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
 #include "abi/dispatch_table.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 #include "test_env.h"
 
 namespace {

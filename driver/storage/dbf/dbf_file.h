@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "abi/engine_services.h"
 #include "abi/field_desc.h"
 #include "abi/open_modes.h"

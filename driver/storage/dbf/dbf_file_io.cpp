@@ -1,7 +1,7 @@
 // File I/O, the record window and the header write shared by the DbfFile operations.
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "engine/error_report.h"
 #include "frame/driver_globals.h"
@@ -20,7 +20,7 @@ Result ReadAt(uint16_t handle, uint64_t position, void* buffer, uint32_t count, 
   *done = 0;
   if (position > 0xFFFFFFFFull) return ErrReadFailed;
   uint32_t at = 0;
-  if (EngineFileSeek(handle, static_cast<uint32_t>(position), 0, &at) != 0) return ErrReadFailed;
+  if (EngineFileSeek(handle, static_cast<uint32_t>(position), kSeekFromStart, &at) != 0) return ErrReadFailed;
   if (EngineFileReadCount(handle, buffer, count, done) != 0) return ErrReadFailed;
   return 0;
 }
@@ -28,7 +28,7 @@ Result ReadAt(uint16_t handle, uint64_t position, void* buffer, uint32_t count, 
 Result WriteAt(uint16_t handle, uint64_t position, const void* buffer, uint32_t count) {
   if (position + count > 0xFFFFFFFFull) return ErrWriteFailed;
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, static_cast<uint32_t>(position), 0, &at) != 0) return ErrWriteFailed;
+  if (EngineFileSeek(handle, static_cast<uint32_t>(position), kSeekFromStart, &at) != 0) return ErrWriteFailed;
   if (EngineFileWriteCount(handle, buffer, count, &done) != 0 || done != count) return ErrWriteFailed;
   return 0;
 }
@@ -98,7 +98,7 @@ Result CutFile(DbfFile* f, uint64_t position) {
   const uint8_t eof = kEofByte;
   uint32_t at = 0, done = 0;
   if (WriteAt(f->fileHandle, position, &eof, 1) != 0 ||
-      EngineFileSeek(f->fileHandle, static_cast<uint32_t>(position + 1), 0, &at) != 0 ||
+      EngineFileSeek(f->fileHandle, static_cast<uint32_t>(position + 1), kSeekFromStart, &at) != 0 ||
       EngineFileWriteCount(f->fileHandle, &eof, 0, &done) != 0 || EngineFileCommit(f->fileHandle) != 0)
     return Report(f, ErrFileCorrupt);
   return 0;

@@ -18,6 +18,7 @@ constexpr uint8_t kVersionDbt3 = 0x83;
 constexpr uint8_t kVersionDbt4 = 0x8B;
 constexpr uint8_t kVersionForeignMemo = 0xF5;
 constexpr uint8_t kVersionReadOnlyBits = 0x70;
+constexpr uint8_t kVersionFormatBits = 0x07;  // kVersionPlain in every DBF version byte
 constexpr uint8_t kMemoKindMask = 0x88;
 constexpr uint8_t kMemoKindDbt3 = 0x80;
 constexpr uint8_t kMemoKindDbt4 = 0x88;
@@ -34,6 +35,31 @@ constexpr char kLockFieldName[] = "_VELLOLOCK";
 constexpr uint32_t kMaxRecordLength = 32768;
 // Most fields a table may have.
 constexpr uint16_t kMaxFields = 1024;
+// Most fields of a level-3 and of a level-4 table; more raise the level.
+constexpr uint16_t kMaxFieldsLevel3 = 128;
+constexpr uint16_t kMaxFieldsLevel4 = 255;
+// The largest logical record a level-4 table has; a larger one makes it level 5.
+constexpr uint32_t kMaxLogicalRecordLevel4 = 4000;
+// The largest logical record any table has: the engine sizes it in 16 bits.
+constexpr uint32_t kMaxLogicalRecordSize = 0xFFFF;
+// Every offset into the file must fit 32 bits.
+constexpr uint64_t kMaxFileOffset = 0xFFFFFFFF;
+
+// Field widths the type letters fix or bound.
+constexpr uint8_t kMaxNumericWidth = 20;
+constexpr uint8_t kMaxNumericWidthLevel3 = 19;  // 20 digits is a level-4 feature
+constexpr uint8_t kDateWidth = 8;
+constexpr uint8_t kLogicalWidth = 1;
+constexpr uint8_t kMinLockFieldWidth = 8;   // a lock field outside these widths is plain text
+constexpr uint8_t kMaxLockFieldWidth = 24;
+// A number of at most this many digits and no decimals is a 16-bit integer to the engine.
+constexpr uint8_t kMaxInt16Digits = 4;
+
+// An enciphered table's records are ciphered in 4-byte words, at least four of them; its cipher
+// mark is kCipherMarkBase less the bytes of padding.
+constexpr uint32_t kCipherWord = 4;
+constexpr uint32_t kMinCipherRecord = 16;
+constexpr uint8_t kCipherMarkBase = 0xFF;
 // The record numbers the cursor core keeps for before-first and after-last bound every count.
 constexpr uint32_t kMaxRecordCount = 0x7FFFFF00;
 

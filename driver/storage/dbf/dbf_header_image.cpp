@@ -12,8 +12,9 @@ void StampDate(uint8_t* header, uint16_t year, uint8_t month, uint8_t day) {
 }
 
 uint32_t CipherPaddedLength(uint32_t recordLength, uint8_t* cipherMark) {
-  uint32_t padded = recordLength < 16 ? 16 : (recordLength + 3) / 4 * 4;
-  *cipherMark = static_cast<uint8_t>(0xFF - (padded - recordLength));
+  uint32_t padded =
+      recordLength < kMinCipherRecord ? kMinCipherRecord : (recordLength + kCipherWord - 1) / kCipherWord * kCipherWord;
+  *cipherMark = static_cast<uint8_t>(kCipherMarkBase - (padded - recordLength));
   return padded;
 }
 
@@ -40,7 +41,7 @@ Result BuildNewTable(const NewField* fields, uint16_t fieldCount, uint16_t level
     d[kFieldTagFlag] = f.tagFlag;
   }
   if (enciphered) recordLength = CipherPaddedLength(recordLength, &out[kCipherMark]);
-  if (recordLength > 0xFFFF) return ErrRecordTooLong;
+  if (recordLength > kMaxLogicalRecordSize) return ErrRecordTooLong;
   out[kVersion] = !blobs ? kVersionPlain : level == kLevel3 ? kVersionDbt3 : kVersionDbt4;
   StampDate(out, year, month, day);
   StoreLe16(out + kHeaderLength, static_cast<uint16_t>(kHeaderSize + kDescriptorSize * fieldCount + 1));

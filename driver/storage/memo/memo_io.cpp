@@ -18,7 +18,7 @@ Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_
 
 Result ReadAt(uint16_t handle, uint32_t position, uint8_t* buffer, uint32_t count) {
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, 0, &at) != 0 || EngineFileReadCount(handle, buffer, count, &done) != 0 ||
+  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 || EngineFileReadCount(handle, buffer, count, &done) != 0 ||
       done != count)
     return ErrReadFailed;
   return 0;
@@ -30,7 +30,7 @@ Result ReadUpTo(uint16_t handle, uint32_t length, uint64_t position, uint8_t* bu
   const uint64_t room = length - position;
   if (count > room) count = static_cast<uint32_t>(room);
   uint32_t at = 0;
-  if (EngineFileSeek(handle, static_cast<uint32_t>(position), 0, &at) != 0 ||
+  if (EngineFileSeek(handle, static_cast<uint32_t>(position), kSeekFromStart, &at) != 0 ||
       EngineFileReadCount(handle, buffer, count, done) != 0)
     return ErrReadFailed;
   return 0;
@@ -38,7 +38,7 @@ Result ReadUpTo(uint16_t handle, uint32_t length, uint64_t position, uint8_t* bu
 
 Result WriteAt(uint16_t handle, uint32_t position, const uint8_t* buffer, uint32_t count) {
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, 0, &at) != 0 || EngineFileWriteCount(handle, buffer, count, &done) != 0 ||
+  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 || EngineFileWriteCount(handle, buffer, count, &done) != 0 ||
       done != count)
     return ErrWriteFailed;
   return 0;

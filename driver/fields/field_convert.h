@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "abi/field_desc.h"
 
 // Text: width bytes <-> a NUL-terminated string of width + 1 bytes, trailing blanks dropped.

@@ -1,7 +1,7 @@
 // The operations of a lock holder (TableLock): guard, mark, table write and record locks, their
 // release, and the lock list.
 #pragma once
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 
 extern const TableLockOps kTableLockOps;
 

@@ -10,7 +10,7 @@
 // Slot 10: sets the logical descriptor's type, subtype and length from the physical one
 // (ErrFieldTooWide for a NUMERIC or FLOAT width above 20, ErrUnknownPhysicalType for a code
 // outside 0x201-0x20A), and hands out the field's converter for the direction: 0 reading, a
-// FieldGetProc; else writing, a FieldPutProc (cursor/field_types.h gives their calling forms).
+// FieldGetProc; else writing, a FieldPutProc (abi/field_types.h gives their calling forms).
 Result SelectTranslation(DriverObject* driver, uint16_t direction, const FieldDesc* physical, FieldDesc* logical,
                          void** routine);
 

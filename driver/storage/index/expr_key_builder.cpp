@@ -1,14 +1,15 @@
-#include "expr/expr_key_builder.h"
+#include "storage/index/expr_key_builder.h"
 
 #include <cstring>
 
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "expr/string_pool.h"
 
 namespace {
@@ -76,8 +77,6 @@ Result Describe(KeyBuilder* builder, uint16_t* keyType, uint16_t* keyLength) {
   return ResultOk;
 }
 
-Result Nothing(KeyBuilder*) { return ResultOk; }
-
 void Destroy(KeyBuilder* builder) {
   ExprKeyBuilder* self = Self(builder);
   if (g_expr.currentFields == &self->names) g_expr.currentFields = nullptr;
@@ -115,7 +114,15 @@ Result CreateExprKeyBuilder(const char* text, const FieldDesc* fields, uint16_t 
   *error = ExprOk;
   auto* self = static_cast<ExprKeyBuilder*>(EngineAllocZeroed(1, sizeof(ExprKeyBuilder)));
   if (!self) return ErrNoMemory;
-  self->table = KeyBuilderOps{BuildKey, EvaluateCondition, Describe, Nothing, Nothing, Nothing, Destroy};
+  self->table = KeyBuilderOps{
+      .BuildKey = BuildKey,
+      .EvaluateCondition = EvaluateCondition,
+      .DescribeResult = Describe,
+      .Unused3 = NotOffered<ResultOk>,
+      .Reserved4 = NotOffered<ResultOk>,
+      .Reserved5 = NotOffered<ResultOk>,
+      .Destroy = Destroy,
+  };
   self->ops = &self->table;
   self->langDriver = langDriver;
   self->numbersAsBcd = numbersAsBcd;

@@ -1,9 +1,10 @@
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 
 #include <cstring>
 
-#include "cursor/table_lock.h"
+#include "storage/lock/table_lock.h"
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ Result Attach(FileLockRecord* f, TableLock* h, uint16_t openMode) {
     f->holderCount = 1;
     return 0;
   }
-  if (openMode == 1 || f->openMode == 1) return ErrInUse;
+  if (openMode == kShareExclusive || f->openMode == kShareExclusive) return ErrInUse;
   for (TableLock*& slot : f->holders) {
     if (!slot) {
       slot = h;
@@ -103,23 +104,28 @@ Result OpenHolder(LockManager* m, const char* fileName, uint16_t fileHandle, uin
     h->ops = &kTableLockOps;
     h->file = f;
     h->client = client;
-    h->exclusive = openMode == 1 ? 1 : 0;
+    h->exclusive = openMode == kShareExclusive ? 1 : 0;
     if (Result r = Attach(f, h, openMode)) {
       EngineFree(h);
       if (created) RemoveFile(m, f);
       return r;
     }
   }
-  if (openMode == 1 && !h->exclusive) return ErrInUse;
+  if (openMode == kShareExclusive && !h->exclusive) return ErrInUse;
   ++h->useCount;
   *out = h;
   return 0;
 }
 
 Result Unsupported2(LockManager*, uint16_t flag) { return flag ? ErrInvalidState : ErrNotSupportedHere; }
-Result Unsupported(LockManager*) { return ErrNotSupportedHere; }
 
-const LockManagerOps kLockManagerOps = {Destroy, OpenHolder, Unsupported2, Unsupported, Unsupported};
+const LockManagerOps kLockManagerOps = {
+    .Destroy = Destroy,
+    .OpenHolder = OpenHolder,
+    .Unsupported2 = Unsupported2,
+    .Unsupported3 = NotOffered<ErrNotSupportedHere>,
+    .Unsupported4 = NotOffered<ErrNotSupportedHere>,
+};
 
 }  // namespace
 

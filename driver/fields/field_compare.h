@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 
 #define ORVAL_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -1,8 +1,8 @@
-#include "cursor/field_map.h"
+#include "fields/field_map.h"
 
 #include <cstring>
 
-#include "cursor/record_image.h"
+#include "fields/record_image.h"
 #include "engine/binding.h"
 
 namespace {

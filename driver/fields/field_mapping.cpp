@@ -1,6 +1,6 @@
-#include "frame/field_mapping.h"
+#include "fields/field_mapping.h"
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "abi/capability_records.h"
 #include "frame/create_defaults.h"
 

@@ -7,6 +7,7 @@
 
 #include "abi/engine_services.h"
 #include "abi/lock_list.h"
+#include "abi/open_modes.h"
 #include "abi/result_codes.h"
 
 constexpr uint32_t kGuardByte = 0xEFFFFFFE;
@@ -36,7 +37,7 @@ struct FileLockRecord {
   char fileName[kMaxPath + 1];
   uint16_t fileHandle;
   uint16_t noOsLocks;
-  uint16_t openMode;  // 1: open exclusively
+  uint16_t openMode;  // the share mode of the first open: kShareExclusive or kShareShared
   uint16_t extra;
   TableLock* writeOwner;
   TableLock* guardOwner;

@@ -2,7 +2,7 @@
 // rights-driven copy, each for both directions (get: physical -> caller, put: caller ->
 // physical).
 #pragma once
-#include "cursor/translation_state.h"
+#include "fields/translation_state.h"
 
 void PlainGetImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
 void PlainPutImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);

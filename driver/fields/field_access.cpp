@@ -1,6 +1,6 @@
-#include "cursor/field_access.h"
+#include "fields/field_access.h"
 
-#include "cursor/field_compare.h"
+#include "fields/field_compare.h"
 #include "engine/binding.h"
 
 namespace {

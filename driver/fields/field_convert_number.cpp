@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cursor/field_bytes.h"
-#include "cursor/field_convert.h"
+#include "fields/field_bytes.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
 
 namespace {

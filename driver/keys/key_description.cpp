@@ -1,4 +1,4 @@
-#include "expr/key_description.h"
+#include "keys/key_description.h"
 
 bool DescribeResult(const ExprValue& result, bool numbersAsBcd, uint16_t* keyType, uint16_t* keyLength) {
   switch (result.type) {

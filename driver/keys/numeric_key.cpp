@@ -1,4 +1,4 @@
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cursor/translation_state.h"
+#include "fields/translation_state.h"
 
 // Where a field lies in the caller's record and which table field it is (0: a map entry that
 // names none). ErrInvalidType for 0 or a number out of range.

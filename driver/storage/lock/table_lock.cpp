@@ -1,15 +1,16 @@
-#include "cursor/table_lock.h"
+#include "storage/lock/table_lock.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 
 namespace {
 
 constexpr uint32_t kWaitForever = 0xFFFFFFFF;
 
-bool OsLocking(const FileLockRecord* f) { return f->noOsLocks == 0 && f->openMode != 1; }
+bool OsLocking(const FileLockRecord* f) { return f->noOsLocks == 0 && f->openMode != kShareExclusive; }
 
 uint32_t WaitMs(int16_t waitSeconds) {
   return waitSeconds == -1 ? kWaitForever : static_cast<uint32_t>(waitSeconds < 0 ? 0 : waitSeconds) * 1000u;
@@ -115,7 +116,7 @@ Result AcquireWrite(TableLock* h, uint16_t wanted, int16_t waitSeconds) {
   if (!wanted) return 0;
   if (h->writeCount >= kLockMaxWriteNesting) return ErrLockNestingFull;
   FileLockRecord* f = h->file;
-  if (h->writeCount == 0 && !h->exclusive && f->openMode != 1) {
+  if (h->writeCount == 0 && !h->exclusive && f->openMode != kShareExclusive) {
     if (f->writeOwner && f->writeOwner != h) return ErrTableWriteLocked;
     for (const FileLockEntry& e : f->entries)
       if (e.inUse && e.owner != h) return ErrLockedByOther;
@@ -277,14 +278,33 @@ Result Release(TableLock* h) {
   return result;
 }
 
-Result NotSupportedHolderOp(TableLock*) { return ErrInvalidState; }
-
 }  // namespace
 
+// The slots a holder does not offer answer ErrInvalidState.
 const TableLockOps kTableLockOps = {
-    Release,          AcquireGuard,         ReleaseGuard,         AcquireWrite,         LockRecord,
-    ReleaseWrite,     UnlockRecordAt,       UnlockAllRecords,     ListLocks,            NotSupportedHolderOp,
-    NotSupportedHolderOp, NotSupportedHolderOp, NotSupportedHolderOp, NotSupportedHolderOp, IsShared,
-    IsRecordLocked,   UnlockRecord,         NotSupportedHolderOp, NotSupportedHolderOp, GetTableLockState,
-    NotSupportedHolderOp, NotSupportedHolderOp, DropWrite,        AcquireMark,          ReleaseMark,
+    .Release = Release,
+    .AcquireGuard = AcquireGuard,
+    .ReleaseGuard = ReleaseGuard,
+    .AcquireWrite = AcquireWrite,
+    .LockRecord = LockRecord,
+    .ReleaseWrite = ReleaseWrite,
+    .UnlockRecordAt = UnlockRecordAt,
+    .UnlockAllRecords = UnlockAllRecords,
+    .ListLocks = ListLocks,
+    .Unsupported10 = NotOffered<ErrInvalidState>,
+    .Unsupported11 = NotOffered<ErrInvalidState>,
+    .Unsupported12 = NotOffered<ErrInvalidState>,
+    .Unsupported13 = NotOffered<ErrInvalidState>,
+    .Unsupported14 = NotOffered<ErrInvalidState>,
+    .IsShared = IsShared,
+    .IsRecordLocked = IsRecordLocked,
+    .UnlockRecord = UnlockRecord,
+    .Unsupported18 = NotOffered<ErrInvalidState>,
+    .Unsupported19 = NotOffered<ErrInvalidState>,
+    .GetTableLockState = GetTableLockState,
+    .Unsupported21 = NotOffered<ErrInvalidState>,
+    .Unsupported22 = NotOffered<ErrInvalidState>,
+    .DropWrite = DropWrite,
+    .AcquireMark = AcquireMark,
+    .ReleaseMark = ReleaseMark,
 };

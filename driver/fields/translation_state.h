@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "cursor/field_layout.h"
-#include "cursor/rights_block.h"
+#include "fields/field_layout.h"
+#include "fields/rights_block.h"
 
 // One field of a field-map or rights list: its length in the caller's record and its offset in
 // the physical record (or one of the markers below).

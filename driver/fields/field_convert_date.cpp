@@ -2,8 +2,8 @@
 // lock-information field, whose bytes hold a change count, a time, a date and a user name.
 #include <cstring>
 
-#include "cursor/field_bytes.h"
-#include "cursor/field_convert.h"
+#include "fields/field_bytes.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The type table: from a physical field descriptor to its logical converter pair and its key
 // comparison.
-#include "cursor/field_compare.h"
-#include "cursor/field_convert.h"
+#include "fields/field_compare.h"
+#include "fields/field_convert.h"
 
 namespace {
 

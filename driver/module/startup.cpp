@@ -1,13 +1,14 @@
-#include "frame/startup.h"
+#include "module/startup.h"
 
 #include <cstring>
 #include <initializer_list>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
+#include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
-#include "frame/dispatch_template.h"
+#include "module/dispatch_template.h"
 
 DriverGlobals g_driver;
 
@@ -15,14 +16,6 @@ namespace {
 
 constexpr char kDefaultLangDriver[] = "VL437US0";
 constexpr size_t kConfigValueMax = 255;
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-bool SameAscii(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
-  return *a == *b;
-}
 
 // Copies a configuration value: at most its descriptor's length, up to its first NUL. False when
 // it does not fit `out` (size bytes with the NUL).
@@ -41,9 +34,9 @@ Result ApplyLocalShare(DriverObject* d, const FieldDesc& desc, const uint8_t* re
   size_t n = std::strlen(value);
   while (n > 0 && value[n - 1] == ' ') value[--n] = 0;
   if (n == 0) return ErrInvalidParameter;
-  if (SameAscii(value, "TRUE")) {
+  if (SameAsciiText(value, "TRUE")) {
     d->localShare = 1;
-  } else if (SameAscii(value, "FALSE")) {
+  } else if (SameAsciiText(value, "FALSE")) {
     d->localShare = 0;
   } else {
     return ErrBadConfigValue;
@@ -60,7 +53,7 @@ Result CloseOwnedLangDriver(DriverObject* d) {
 Result ApplyLangDriver(DriverObject* d, const FieldDesc& desc, const uint8_t* record) {
   char value[sizeof d->langDriverName];
   if (!CopyValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
-  if (value[0] != 0 && !SameAscii(value, "ascii")) std::strcpy(d->langDriverName, value);
+  if (value[0] != 0 && !SameAsciiText(value, "ascii")) std::strcpy(d->langDriverName, value);
   // A later entry replaces an earlier one; the handle that one opened is closed first.
   CloseOwnedLangDriver(d);
   d->langDriver = 0;
@@ -86,11 +79,11 @@ Result ApplyConfiguration(DriverObject* d, uint16_t count, const FieldDesc* fiel
     std::memcpy(name, f.name, sizeof f.name);
     name[sizeof f.name] = 0;
     Result r = 0;
-    if (SameAscii(name, "LOCAL SHARE")) {
+    if (SameAsciiText(name, "LOCAL SHARE")) {
       r = ApplyLocalShare(d, f, record);
-    } else if (SameAscii(name, "LANGDRIVER")) {
+    } else if (SameAsciiText(name, "LANGDRIVER")) {
       r = ApplyLangDriver(d, f, record);
-    } else if (SameAscii(name, "MDX BLOCK SIZE")) {
+    } else if (SameAsciiText(name, "MDX BLOCK SIZE")) {
       r = ApplyMdxBlockSize(d, f, record);
     }
     if (r) return r;
@@ -104,7 +97,7 @@ Result OpenDefaultLangDriver(DriverObject* d) {
     return r;
   }
   if (Result r = EngineLdGetName(d->langDriver, d->langDriverName)) return r;
-  if (SameAscii(d->langDriverName, "ascii")) {
+  if (SameAsciiText(d->langDriverName, "ascii")) {
     // The engine's default is never closed here; the replacement opened by name is.
     std::strcpy(d->langDriverName, kDefaultLangDriver);
     if (Result r = EngineLdOpen(d->langDriverName, &d->langDriver)) {

@@ -1,22 +1,14 @@
-#include "frame/dispatch_template.h"
+#include "module/dispatch_template.h"
 
 #include "adapter/dispatch_slots.h"
 #include "frame/capabilities.h"
-#include "frame/field_mapping.h"
+#include "fields/field_mapping.h"
 #include "frame/file_extension.h"
+#include "frame/not_offered.h"
 #include "frame/name_check.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 
 namespace {
-
-Result NotSupported(DriverObject*) { return ErrNotSupported; }
-Result NotSupportedHere(DriverObject*) { return ErrNotSupportedHere; }
-
-// A slot whose operation is not built yet: it answers as a slot that is not offered.
-template <typename... Args>
-Result NotBuilt(DriverObject*, Args...) {
-  return ErrNotSupported;
-}
 
 // Slots 18 and 19 accept their argument and do nothing; slot 20 also answers 0 in its word.
 Result Accept(DriverObject*, void*) { return 0; }
@@ -33,35 +25,35 @@ const DispatchTable kDispatchTable = {
     .GetFieldType = GetFieldType,
     .GetIndexType = GetIndexType,
     .GetExtension = GetExtension,
-    .slot5 = NotSupported,
+    .slot5 = NotOffered,
     .OpenTable = OpenTableSlot,
-    .CreateTable = NotBuilt,
+    .CreateTable = NotOffered,
     .Shutdown = Shutdown,
-    .slot9 = NotSupportedHere,
+    .slot9 = NotOffered<ErrNotSupportedHere>,
     .SelectTranslation = SelectTranslation,
     .GetDriverRecord = GetDriverRecord,
     .CountOtherUsers = CountOtherUsers,
     .CheckName = CheckName,
-    .RecordTableName = NotBuilt,
-    .CreateTempTable = NotBuilt,
-    .RebuildMemo = NotBuilt,
-    .SetProductionFlag = NotBuilt,
+    .RecordTableName = NotOffered,
+    .CreateTempTable = NotOffered,
+    .RebuildMemo = NotOffered,
+    .SetProductionFlag = NotOffered,
     .AcceptPointer = Accept,
     .AcceptPointerAgain = Accept,
     .AnswerZeroWord = AcceptWord,
     .GetLangDriverName = GetLangDriverName,
     .MapFieldDesc = MapFieldDesc,
-    .slot23 = NotSupported,
+    .slot23 = NotOffered,
     .ValidateNameLd = ValidateNameLd,
     .GetHeaderBytes = GetHeaderBytes,
     .PutHeaderBytes = PutHeaderBytes,
-    .slot27 = NotSupported,
-    .slot28 = NotSupported,
+    .slot27 = NotOffered,
+    .slot28 = NotOffered,
     .GetDriverProperty = GetDriverProperty,
-    .slot30 = NotSupported,
+    .slot30 = NotOffered,
     .slot31 = nullptr,
     .slot32 = nullptr,
-    .OpenSecurityFile = NotBuilt,
-    .CreateSecurityFile = NotBuilt,
+    .OpenSecurityFile = NotOffered,
+    .CreateSecurityFile = NotOffered,
     .terminator = nullptr,
 };

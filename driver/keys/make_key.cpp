@@ -1,11 +1,11 @@
-#include "expr/make_key.h"
+#include "keys/make_key.h"
 
 #include <bit>
 #include <cstdio>
 #include <cstring>
 
 #include "expr/number_digits.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // comparison, so images of the same layout are compared bytewise without converting them.
 #include <cstring>
 
-#include "cursor/field_bytes.h"
-#include "cursor/field_compare.h"
+#include "fields/field_bytes.h"
+#include "fields/field_compare.h"
 #include "engine/binding.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "abi/field_desc.h"
 
 struct FieldLayout {

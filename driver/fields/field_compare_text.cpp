@@ -1,8 +1,8 @@
 // Comparisons of LOGICAL and DATE images, and the choice of the filter variants.
 #include <cstring>
 
-#include "cursor/field_bytes.h"
-#include "cursor/field_compare.h"
+#include "fields/field_bytes.h"
+#include "fields/field_compare.h"
 
 namespace {
 

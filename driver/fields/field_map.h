@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "cursor/translation_state.h"
+#include "fields/translation_state.h"
 
 // A state with no map, no rights and the plain record-image routines, in translation mode 0.
 void InitTranslationState(TranslationState* state);
