@@ -29,7 +29,7 @@ std::vector<OptionSpec> TableOptionSpecs() {
 
 bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
   if (!StartEngine(command, options, &table->engine)) return false;
-  AnswerInputRequests(table->engine.get(), options.Value("answer"));
+  AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -230,7 +230,7 @@ TEST_F(TableCommands, InputRequestsAreAnsweredByTheAnswerOption) {
   }
   r = RunOrval({"count", "--answer", "9", t}, home_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--answer 9 is none of these choices"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("orval count: --answer 9 is none of these choices\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
