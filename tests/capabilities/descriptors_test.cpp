@@ -115,6 +115,7 @@ TEST(TableTypeDescriptor, RefusesUnknownTypes) {
   }
 }
 
+// The nine field types as the engine is to see them, written out apart from the driver's table.
 struct FieldTypeRow {
   const char* name;
   const char* description;
@@ -218,29 +219,31 @@ TEST(FieldTypeDescriptor, NumericLimitsFollowTheDriversLevel) {
 }
 
 TEST(IndexTypeDescriptor, HoldsBothTypes) {
+  struct Case {
+    uint16_t type;
+    const char* name;
+    const char* description;
+    std::vector<uint16_t> engineWords;
+  };
+  const Case cases[] = {
+      {1, "NDX", "Simple Non maintained index", {0, 0, 1, 0, 0, 0, 0, 1}},
+      {2, "MDXTAG", "Group index - Can be Maintained", {0, 0, 1, 1, 0, 1, 1, 1}},
+  };
   DriverObject d = Driver();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    auto r = Buffer(sizeof(IndexTypeDesc));
+    ASSERT_EQ(GetIndexType(&d, c.type, r.data()), 0);
+    const auto t = As<IndexTypeDesc>(r);
+    EXPECT_EQ(t.type, c.type);
+    EXPECT_EQ(Text(t.name), c.name);
+    EXPECT_EQ(Text(t.description), c.description);
+    EXPECT_EQ(Text(t.method), "BTREE");
+    EXPECT_EQ(Words(t.engineWords), c.engineWords);
+    EXPECT_TRUE(Zero(t.zero));
+    EXPECT_TRUE(GuardIntact(r, sizeof(IndexTypeDesc)));
+  }
   auto r = Buffer(sizeof(IndexTypeDesc));
-  ASSERT_EQ(GetIndexType(&d, 1, r.data()), 0);
-  auto t = As<IndexTypeDesc>(r);
-  EXPECT_EQ(t.type, 1);
-  EXPECT_EQ(Text(t.name), "NDX");
-  EXPECT_EQ(Text(t.description), "Simple Non maintained index");
-  EXPECT_EQ(Text(t.method), "BTREE");
-  EXPECT_EQ(Words(t.engineWords), (std::vector<uint16_t>{0, 0, 1, 0, 0, 0, 0, 1}));
-  EXPECT_TRUE(Zero(t.zero));
-  EXPECT_TRUE(GuardIntact(r, sizeof(IndexTypeDesc)));
-
-  r = Buffer(sizeof(IndexTypeDesc));
-  ASSERT_EQ(GetIndexType(&d, 2, r.data()), 0);
-  t = As<IndexTypeDesc>(r);
-  EXPECT_EQ(t.type, 2);
-  EXPECT_EQ(Text(t.name), "MDXTAG");
-  EXPECT_EQ(Text(t.description), "Group index - Can be Maintained");
-  EXPECT_EQ(Text(t.method), "BTREE");
-  EXPECT_EQ(Words(t.engineWords), (std::vector<uint16_t>{0, 0, 1, 1, 0, 1, 1, 1}));
-  EXPECT_TRUE(Zero(t.zero));
-  EXPECT_TRUE(GuardIntact(r, sizeof(IndexTypeDesc)));
-
   for (uint16_t type : {0, 3}) EXPECT_EQ(GetIndexType(&d, type, r.data()), ErrInvalidType) << type;
 }
 

@@ -182,7 +182,9 @@ TEST_F(LockTableTest, ListLocksReportsTableAndRecordLocks) {
       .Accept = [](LockListSink* s, uint16_t, const uint8_t* bytes, uint16_t, uint16_t, uint16_t) {
         LockListRecord rec;
         std::memcpy(&rec, bytes, sizeof rec);
-        static_cast<Sink*>(s)->seen.emplace_back(rec.kind, rec.record);
+        const uint16_t kind = rec.kind;  // copies: the record's members are packed
+        const uint32_t record = rec.record;
+        static_cast<Sink*>(s)->seen.emplace_back(kind, record);
         return Result{0};
       }};
   Sink sink;
