@@ -29,7 +29,7 @@ std::vector<OptionSpec> TableOptionSpecs() {
 
 bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
   if (!StartEngine(command, options, &table->engine)) return false;
-  AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
+  AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -41,6 +41,7 @@ bool OpenTableArgument(const char* command, const Options& options, const std::s
     if (!s.ok()) s = orval::Status(s.code(), s.message() + " (give --encoding)", s.path());
   }
   if (!s.ok()) {
+    if (table->cancelled) s = orval::Status(s.code(), "the open was cancelled: " + s.message(), s.path());
     ReportFailure(command, s);
     return false;
   }
