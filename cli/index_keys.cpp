@@ -13,7 +13,7 @@ namespace {
 constexpr char kName[] = "index keys";
 
 std::string DateText(const orval::Date& d) {
-  char text[16];
+  char text[32];
   std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
   return text;
 }

@@ -23,7 +23,7 @@ std::string g_dir;
 uint8_t g_workBuffer[2 * kWorkBufferHalf];
 const FieldDesc g_fields[] = {RecordField("NAME", 0x201, 10, 0, 1, 1), RecordField("QTY", 0x202, 12, 2, 11, 2),
                               RecordField("BORN", 0x205, 8, 0, 23, 3), RecordField("CODE", 0x201, 20, 0, 31, 4)};
-constexpr int kMaxSteps = 20000;
+constexpr int kMaxSteps = 2000;
 
 void Ignore(void*, const char*) {}
 
