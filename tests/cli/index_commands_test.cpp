@@ -114,9 +114,12 @@ TEST_F(IndexCommands, KeysAreInOrderAndAreTheKeysOfTheirRecords) {
         // A blank number keys as zero; other numbers by value.
         EXPECT_DOUBLE_EQ(std::stod(key), value == "null" ? 0.0 : std::stod(value)) << c.field;
       }
-      if (i > 0 && key[0] != '"' && key != "null" && keys[i - 1].key != "null")
+      if (i > 0 && key[0] != '"' && key != "null" && keys[i - 1].key != "null") {
         EXPECT_LE(std::stod(keys[i - 1].key), std::stod(key)) << c.field << " at " << i;
-      if (i > 0 && key[0] == '"') EXPECT_LE(keys[i - 1].key, key) << c.field << " at " << i;
+      }
+      if (i > 0 && key[0] == '"') {
+        EXPECT_LE(keys[i - 1].key, key) << c.field << " at " << i;
+      }
     }
     args.insert(args.begin(), "--reverse");
     std::vector<Key> reversed = Keys(args);
