@@ -55,21 +55,22 @@ const Command kCommand(kName, "show and check a table's MDX and NDX indexes", Ma
 
 OptionSpec IndexFileSpec(const char* help) { return {"index", "FILE", help}; }
 
-bool OpenIndexes(const char* command, const Options& options, OpenedTable& table, bool withProduction,
+bool OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
                  std::vector<std::unique_ptr<orval::Index>>* indexes) {
+  if (!OpenTableArgument(command, options, options.positional()[0], table)) return false;
   const std::vector<std::string> files = options.Values("index");
   orval::TableHeader header;
-  orval::Status s = table.cursor->ReadHeader(&header);
+  orval::Status s = table->cursor->ReadHeader(&header);
   if (s.ok() && (header.productionIndex || (withProduction && files.empty()))) {
     std::unique_ptr<orval::Index> index;
-    s = orval::Index::Open(*table.cursor, "", &index);
+    s = orval::Index::Open(*table->cursor, "", &index);
     if (s.ok()) indexes->push_back(std::move(index));
   }
   for (size_t i = 0; s.ok() && i < files.size(); ++i) {
     std::error_code ignored;
     const std::string path = std::filesystem::absolute(files[i], ignored).lexically_normal().string();
     std::unique_ptr<orval::Index> index;
-    s = orval::Index::Open(*table.cursor, path, &index);
+    s = orval::Index::Open(*table->cursor, path, &index);
     if (s.ok()) indexes->push_back(std::move(index));
   }
   if (!s.ok()) {

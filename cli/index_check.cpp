@@ -32,9 +32,8 @@ int IndexCheck(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   std::vector<std::unique_ptr<orval::Index>> indexes;
-  if (!OpenIndexes(kName, o, t, true, &indexes)) return kExitFailed;
+  if (!OpenIndexes(kName, o, true, &t, &indexes)) return kExitFailed;
   uint32_t faults = 0;
   for (const auto& index : indexes) {
     orval::IndexCheck report;

@@ -18,10 +18,11 @@ int IndexCheck(const std::vector<std::string>& args);
 // The --index option of the index commands.
 OptionSpec IndexFileSpec(const char* help);
 
-// Opens the index files: the table's production index when it has one (or always, when
-// withProduction and no --index is given), then each file --index names (relative to the
-// current directory). On failure prints the command's one-line message and returns false.
-bool OpenIndexes(const char* command, const Options& options, OpenedTable& table, bool withProduction,
+// Opens the table (the one positional argument) and its index files: its production index when
+// it has one (or always, when withProduction and no --index is given), then each file --index
+// names (relative to the current directory). On failure prints the command's one-line message
+// and returns false.
+bool OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
                  std::vector<std::unique_ptr<orval::Index>>* indexes);
 
 // The name a tag goes by in what is shown: its tag name, or the file name of an NDX file.

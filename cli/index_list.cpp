@@ -32,9 +32,8 @@ int IndexList(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   std::vector<std::unique_ptr<orval::Index>> indexes;
-  if (!OpenIndexes(kName, o, t, false, &indexes)) return kExitFailed;
+  if (!OpenIndexes(kName, o, false, &t, &indexes)) return kExitFailed;
   if (indexes.empty()) {
     std::fprintf(stderr, "orval %s: the table has no production index (give --index FILE)\n", kName);
     return kExitOk;

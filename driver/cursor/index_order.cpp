@@ -196,14 +196,10 @@ const OrderOps kOrderOpsTemplate = {
     .CountRecords = NotOffered,
 };
 
-Result OpenIndexOrders(TableCursor* c, const char* path) {
-  if (!path || !path[0]) return ErrIndexNotFound;
-  char key[kMaxPath + 1];
-  if (!IndexPathKey(path, key)) return ErrBadIndexName;
-  if (HasOrderOf(c, key)) return ErrIndexAlreadyOpen;
-  DbfFile* f = c->file;
+TagOpenRequest TagRequestFor(const TableCursor* c, const char* path) {
+  const DbfFile* f = c->file;
   TagOpenRequest request{};
-  request.indexPath = key;
+  request.indexPath = path;
   request.temporary = f->temporary != 0;
   request.readOnlyRequest = c->openMode;
   request.shareMode = c->shareMode;
@@ -212,6 +208,15 @@ Result OpenIndexOrders(TableCursor* c, const char* path) {
   request.languageDriver = f->languageDriver;
   request.languageId = f->header[dbf::kLanguageId];
   request.expressionService = BuildExpressionKey;
+  return request;
+}
+
+Result OpenIndexOrders(TableCursor* c, const char* path) {
+  if (!path || !path[0]) return ErrIndexNotFound;
+  char key[kMaxPath + 1];
+  if (!IndexPathKey(path, key)) return ErrBadIndexName;
+  if (HasOrderOf(c, key)) return ErrIndexAlreadyOpen;
+  const TagOpenRequest request = TagRequestFor(c, key);
   IndexTag* tags[mdx::kMaxTags] = {};
   uint16_t count = 0;
   if (Result r = OpenTags(request, tags, mdx::kMaxTags, &count)) return r;

@@ -118,6 +118,10 @@ struct IndexOrder {
   uint8_t currentKey[1];  // the tag's key length bytes: the object is allocated with them
 };
 
+// How the cursor's table opens the tags of the index file at path: its fields, language driver,
+// temporary flag, open and share modes, and the expression keys of the expression engine.
+TagOpenRequest TagRequestFor(const TableCursor* c, const char* path);
+
 // Opens every tag of the index file at path (a full path) as orders of the cursor, appended to
 // its list in the file's tag order. ErrIndexNotFound for a null or empty path or a missing
 // file, ErrIndexAlreadyOpen when an order of the cursor has that index path already, and the

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "abi/cursor_adapter.h"
+#include "cursor/index_order.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "keys/numeric_key.h"
 #include "storage/dbf/dbf_file.h"
-#include "storage/index/expr_key_builder.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_file.h"
 #include "storage/index/index_tag.h"
@@ -56,15 +56,8 @@ Result XBINDEXOPEN(CursorAdapter* cursor, const char* path, IndexInspection** in
   auto* view = static_cast<IndexInspection*>(EngineAllocZeroed(1, sizeof(IndexInspection)));
   if (!view) return ErrNoMemory;
   view->cursor = c;
-  TagOpenRequest request{};
-  request.indexPath = path;
-  request.readOnlyRequest = 1;
-  request.shareMode = c->shareMode;
-  request.fields = f->nativeDescs;
-  request.fieldCount = f->fieldCount;
-  request.languageDriver = f->languageDriver;
-  request.languageId = f->header[dbf::kLanguageId];
-  request.expressionService = BuildExpressionKey;
+  TagOpenRequest request = TagRequestFor(c, path);
+  request.readOnlyRequest = 1;  // an inspection only reads
   if (Result r = OpenTags(request, view->tags, mdx::kMaxTags, &view->count)) {
     EngineFree(view);
     return r;

@@ -1,17 +1,16 @@
 #include "index_fixture.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "storage/index/expr_key_builder.h"
-#include "keys/make_key.h"
+#include "file_bytes.h"
 #include "frame/driver_globals.h"
+#include "keys/make_key.h"
+#include "keys/numeric_key.h"
 #include "record_field.h"
 #include "settings.h"
-#include "keys/numeric_key.h"
+#include "storage/index/expr_key_builder.h"
 
 namespace indextest {
 
@@ -39,15 +38,9 @@ Bytes DoubleKey(double value) {
   return k;
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadFile(const std::string& path) { return testenv::ReadFileBytes(path); }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFile(const std::string& path, const Bytes& bytes) { testenv::WriteFileBytes(path, bytes); }
 
 NewTagDefinition Definition(const char* name, const char* expression, char type, uint16_t length, bool descending,
                             bool unique) {
@@ -155,31 +148,19 @@ bool IndexTest::Delete(IndexTag* t, const Bytes& key, uint32_t record) {
   return true;
 }
 
-std::vector<Entry> IndexTest::WalkForward(IndexTag* t) {
+// Every entry from one end to the other, each Skip one step.
+std::vector<Entry> IndexTest::Walk(IndexTag* t, bool forward) {
   std::vector<Entry> out;
   uint8_t current[100];
   TagPath path{};
   path.key = current;
-  for (Result r = t->ops->GoFirst(t, &path); r == 0;) {
+  for (Result r = forward ? t->ops->GoFirst(t, &path) : t->ops->GoLast(t, &path); r == 0;) {
     out.emplace_back(Bytes(current, current + t->layout.keyLength), path.recordNumber);
     int32_t moved = 0;
-    r = t->ops->Skip(t, &path, 1, &moved);
+    r = t->ops->Skip(t, &path, forward ? 1 : -1, &moved);
     if (r == 0) {
-      EXPECT_EQ(moved, 1);
+      EXPECT_EQ(moved, forward ? 1 : -1);
     }
-  }
-  return out;
-}
-
-std::vector<Entry> IndexTest::WalkBackward(IndexTag* t) {
-  std::vector<Entry> out;
-  uint8_t current[100];
-  TagPath path{};
-  path.key = current;
-  for (Result r = t->ops->GoLast(t, &path); r == 0;) {
-    out.emplace_back(Bytes(current, current + t->layout.keyLength), path.recordNumber);
-    int32_t moved = 0;
-    r = t->ops->Skip(t, &path, -1, &moved);
   }
   return out;
 }

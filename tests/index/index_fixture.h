@@ -57,8 +57,9 @@ class IndexTest : public ::testing::Test {
   void Insert(IndexTag* t, const Bytes& key, uint32_t record);
   // Deletes the entry of key and record; false when the tag does not hold it.
   bool Delete(IndexTag* t, const Bytes& key, uint32_t record);
-  std::vector<Entry> WalkForward(IndexTag* t);
-  std::vector<Entry> WalkBackward(IndexTag* t);
+  std::vector<Entry> Walk(IndexTag* t, bool forward);
+  std::vector<Entry> WalkForward(IndexTag* t) { return Walk(t, true); }
+  std::vector<Entry> WalkBackward(IndexTag* t) { return Walk(t, false); }
   CheckOutcome Check(IndexTag* t, const RecordSource* records = nullptr);
   CheckOutcome CheckAll(const std::vector<IndexTag*>& tags, const RecordSource* records = nullptr);
 

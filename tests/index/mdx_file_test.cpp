@@ -21,6 +21,12 @@ class MdxFileTest : public IndexTest {
     EXPECT_EQ(AddTag(path, Definition("NAME", "NAME", 'C', 10), pagesPerBlock), 0);
     return path;
   }
+  // The file made afresh, with nothing of an earlier one parked.
+  std::string FreshFile(uint16_t pagesPerBlock = 2) {
+    EngineCacheReleaseClass(kCacheClassIndex);
+    std::remove(Path("PEOPLE.MDX").c_str());
+    return MakeFile(pagesPerBlock);
+  }
   // Changes one byte of the file.
   void Patch(const std::string& path, size_t offset, uint8_t value) {
     Bytes b = ReadFile(path);
@@ -145,10 +151,7 @@ TEST_F(MdxFileTest, OpenChecksTheHeader) {
       {"another table's name", kTableName, 'X', false, ErrHeaderCorrupt},
   };
   for (const Case& c : cases) {
-    const std::string path = Path("PEOPLE.MDX");
-    EngineCacheReleaseClass(kCacheClassIndex);
-    std::remove(path.c_str());
-    MakeFile(c.offset == kNone ? 64 : 2);
+    const std::string path = FreshFile(c.offset == kNone ? 64 : 2);
     if (c.offset != kNone) {
       if (c.word)
         Patch16(path, c.offset, c.value);
@@ -222,10 +225,7 @@ TEST_F(MdxFileTest, TagHeaderChecks) {
       {"enciphered", kTagEnciphered, 1, false, ErrNotSupported},
   };
   for (const Case& c : cases) {
-    const std::string path = Path("PEOPLE.MDX");
-    EngineCacheReleaseClass(kCacheClassIndex);
-    std::remove(path.c_str());
-    MakeFile(2);
+    const std::string path = FreshFile();
     const size_t at = 4 * kPageSize + c.offset;
     if (c.word)
       Patch16(path, at, c.value);
@@ -237,10 +237,7 @@ TEST_F(MdxFileTest, TagHeaderChecks) {
 
 TEST_F(MdxFileTest, ATagHeaderPageOutsideTheFileIsRefused) {
   for (uint32_t page : {0u, 3u, 5u, 400u}) {
-    const std::string path = Path("PEOPLE.MDX");
-    EngineCacheReleaseClass(kCacheClassIndex);
-    std::remove(path.c_str());
-    MakeFile(2);
+    const std::string path = FreshFile();
     Bytes b = ReadFile(path);
     StoreLe32(b.data() + kTagTableOffset + kTagEntrySize + kEntryHeaderPage, page);
     WriteFile(path, b);

@@ -29,21 +29,25 @@ class SavedPath {
   uint8_t key_[kMaxKeyLength] = {};
 };
 
-// Runs op() under the file lock with a fresh tag header; a sign of change is a failure here.
+// Runs op() while the file is locked: a sign of change is a damaged tree there.
+template <class Op>
+Result RunUnderLock(IndexFile* f, Op&& op) {
+  try {
+    return op();
+  } catch (const TreeFailure& e) {
+    return e.code;
+  } catch (const TreeRestart&) {
+    return ReportIndexError(f, ErrFileCorrupt);
+  }
+}
+
+// Runs op() under the file lock with a fresh tag header.
 template <class Op>
 Result RunLocked(IndexTag* t, Op&& op) {
   IndexFile* f = t->file;
   if (Result r = LockIndexFile(f)) return r;
   Result r = RereadTagHeader(t);
-  if (r == 0) {
-    try {
-      r = op();
-    } catch (const TreeFailure& e) {
-      r = e.code;
-    } catch (const TreeRestart&) {
-      r = ReportIndexError(f, ErrFileCorrupt);
-    }
-  }
+  if (r == 0) r = RunUnderLock(f, op);
   UnlockIndexFile(f);
   return r;
 }
@@ -74,14 +78,7 @@ Result Modifying(IndexTag* t, Op&& op) {
   if (f->readOnly) return ErrReadOnlyTable;
   if (f->failed) return ErrFileUnusable;
   if (Result r = LockIndexFile(f)) return r;
-  Result r = 0;
-  try {
-    r = op();
-  } catch (const TreeFailure& e) {
-    r = e.code;
-  } catch (const TreeRestart&) {
-    r = ReportIndexError(f, ErrFileCorrupt);
-  }
+  const Result r = RunUnderLock(f, op);
   UnlockIndexFile(f);
   return r;
 }

@@ -81,18 +81,10 @@ void Node::SetChild(uint16_t i, uint32_t page) {
   changed_ = true;
 }
 
-void Node::PutLeafEntry(uint16_t i, const uint8_t* key, uint32_t record) {
+void Node::PutEntry(uint16_t i, const uint8_t* key, uint16_t numberOffset, uint32_t number) {
   uint8_t* e = Entry(i);
   std::memset(e, 0, layout().entrySize);
-  StoreLe32(e + layout().recordOffset, record);
-  std::memcpy(e + layout().keyOffset, key, layout().keyLength);
-  changed_ = true;
-}
-
-void Node::PutInteriorEntry(uint16_t i, const uint8_t* key, uint32_t child) {
-  uint8_t* e = Entry(i);
-  std::memset(e, 0, layout().entrySize);
-  StoreLe32(e + layout().childOffset, child);
+  StoreLe32(e + numberOffset, number);
   std::memcpy(e + layout().keyOffset, key, layout().keyLength);
   changed_ = true;
 }

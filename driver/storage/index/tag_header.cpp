@@ -28,9 +28,31 @@ bool GeometryHolds(const TagGeometry& g, uint16_t keyOffset, uint16_t firstEntry
          firstEntry + static_cast<uint32_t>(g.maxKeys) * g.entrySize + 4 <= nodeSize;
 }
 
-uint32_t CounterOffset(const IndexTag* t) {
-  return t->isMdx ? static_cast<uint32_t>(mdx::kTagUpdateCounter) : static_cast<uint32_t>(ndx::kUpdateCounter);
+// An NDX header's first 24 bytes are laid out as those of an MDX tag header.
+static_assert(ndx::kRootPage == mdx::kTagRootPage && ndx::kKeyType == mdx::kTagKeyType &&
+              ndx::kLanguageId == mdx::kTagLanguageId && ndx::kKeyLength == mdx::kTagKeyLength &&
+              ndx::kMaxKeys == mdx::kTagMaxKeys && ndx::kNumericFlag == mdx::kTagDateFlag &&
+              ndx::kEntrySizeField == mdx::kTagEntrySizeField && ndx::kUpdateCounter == mdx::kTagUpdateCounter &&
+              ndx::kEnciphered == mdx::kTagEnciphered && ndx::kRebuild == mdx::kTagRebuild &&
+              ndx::kUnique == mdx::kTagUnique && ndx::kKeyExpression == mdx::kTagKeyExpression);
+
+// What both formats' headers hold at the same places.
+TagGeometry SharedFields(const uint8_t* h) {
+  TagGeometry g{};
+  g.rootPage = LoadLe32(h + mdx::kTagRootPage);
+  g.keyLength = LoadLe16(h + mdx::kTagKeyLength);
+  g.maxKeys = LoadLe16(h + mdx::kTagMaxKeys);
+  g.entrySize = LoadLe16(h + mdx::kTagEntrySizeField);
+  g.dateNumeric = LoadLe16(h + mdx::kTagDateFlag) != 0;
+  g.keyTypeLetter = static_cast<char>(h[mdx::kTagKeyType]);
+  g.unique = h[mdx::kTagUnique] != 0;
+  g.enciphered = h[mdx::kTagEnciphered] != 0;
+  g.languageId = h[mdx::kTagLanguageId];
+  return g;
 }
+
+// The update counter sits at the same byte in both formats' headers.
+constexpr uint32_t kCounterOffset = mdx::kTagUpdateCounter;
 
 uint32_t HeaderWriteSize(const IndexTag* t) {
   if (!t->isMdx) return ndx::kHeaderSize;
@@ -41,18 +63,9 @@ uint32_t HeaderWriteSize(const IndexTag* t) {
 
 Result CheckMdxTagHeader(const uint8_t* h, uint16_t blockSize, uint8_t tableLanguageId, uint8_t fileLanguageId,
                          TagGeometry* out) {
-  TagGeometry g{};
-  g.rootPage = LoadLe32(h + mdx::kTagRootPage);
-  g.keyLength = LoadLe16(h + mdx::kTagKeyLength);
-  g.maxKeys = LoadLe16(h + mdx::kTagMaxKeys);
-  g.entrySize = LoadLe16(h + mdx::kTagEntrySizeField);
-  g.dateNumeric = LoadLe16(h + mdx::kTagDateFlag) != 0;
-  g.keyTypeLetter = static_cast<char>(h[mdx::kTagKeyType]);
+  TagGeometry g = SharedFields(h);
   g.descending = (h[mdx::kTagOptions] & mdx::kOptionDescending) != 0;
-  g.unique = h[mdx::kTagUnique] != 0;
   g.hasFor = h[mdx::kTagForFlag] != 0;
-  g.enciphered = h[mdx::kTagEnciphered] != 0;
-  g.languageId = h[mdx::kTagLanguageId];
   CopyText(g.keyExpression, h + mdx::kTagKeyExpression, sizeof g.keyExpression);
   CopyText(g.forExpression, h + mdx::kTagForExpression, sizeof g.forExpression);
   *out = g;
@@ -67,16 +80,7 @@ Result CheckMdxTagHeader(const uint8_t* h, uint16_t blockSize, uint8_t tableLang
 }
 
 Result CheckNdxHeader(const uint8_t* h, uint8_t tableLanguageId, TagGeometry* out) {
-  TagGeometry g{};
-  g.rootPage = LoadLe32(h + ndx::kRootPage);
-  g.keyLength = LoadLe16(h + ndx::kKeyLength);
-  g.maxKeys = LoadLe16(h + ndx::kMaxKeys);
-  g.entrySize = LoadLe16(h + ndx::kEntrySizeField);
-  g.dateNumeric = LoadLe16(h + ndx::kNumericFlag) != 0;
-  g.keyTypeLetter = static_cast<char>(h[ndx::kKeyType]);
-  g.unique = h[ndx::kUnique] != 0;
-  g.enciphered = h[ndx::kEnciphered] != 0;
-  g.languageId = h[ndx::kLanguageId];
+  TagGeometry g = SharedFields(h);
   CopyText(g.keyExpression, h + ndx::kKeyExpression, ndx::kKeyExpressionSize);
   *out = g;
   if (!GeometryHolds(g, ndx::kEntryKey, ndx::kNodeFirstEntry, ndx::kPageSize)) return ErrHeaderCorrupt;
@@ -116,7 +120,7 @@ Result RereadTagHeader(IndexTag* t) {
 
 Result ReadUpdateCounterByte(IndexTag* t, uint8_t* counter) {
   uint32_t done = 0;
-  if (ReadPagesDirect(t->file, t->headerPage, CounterOffset(t), counter, 1, &done) != 0 || done != 1)
+  if (ReadPagesDirect(t->file, t->headerPage, kCounterOffset, counter, 1, &done) != 0 || done != 1)
     return ReportIndexError(t->file, ErrReadFailed);
   return ResultOk;
 }
@@ -124,13 +128,13 @@ Result ReadUpdateCounterByte(IndexTag* t, uint8_t* counter) {
 Result RefreshIfChanged(IndexTag* t) {
   uint8_t counter = 0;
   if (Result r = ReadUpdateCounterByte(t, &counter)) return r;
-  if (counter == t->header[CounterOffset(t)]) return ResultOk;
+  if (counter == t->header[kCounterOffset]) return ResultOk;
   return RereadTagHeader(t);
 }
 
 Result WriteTagHeader(IndexTag* t) {
   IndexFile* f = t->file;
-  uint8_t& counter = t->header[CounterOffset(t)];
+  uint8_t& counter = t->header[kCounterOffset];
   ++counter;
   if (WriteBlocksDirect(f, t->headerPage, t->header, HeaderWriteSize(t)) != 0) {
     --counter;
@@ -141,9 +145,9 @@ Result WriteTagHeader(IndexTag* t) {
 }
 
 Result WriteUpdateCounter(IndexTag* t) {
-  uint8_t& counter = t->header[CounterOffset(t)];
+  uint8_t& counter = t->header[kCounterOffset];
   ++counter;
-  if (WritePagesDirect(t->file, t->headerPage, CounterOffset(t), &counter, 1) != 0) {
+  if (WritePagesDirect(t->file, t->headerPage, kCounterOffset, &counter, 1) != 0) {
     --counter;
     return ErrWriteFailed;
   }
