@@ -26,9 +26,10 @@ const Subcommand kSubcommands[] = {
 };
 
 void PrintUsage(FILE* out) {
-  std::fputs("usage: orval index SUBCOMMAND [OPTIONS] TABLE\n\n"
-             "Shows and checks the MDX and NDX indexes of a table.\n\nsubcommands:\n",
-             out);
+  std::fputs(
+      "usage: orval index SUBCOMMAND [OPTIONS] TABLE\n\n"
+      "Shows and checks the MDX and NDX indexes of a table.\n\nsubcommands:\n",
+      out);
   for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-6s %s\n", s.name, s.summary);
   std::fputs("\n'orval index SUBCOMMAND -h' describes a subcommand and its options.\n", out);
 }

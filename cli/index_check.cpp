@@ -47,8 +47,7 @@ int IndexCheck(const std::vector<std::string>& args) {
       std::printf("%s: %u keys, %u levels, %u nodes: %s\n", TagLabel(tag).c_str(), c.keys, c.depth, c.nodes,
                   c.faults ? (std::to_string(c.faults) + (c.faults == 1 ? " fault" : " faults")).c_str() : "sound");
     }
-    if (report.fileFaults)
-      std::printf("file: %u %s\n", report.fileFaults, report.fileFaults == 1 ? "fault" : "faults");
+    if (report.fileFaults) std::printf("file: %u %s\n", report.fileFaults, report.fileFaults == 1 ? "fault" : "faults");
     for (const std::string& f : report.findings) std::printf("fault: %s\n", f.c_str());
     faults += report.faults();
   }

@@ -1,9 +1,9 @@
 #include "input_request.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <strings.h>
 
 namespace cli {
 namespace {
@@ -43,29 +43,30 @@ int AskAtTerminal(const char* command, const orval::InputRequest& r) {
 
 void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer,
                          bool* cancelled) {
-  engine->SetCallback(orval::CallbackKind::InputRequest, [command, answer, cancelled](orval::CallbackCall& call) -> uint16_t {
-    orval::InputRequest r;
-    if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
-    int choice = 0;
-    if (answer) {
-      choice = ByKeyword(r, *answer);
-      if (!choice) {
-        Show(command, r);
-        std::fprintf(stderr, "orval %s: --answer %s is none of these choices\n", command, answer->c_str());
-      }
-    } else if (isatty(STDIN_FILENO)) {
-      choice = AskAtTerminal(command, r);
-    } else {
-      Show(command, r);
-      std::fprintf(stderr, "orval %s: give the choice with --answer KEYWORD or --answer NUMBER\n", command);
-    }
-    if (cancelled) *cancelled = !choice || strcasecmp(r.keywords[choice - 1].c_str(), kCancelKeyword) == 0;
-    if (!choice) return orval::kAnswerCancel;
-    r.selected = static_cast<uint16_t>(choice);
-    r.remember = false;
-    r.WriteAnswer(call.data);
-    return orval::kAnswerFilledIn;
-  });
+  engine->SetCallback(
+      orval::CallbackKind::InputRequest, [command, answer, cancelled](orval::CallbackCall& call) -> uint16_t {
+        orval::InputRequest r;
+        if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
+        int choice = 0;
+        if (answer) {
+          choice = ByKeyword(r, *answer);
+          if (!choice) {
+            Show(command, r);
+            std::fprintf(stderr, "orval %s: --answer %s is none of these choices\n", command, answer->c_str());
+          }
+        } else if (isatty(STDIN_FILENO)) {
+          choice = AskAtTerminal(command, r);
+        } else {
+          Show(command, r);
+          std::fprintf(stderr, "orval %s: give the choice with --answer KEYWORD or --answer NUMBER\n", command);
+        }
+        if (cancelled) *cancelled = !choice || strcasecmp(r.keywords[choice - 1].c_str(), kCancelKeyword) == 0;
+        if (!choice) return orval::kAnswerCancel;
+        r.selected = static_cast<uint16_t>(choice);
+        r.remember = false;
+        r.WriteAnswer(call.data);
+        return orval::kAnswerFilledIn;
+      });
 }
 
 }  // namespace cli

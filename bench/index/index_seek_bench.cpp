@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "frame/driver_globals.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"

@@ -23,7 +23,7 @@ struct InspectedTag {
   uint8_t desc[kIndexDescSize];  // the tag's index description
   char typeLetter;               // the tag header's: C, N, F or D
   uint8_t reserved;
-  uint16_t keyType;              // kKeyCharacter, kKeyBcd or kKeyDouble
+  uint16_t keyType;  // kKeyCharacter, kKeyBcd or kKeyDouble
 };
 
 constexpr size_t kInspectedDecimalBytes = 48;

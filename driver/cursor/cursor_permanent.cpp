@@ -5,9 +5,9 @@
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
 #include "engine/database_name.h"
+#include "frame/file_path.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
-#include "frame/file_path.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
-#include "storage/index/expr_key_builder.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/index/expr_key_builder.h"
 #include "storage/index/index_file.h"
 
 namespace {

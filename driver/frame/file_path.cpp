@@ -43,4 +43,3 @@ bool NormalisePath(const char* path, char* out, size_t outSize) {
   out[n] = 0;
   return true;
 }
-

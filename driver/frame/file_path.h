@@ -5,4 +5,3 @@
 
 // False when the result, with its NUL, would not fit outSize bytes.
 bool NormalisePath(const char* path, char* out, size_t outSize);
-

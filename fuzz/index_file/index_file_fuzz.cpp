@@ -11,9 +11,9 @@
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "storage/index/expr_key_builder.h"
 #include "frame/driver_globals.h"
 #include "record_field.h"
+#include "storage/index/expr_key_builder.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_tag.h"
 

@@ -2,8 +2,8 @@
 // file header (format detection and the MDX rules), as an MDX tag header and an NDX header, and
 // the 1536 bytes after it as a tag table whose name tree is checked, grown and cut.
 #include <cstdint>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 #include "storage/index/index_header_check.h"
 #include "storage/index/mdx_format.h"

@@ -1,11 +1,12 @@
 // orval::Index over the index fixtures of tests/fixtures/index: the tags as the API describes
 // them, keys of each kind with their values, both directions, counts, and the check.
+#include "orval/index.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "api_fixture.h"
-#include "orval/index.h"
 
 namespace {
 
@@ -27,10 +28,13 @@ class IndexApi : public ApiFixture<::testing::Test> {
     std::vector<orval::IndexKey> keys;
     const int i = index_->FindTag(tag);
     EXPECT_GE(i, 0) << tag;
-    EXPECT_TRUE(index_->Keys(static_cast<size_t>(i), reverse, [&](const orval::IndexKey& k) {
-                         keys.push_back(k);
-                         return true;
-                       }).ok());
+    EXPECT_TRUE(index_
+                    ->Keys(static_cast<size_t>(i), reverse,
+                           [&](const orval::IndexKey& k) {
+                             keys.push_back(k);
+                             return true;
+                           })
+                    .ok());
     return keys;
   }
   std::unique_ptr<orval::Index> index_;

@@ -144,10 +144,11 @@ TEST_F(IndexCommands, KeysInTextAndTheirFailures) {
 }
 
 TEST_F(IndexCommands, CheckFindsTheFixturesSoundAndADamagedCopyFaulty) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{File("STAFF.DBF")}, {File("ORDERS.DBF")}, {File("PARTS.DBF")},
-        {"--index", File("ITEMCODE.NDX"), "--index", File("ITEMQTY.NDX"), "--index", File("ITEMSOLD.NDX"),
-         File("ITEMS.DBF")}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{File("STAFF.DBF")},
+                                               {File("ORDERS.DBF")},
+                                               {File("PARTS.DBF")},
+                                               {"--index", File("ITEMCODE.NDX"), "--index", File("ITEMQTY.NDX"),
+                                                "--index", File("ITEMSOLD.NDX"), File("ITEMS.DBF")}}) {
     std::vector<std::string> all = {"index", "check"};
     all.insert(all.end(), args.begin(), args.end());
     OrvalRun r = RunOrval(all, home_);

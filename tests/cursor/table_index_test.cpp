@@ -1,11 +1,11 @@
 // A table whose production index is sound opens with every tag of it as an order, and its
 // orders live and go with the cursor: closed with it, carried into a clone; an index file
 // opened by name joins them and leaves by name.
-#include "cursor/index_order.h"
-#include "cursor_fixture.h"
-#include "cursor/production_index.h"
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "cursor/index_order.h"
+#include "cursor/production_index.h"
+#include "cursor_fixture.h"
+#include "engine/binding.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_create.h"
 

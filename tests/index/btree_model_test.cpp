@@ -14,7 +14,7 @@ namespace {
 struct ModelCase {
   const char* name;
   bool mdx;
-  char type;          // C, N, D
+  char type;  // C, N, D
   uint16_t keyLength;
   bool descending;
   uint16_t pagesPerBlock;
@@ -42,11 +42,8 @@ Bytes KeyFor(const ModelCase& c, std::mt19937& random) {
     case 'N':
       std::snprintf(text, sizeof text, "%d.%02d", v - 2000, v % 100);
       return c.mdx ? NumberKey(text) : DoubleKey(std::atof(text));
-    case 'D':
-      return DoubleKey(2400000.0 + v);
-    default:
-      std::snprintf(text, sizeof text, "K%05d", v);
-      return CharKey(text, c.keyLength);
+    case 'D': return DoubleKey(2400000.0 + v);
+    default: std::snprintf(text, sizeof text, "K%05d", v); return CharKey(text, c.keyLength);
   }
 }
 
@@ -95,21 +92,20 @@ TEST_P(BtreeModelTest, WalksEqualTheSortedModel) {
   verify("after reopening");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BtreeModelTest,
-    ::testing::Values(ModelCase{"MdxCharacter", true, 'C', 20, false, 1, 4000},
-                      ModelCase{"MdxCharacterDescending", true, 'C', 20, true, 2, 4000},
-                      ModelCase{"MdxNumeric", true, 'N', 12, false, 1, 3000},
-                      ModelCase{"MdxNumericDescending", true, 'N', 12, true, 1, 3000},
-                      ModelCase{"MdxDate", true, 'D', 8, false, 1, 3000},
-                      ModelCase{"MdxDateDescending", true, 'D', 8, true, 3, 3000},
-                      ModelCase{"MdxLargeBlocks", true, 'C', 20, false, 16, 4000},
-                      ModelCase{"NdxCharacter", false, 'C', 20, false, 1, 4000},
-                      ModelCase{"NdxNumeric", false, 'N', 8, false, 1, 3000},
-                      ModelCase{"NdxDate", false, 'D', 8, false, 1, 3000},
-                      ModelCase{"MdxMoreThanTenThousand", true, 'C', 20, false, 2, 12000},
-                      ModelCase{"NdxMoreThanTenThousand", false, 'C', 20, false, 1, 12000}),
-    [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BtreeModelTest,
+                         ::testing::Values(ModelCase{"MdxCharacter", true, 'C', 20, false, 1, 4000},
+                                           ModelCase{"MdxCharacterDescending", true, 'C', 20, true, 2, 4000},
+                                           ModelCase{"MdxNumeric", true, 'N', 12, false, 1, 3000},
+                                           ModelCase{"MdxNumericDescending", true, 'N', 12, true, 1, 3000},
+                                           ModelCase{"MdxDate", true, 'D', 8, false, 1, 3000},
+                                           ModelCase{"MdxDateDescending", true, 'D', 8, true, 3, 3000},
+                                           ModelCase{"MdxLargeBlocks", true, 'C', 20, false, 16, 4000},
+                                           ModelCase{"NdxCharacter", false, 'C', 20, false, 1, 4000},
+                                           ModelCase{"NdxNumeric", false, 'N', 8, false, 1, 3000},
+                                           ModelCase{"NdxDate", false, 'D', 8, false, 1, 3000},
+                                           ModelCase{"MdxMoreThanTenThousand", true, 'C', 20, false, 2, 12000},
+                                           ModelCase{"NdxMoreThanTenThousand", false, 'C', 20, false, 1, 12000}),
+                         [](const ::testing::TestParamInfo<ModelCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace indextest

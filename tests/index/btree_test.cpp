@@ -3,8 +3,8 @@
 // and change separators, root splits, and an emptied tag.
 #include <functional>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"
 
@@ -29,7 +29,9 @@ class BtreeTest : public IndexTest {
       std::vector<uint8_t> copy(node, node + t->layout.blockSize);
       ReleaseBlock(t->file, handle, false);
       const uint16_t n = LoadLe16(copy.data());
-      auto child = [&](uint32_t i) { return LoadLe32(copy.data() + t->layout.firstEntry + (i - 1) * t->layout.entrySize); };
+      auto child = [&](uint32_t i) {
+        return LoadLe32(copy.data() + t->layout.firstEntry + (i - 1) * t->layout.entrySize);
+      };
       const bool leaf = t->isMdx ? child(n + 1u) == 0 : child(1) == 0;
       if (leaf) {
         counts.push_back(n);

@@ -61,7 +61,8 @@ TEST_P(CliCheckTest, RandomChangesLeaveTheIndexWholeAgainstItsTable) {
   for (size_t r = 1; r < values.size(); ++r) spec.records.push_back(" " + values[r]);
   WriteDbf(table, spec);
 
-  std::vector<std::string> select = mdx ? std::vector<std::string>{"--tag", "NAME"} : std::vector<std::string>{"--index", index};
+  std::vector<std::string> select =
+      mdx ? std::vector<std::string>{"--tag", "NAME"} : std::vector<std::string>{"--index", index};
   std::vector<std::string> check = {"index", "check"};
   if (!mdx) check.insert(check.end(), {"--index", index});
   check.push_back(table);

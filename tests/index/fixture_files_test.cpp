@@ -3,13 +3,13 @@
 // key of its record, every record covered once, FOR conditions and unique tags included.
 #include <filesystem>
 
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "storage/index/expr_key_builder.h"
 #include "frame/driver_globals.h"
 #include "index_fixture.h"
 #include "settings.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/index/expr_key_builder.h"
+#include "storage/lock/lock_manager.h"
 
 namespace indextest {
 namespace {
@@ -109,8 +109,8 @@ TEST_F(FixtureFilesTest, ProductionIndexesOfEveryBlockSize) {
     const char* index;
     size_t tags;
   };
-  for (const Case& c : {Case{"STAFF.DBF", "STAFF.MDX", 6}, Case{"ORDERS.DBF", "ORDERS.MDX", 7},
-                        Case{"PARTS.DBF", "PARTS.MDX", 5}}) {
+  for (const Case& c :
+       {Case{"STAFF.DBF", "STAFF.MDX", 6}, Case{"ORDERS.DBF", "ORDERS.MDX", 7}, Case{"PARTS.DBF", "PARTS.MDX", 5}}) {
     DbfFile* table = OpenTable(c.table);
     ASSERT_NE(table, nullptr);
     const std::vector<IndexTag*> tags = OpenIndex(table, c.index);
@@ -122,7 +122,8 @@ TEST_F(FixtureFilesTest, ProductionIndexesOfEveryBlockSize) {
 TEST_F(FixtureFilesTest, NdxFilesOfEveryKeyType) {
   DbfFile* table = OpenTable("ITEMS.DBF");
   ASSERT_NE(table, nullptr);
-  for (const char* index : {"ITEMCODE.NDX", "ITEMQTY.NDX", "ITEMSOLD.NDX"}) ExpectSound(table, OpenIndex(table, index), index);
+  for (const char* index : {"ITEMCODE.NDX", "ITEMQTY.NDX", "ITEMSOLD.NDX"})
+    ExpectSound(table, OpenIndex(table, index), index);
 }
 
 }  // namespace

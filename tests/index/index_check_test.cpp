@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "index_fixture.h"
 #include "record_field.h"
 #include "storage/index/mdx_format.h"
@@ -29,7 +29,9 @@ class IndexCheckTest : public IndexTest {
   }
   uint32_t Root(const Bytes& b) { return LoadLe32(b.data() + 4 * kPageSize + kTagRootPage); }
   uint8_t* Node(Bytes& b, uint32_t page) { return b.data() + page * kPageSize; }
-  uint32_t Child(Bytes& b, uint32_t page, uint32_t i) { return LoadLe32(Node(b, page) + kNodeFirstEntry + (i - 1) * 16); }
+  uint32_t Child(Bytes& b, uint32_t page, uint32_t i) {
+    return LoadLe32(Node(b, page) + kNodeFirstEntry + (i - 1) * 16);
+  }
   // Damages the file, then checks it; the findings must name the fault.
   CheckOutcome CheckDamaged(const std::string& path, const std::function<void(Bytes&)>& damage) {
     Bytes b = ReadFile(path);

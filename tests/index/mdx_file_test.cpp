@@ -2,8 +2,8 @@
 // deleted, the free list, parking and the file lock.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "frame/object_registry.h"
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"

@@ -1,6 +1,6 @@
 // NDX files: the bytes of a new file, the geometry of each key, and the checks of an open.
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "index_fixture.h"
 #include "storage/index/ndx_format.h"
 
@@ -43,11 +43,16 @@ TEST_F(NdxFileTest, KeyLengthsGiveEntrySizeAndKeysPerNode) {
     uint16_t keyLength, entrySize, maxKeys, numeric;
   };
   int n = 0;
-  for (const Case& c : {Case{'C', 10, 20, 25, 0}, Case{'N', 8, 16, 31, 1}, Case{'D', 8, 16, 31, 1},
-                        Case{'C', 100, 108, 4, 0}}) {
+  for (const Case& c :
+       {Case{'C', 10, 20, 25, 0}, Case{'N', 8, 16, 31, 1}, Case{'D', 8, 16, 31, 1}, Case{'C', 100, 108, 4, 0}}) {
     const std::string path = Path(("K" + std::to_string(n++) + ".NDX").c_str());
-    ASSERT_EQ(CreateNdxFile(path.c_str(), Definition("", c.type == 'N' ? "QTY" : c.type == 'D' ? "BORN" : c.keyLength == 10 ? "NAME" : "LONG",
-                                                     c.type, c.keyLength),
+    ASSERT_EQ(CreateNdxFile(path.c_str(),
+                            Definition("",
+                                       c.type == 'N'       ? "QTY"
+                                       : c.type == 'D'     ? "BORN"
+                                       : c.keyLength == 10 ? "NAME"
+                                                           : "LONG",
+                                       c.type, c.keyLength),
                             0),
               0);
     IndexTag* t = Tag(path);

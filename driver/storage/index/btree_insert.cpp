@@ -100,8 +100,8 @@ Result InsertCore(IndexTag* t, TagPath* path, const uint8_t* key, uint32_t recor
   nodes[leafLevel] = Node::Load(t, path->page[leafLevel]);
   if (!nodes[leafLevel].IsLeaf()) TreeChanged(t);
   const uint16_t leafCount = nodes[leafLevel].Count();
-  const uint16_t h = path->entry == kEntryAfterLast ? static_cast<uint16_t>(leafCount + 1)
-                                                     : static_cast<uint16_t>(path->entry);
+  const uint16_t h =
+      path->entry == kEntryAfterLast ? static_cast<uint16_t>(leafCount + 1) : static_cast<uint16_t>(path->entry);
   if (path->entry != kEntryAfterLast && (path->entry < 1 || h > leafCount + 1)) Fail(ErrInvalidParameter);
 
   // The full nodes from the leaf up take a new node each; a full root also a new root.

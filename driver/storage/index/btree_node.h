@@ -66,8 +66,12 @@ class Node {
   // Writers: each marks the node changed.
   void SetChild(uint16_t i, uint32_t page);
   // A whole entry: the key, the record number (leaf) or child page (interior), zero padding.
-  void PutLeafEntry(uint16_t i, const uint8_t* key, uint32_t record) { PutEntry(i, key, layout().recordOffset, record); }
-  void PutInteriorEntry(uint16_t i, const uint8_t* key, uint32_t child) { PutEntry(i, key, layout().childOffset, child); }
+  void PutLeafEntry(uint16_t i, const uint8_t* key, uint32_t record) {
+    PutEntry(i, key, layout().recordOffset, record);
+  }
+  void PutInteriorEntry(uint16_t i, const uint8_t* key, uint32_t child) {
+    PutEntry(i, key, layout().childOffset, child);
+  }
   void SetKey(uint16_t i, const uint8_t* key);
   // Opens a gap at entry i: entries i..n and the trailing pointer move up one entry.
   void OpenGap(uint16_t i);

@@ -209,8 +209,7 @@ Result GoFirstCore(IndexTag* t, TagPath* path) {
 }
 
 Result GoLastCore(IndexTag* t, TagPath* path) {
-  Node leaf =
-      DescendFrom(t, path, 0, RootPage(t), [](const Node& n) { return static_cast<uint16_t>(n.Count() + 1); });
+  Node leaf = DescendFrom(t, path, 0, RootPage(t), [](const Node& n) { return static_cast<uint16_t>(n.Count() + 1); });
   if (leaf.Count() == 0) {
     SetBeforeFirst(path);
     return ErrBeginOfTable;

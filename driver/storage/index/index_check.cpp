@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "keys/key_description.h"
-#include "abi/byte_order.h"
 #include "storage/index/btree_node.h"
 #include "storage/index/index_file.h"
 #include "storage/index/index_tag.h"
@@ -67,9 +67,7 @@ class FileMap {
     marks_.resize(blocks_ + 1);
   }
   // A page that is a whole block inside the file.
-  bool Holds(uint32_t page) const {
-    return IsBlockPage(f_, page) && BlockOfPage(f_, page) <= blocks_;
-  }
+  bool Holds(uint32_t page) const { return IsBlockPage(f_, page) && BlockOfPage(f_, page) <= blocks_; }
   BlockMark& Mark(uint32_t page) { return marks_[BlockOfPage(f_, page)]; }
   uint32_t blocks() const { return blocks_; }
 
@@ -158,8 +156,7 @@ class TagChecker {
       const uint8_t* key = Entry(n, i) + l_.keyOffset;
       if (!haveLast_) {
         report_("page %u entry %u: the child's subtree holds no keys", page, i);
-      } else if (std::memcmp(last_, key, l_.keyLength) != 0 &&
-                 btree::CompareEntryKeys(t_, last_, key) != 0) {
+      } else if (std::memcmp(last_, key, l_.keyLength) != 0 && btree::CompareEntryKeys(t_, last_, key) != 0) {
         report_("page %u entry %u: the key is not the highest key of the child's subtree", page, i);
       }
     }

@@ -25,16 +25,16 @@ struct NewMdxFile {
   const char* tableName;   // the table file's name part
   uint16_t pagesPerBlock;  // 1..64; 0 takes the driver's "MDX BLOCK SIZE"
   bool production;
-  uint8_t languageId;      // of the table's language driver, 0 for none
-  uint32_t languageDriver; // upper-cases the table name and orders tag names, 0 for none
+  uint8_t languageId;       // of the table's language driver, 0 for none
+  uint32_t languageDriver;  // upper-cases the table name and orders tag names, 0 for none
 };
 
 // Adds a tag to the MDX file at file.path, creating the file when it is missing. An existing file
 // that another language driver built, or that is marked incomplete, is left alone and its code
 // returned (ErrIndexDamaged, ErrIndexVersion). ErrTooManyTags when 47 tags exist; ErrTagExists
 // (the file unchanged) for a name in use; ErrHeaderCorrupt for a definition the format cannot
-// hold (a FOR condition needs blocks of at least 1024 bytes, whose tag header has room for it). A failure after the file was opened marks it incomplete and gives ErrFileCorrupt (or
-// ErrNoMemory).
+// hold (a FOR condition needs blocks of at least 1024 bytes, whose tag header has room for it). A failure after the
+// file was opened marks it incomplete and gives ErrFileCorrupt (or ErrNoMemory).
 Result AddMdxTag(const NewMdxFile& file, const NewTagDefinition& tag);
 
 // Deletes the tag of that name from an MDX file held exclusively, whose tags are not open: its

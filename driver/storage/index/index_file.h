@@ -25,7 +25,7 @@ struct IndexFile {
   uint16_t enciphered;
   uint16_t tableKey[4];
   uint16_t headerDirty;
-  uint8_t* header;  // the 512-byte MDX header image; null for NDX files
+  uint8_t* header;    // the 512-byte MDX header image; null for NDX files
   uint16_t openMode;  // 16 exclusive, 64 shared
   uint16_t readOnly;
   uint16_t headerBytes;  // 2048 MDX, 512 NDX
@@ -64,13 +64,13 @@ constexpr uint16_t kFreeListDamaged = 2;
 constexpr uint32_t kIndexLockOffset = 0xEFFFFFFE;
 
 struct IndexOpenRequest {
-  const char* path;            // full path
-  bool checkIncomplete;        // refuse an MDX file whose incomplete flag is set
+  const char* path;      // full path
+  bool checkIncomplete;  // refuse an MDX file whose incomplete flag is set
   bool temporary;
-  uint16_t readOnlyRequest;    // 1: read-only access is acceptable
-  uint16_t shareMode;          // 1 exclusive, else shared
-  uint16_t languageDriverId;   // the table's, 0 for none
-  const uint16_t* tableKey;    // four words, or null
+  uint16_t readOnlyRequest;   // 1: read-only access is acceptable
+  uint16_t shareMode;         // 1 exclusive, else shared
+  uint16_t languageDriverId;  // the table's, 0 for none
+  const uint16_t* tableKey;   // four words, or null
 };
 
 // The key under which an index file is shared: the path normalised and spelled as the file on

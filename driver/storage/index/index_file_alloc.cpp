@@ -2,8 +2,8 @@
 // IndexFile operations.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/index/index_file_internal.h"
 #include "storage/index/mdx_format.h"
 

@@ -73,8 +73,8 @@ Result ReadBlocksCallback(CacheClient* c, uint32_t first, uint8_t* buf, uint32_t
   IndexFile* f = FromClient(c);
   const uint64_t size = static_cast<uint64_t>(f->blockSize) * count;
   uint32_t done = 0;
-  if (size > 0xFFFFFFFFull || ReadAt(f->fileHandle, BlockStart(f, first), buf, static_cast<uint32_t>(size), &done) != 0 ||
-      done != size)
+  if (size > 0xFFFFFFFFull ||
+      ReadAt(f->fileHandle, BlockStart(f, first), buf, static_cast<uint32_t>(size), &done) != 0 || done != size)
     return ReadFailed(f);
   Cover(f, first + count - 1);
   return 0;

@@ -5,8 +5,8 @@
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
-#include "frame/object_registry.h"
 #include "frame/file_path.h"
+#include "frame/object_registry.h"
 #include "storage/index/index_file_internal.h"
 #include "storage/index/index_header_check.h"
 #include "storage/index/mdx_format.h"
@@ -95,8 +95,8 @@ Result ReadFirstPage(IndexFile* f, const IndexOpenRequest& request, uint32_t siz
   char tableName[mdx::kTableNameSize + 1];
   TableNameOf(f->path, tableName, sizeof tableName);
   MdxGeometry g{};
-  if (Result r = CheckMdxHeader(f->header, size, request.checkIncomplete, static_cast<uint8_t>(request.languageDriverId),
-                                tableName, &g))
+  if (Result r = CheckMdxHeader(f->header, size, request.checkIncomplete,
+                                static_cast<uint8_t>(request.languageDriverId), tableName, &g))
     return r;
   f->headerBytes = static_cast<uint16_t>(mdx::kHeaderBytes);
   f->headerPages = mdx::kHeaderPages;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/ascii_text.h"
 #include "abi/byte_order.h"
+#include "frame/ascii_text.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/ndx_format.h"
 

@@ -17,7 +17,7 @@ Result DetectIndexFormat(const uint8_t* page, uint32_t fileSize, IndexFormat* fo
 struct MdxGeometry {
   uint16_t pagesPerBlock;  // 1..64
   uint16_t blockSize;
-  uint8_t tagsInUse;       // 0..47
+  uint8_t tagsInUse;  // 0..47
   uint8_t languageId;
   bool production;
 };

@@ -16,8 +16,8 @@
 
 #include "abi/engine_services.h"
 #include "abi/field_desc.h"
-#include "abi/result_codes.h"
 #include "abi/index_keys.h"
+#include "abi/result_codes.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/tag_key.h"
 
@@ -41,10 +41,10 @@ struct TagPath {
 };
 
 // Seek modes.
-constexpr uint16_t kSeekFirstEqual = 0;   // the first entry not below the key
-constexpr uint16_t kSeekExact = 1;        // the entry of the key and record number
-constexpr uint16_t kSeekAfterEqual = 2;   // the entry after the last one equal to the key
-constexpr uint16_t kSeekInsertion = 3;    // where the key and record number belong
+constexpr uint16_t kSeekFirstEqual = 0;  // the first entry not below the key
+constexpr uint16_t kSeekExact = 1;       // the entry of the key and record number
+constexpr uint16_t kSeekAfterEqual = 2;  // the entry after the last one equal to the key
+constexpr uint16_t kSeekInsertion = 3;   // where the key and record number belong
 
 struct SearchRequest {
   const uint8_t* key;
@@ -52,7 +52,7 @@ struct SearchRequest {
   uint32_t langDriver;    // for collated seeks
   uint32_t recordNumber;  // modes 1 and 3
   uint16_t mode;
-  uint16_t collate;       // character keys compared with the engine's collation service
+  uint16_t collate;  // character keys compared with the engine's collation service
 };
 
 struct NodeLayout {
@@ -70,34 +70,34 @@ struct NodeLayout {
 
 struct TagOps {
   Result (*BuildKey)(IndexTag*, const uint8_t* record, uint32_t recordNumber, uint8_t* key, uint16_t* inFor);  // 0
-  Result (*GetKeyObjects)(IndexTag*, KeyBuilder** key, KeyBuilder** forCondition);                       // 1
-  Result (*FillLowKey)(IndexTag*, uint8_t* key, uint16_t length);                                         // 2
-  Result (*FillHighKey)(IndexTag*, uint8_t* key, uint16_t length);                                        // 3
-  Result (*FlushTag)(IndexTag*);                                                                          // 4
-  Result (*NoOperation)(IndexTag*);                                                                       // 5
-  Result (*SetRebuildFlag)(IndexTag*, uint16_t value, uint16_t fileFlag);                                 // 6
-  Result (*KeepIndexFile)(IndexTag*);                                                                     // 7
-  Result (*SetHints)(IndexTag*, uint16_t readAhead, uint16_t writeBehind);                                // 8
-  Result (*SetSplitPercent)(IndexTag*, uint16_t percent);                                                 // 9
-  Result (*NotSupported)(IndexTag*);                                                                      // 10
-  Result (*BeginUpdate)(IndexTag*);                                                                       // 11
-  Result (*EndUpdate)(IndexTag*);                                                                         // 12
-  Result (*CloseTag)(IndexTag*);                                                                          // 13
-  Result (*GetUseCount)(IndexTag*, uint16_t* count);                                                      // 14
-  Result (*GoFirst)(IndexTag*, TagPath* path);                                                            // 15
-  Result (*GoLast)(IndexTag*, TagPath* path);                                                             // 16
-  Result (*Skip)(IndexTag*, TagPath* path, int32_t count, int32_t* moved);                                // 17
-  Result (*Seek)(IndexTag*, TagPath* path, const SearchRequest* request, uint16_t* exact);                // 18
-  Result (*Empty19)(IndexTag*);  // 19: null
-  Result (*InsertKey)(IndexTag*, TagPath* path, const uint8_t* key, uint32_t recordNumber);               // 20
-  Result (*DeleteKey)(IndexTag*, TagPath* path);                                                          // 21
-  Result (*LoadRoot)(IndexTag*, TagPath* path);                                                           // 22
+  Result (*GetKeyObjects)(IndexTag*, KeyBuilder** key, KeyBuilder** forCondition);                             // 1
+  Result (*FillLowKey)(IndexTag*, uint8_t* key, uint16_t length);                                              // 2
+  Result (*FillHighKey)(IndexTag*, uint8_t* key, uint16_t length);                                             // 3
+  Result (*FlushTag)(IndexTag*);                                                                               // 4
+  Result (*NoOperation)(IndexTag*);                                                                            // 5
+  Result (*SetRebuildFlag)(IndexTag*, uint16_t value, uint16_t fileFlag);                                      // 6
+  Result (*KeepIndexFile)(IndexTag*);                                                                          // 7
+  Result (*SetHints)(IndexTag*, uint16_t readAhead, uint16_t writeBehind);                                     // 8
+  Result (*SetSplitPercent)(IndexTag*, uint16_t percent);                                                      // 9
+  Result (*NotSupported)(IndexTag*);                                                                           // 10
+  Result (*BeginUpdate)(IndexTag*);                                                                            // 11
+  Result (*EndUpdate)(IndexTag*);                                                                              // 12
+  Result (*CloseTag)(IndexTag*);                                                                               // 13
+  Result (*GetUseCount)(IndexTag*, uint16_t* count);                                                           // 14
+  Result (*GoFirst)(IndexTag*, TagPath* path);                                                                 // 15
+  Result (*GoLast)(IndexTag*, TagPath* path);                                                                  // 16
+  Result (*Skip)(IndexTag*, TagPath* path, int32_t count, int32_t* moved);                                     // 17
+  Result (*Seek)(IndexTag*, TagPath* path, const SearchRequest* request, uint16_t* exact);                     // 18
+  Result (*Empty19)(IndexTag*);                                                              // 19: null
+  Result (*InsertKey)(IndexTag*, TagPath* path, const uint8_t* key, uint32_t recordNumber);  // 20
+  Result (*DeleteKey)(IndexTag*, TagPath* path);                                             // 21
+  Result (*LoadRoot)(IndexTag*, TagPath* path);                                              // 22
   Result (*AppendSorted)(IndexTag*, TagPath* path, const uint8_t* entries, uint32_t* count,
-                         const uint8_t* const* pointers);                                                 // 23
+                         const uint8_t* const* pointers);  // 23
   Result (*GetKeyLayout)(IndexTag*, uint16_t* keyLength, uint16_t* entrySize, uint16_t* keyOffset,
-                         uint16_t* recordOffset);                                                         // 24
-  Result (*ReadUpdateCounter)(IndexTag*, uint8_t* counter);                                               // 25
-  Result (*RenameTag)(IndexTag*, const char* newPath, uint16_t deleteTarget);                             // 26
+                         uint16_t* recordOffset);                              // 24
+  Result (*ReadUpdateCounter)(IndexTag*, uint8_t* counter);                    // 25
+  Result (*RenameTag)(IndexTag*, const char* newPath, uint16_t deleteTarget);  // 26
 };
 static_assert(sizeof(TagOps) == 27 * sizeof(void*));
 
@@ -112,21 +112,21 @@ struct IndexTag {
   char registryKey[kMaxPath + 1 + 12];
   uint8_t isMdx;
   NodeLayout layout;
-  uint32_t headerPage;      // MDX: the tag header's page; NDX: 0
+  uint32_t headerPage;  // MDX: the tag header's page; NDX: 0
   uint8_t headerDirty;
   uint8_t header[mdx::kTagHeaderSize];  // MDX tag header, or the NDX header in its first 244 bytes
-  uint16_t modified;        // keys changed since the last flush
+  uint16_t modified;                    // keys changed since the last flush
   IndexFile* file;
   uint16_t useCount;
-  TagKey key;               // key builder and FOR condition
+  TagKey key;  // key builder and FOR condition
   char tagName[mdx::kEntryNameSize + 1];
-  uint8_t languageId;       // the table's, for the checks of a reopen
-  uint16_t keysFlagWritten; // the first insertion through this object set the keys flag
+  uint8_t languageId;        // the table's, for the checks of a reopen
+  uint16_t keysFlagWritten;  // the first insertion through this object set the keys flag
 };
 
 struct TagOpenRequest {
-  const char* indexPath;     // full path
-  const char* tagName;       // an MDX tag, or null for every tag of the file
+  const char* indexPath;  // full path
+  const char* tagName;    // an MDX tag, or null for every tag of the file
   bool temporary;
   uint16_t readOnlyRequest;  // 1: read-only access is acceptable
   uint16_t shareMode;        // 1 exclusive, else shared

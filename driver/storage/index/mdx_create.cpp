@@ -2,9 +2,9 @@
 // header and the empty root leaf.
 #include <cstring>
 
+#include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
-#include "abi/byte_order.h"
 #include "frame/driver_globals.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"

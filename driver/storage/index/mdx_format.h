@@ -8,14 +8,14 @@
 namespace mdx {
 
 constexpr uint32_t kPageSize = 512;
-constexpr uint16_t kHeaderPages = 4;                    // header and tag table
+constexpr uint16_t kHeaderPages = 4;  // header and tag table
 constexpr uint32_t kHeaderBytes = kHeaderPages * kPageSize;
 constexpr uint16_t kMaxPagesPerBlock = 64;
 constexpr uint8_t kVersion = 2;
 
 // File header (page 0).
 constexpr size_t kVersionByte = 0;
-constexpr size_t kCreationDate = 1;   // 3 bytes: year - 1900, month, day
+constexpr size_t kCreationDate = 1;  // 3 bytes: year - 1900, month, day
 constexpr size_t kTableName = 4;
 constexpr size_t kTableNameSize = 16;
 constexpr size_t kPagesPerBlock = 20;  // 16-bit
@@ -27,9 +27,9 @@ constexpr size_t kTagsInUse = 28;
 constexpr size_t kIncompleteFlag = 29;
 constexpr size_t kTagCounter = 30;
 constexpr size_t kLanguageId = 31;
-constexpr size_t kNextPage = 32;       // 32-bit
-constexpr size_t kFreeListHead = 36;   // 32-bit
-constexpr size_t kDateCopy = 44;       // 3 bytes
+constexpr size_t kNextPage = 32;      // 32-bit
+constexpr size_t kFreeListHead = 36;  // 32-bit
+constexpr size_t kDateCopy = 44;      // 3 bytes
 
 constexpr uint8_t kTagCapacityValue = 48;
 constexpr uint16_t kTagEntrySize = 32;
@@ -40,10 +40,10 @@ constexpr uint32_t kTagTableOffset = kPageSize;
 constexpr uint32_t kTagTableSize = 3 * kPageSize;
 constexpr size_t kEntryHeaderPage = 0;  // 32-bit
 constexpr size_t kEntryName = 4;
-constexpr size_t kEntryNameSize = 11;   // NUL-terminated within
+constexpr size_t kEntryNameSize = 11;  // NUL-terminated within
 constexpr size_t kEntryFormat = 15;
 constexpr size_t kEntryLeft = 16;
-constexpr size_t kEntryRight = 17;      // in entry 0: the root of the name tree
+constexpr size_t kEntryRight = 17;  // in entry 0: the root of the name tree
 constexpr size_t kEntryParent = 18;
 constexpr size_t kEntryConstant = 19;
 constexpr size_t kEntryKeyType = 20;
@@ -52,14 +52,14 @@ constexpr uint8_t kEntryConstantValue = 2;
 
 // Tag header (the first 1024 bytes of its block, read and written directly).
 constexpr uint32_t kTagHeaderSize = 1024;
-constexpr size_t kTagRootPage = 0;       // 32-bit
-constexpr size_t kTagPageCount = 4;      // 32-bit
+constexpr size_t kTagRootPage = 0;   // 32-bit
+constexpr size_t kTagPageCount = 4;  // 32-bit
 constexpr size_t kTagOptions = 8;
 constexpr size_t kTagKeyType = 9;
 constexpr size_t kTagLanguageId = 11;
-constexpr size_t kTagKeyLength = 12;     // 16-bit
-constexpr size_t kTagMaxKeys = 14;       // 16-bit
-constexpr size_t kTagDateFlag = 16;      // 16-bit
+constexpr size_t kTagKeyLength = 12;       // 16-bit
+constexpr size_t kTagMaxKeys = 14;         // 16-bit
+constexpr size_t kTagDateFlag = 16;        // 16-bit
 constexpr size_t kTagEntrySizeField = 18;  // 16-bit
 constexpr size_t kTagUpdateCounter = 20;
 constexpr size_t kTagEnciphered = 21;
@@ -69,9 +69,9 @@ constexpr size_t kTagKeyExpression = 24;
 constexpr size_t kTagKeyExpressionSize = 221;
 constexpr size_t kTagForFlag = 245;
 constexpr size_t kTagKeysFlag = 246;
-constexpr size_t kTagFirstNode = 248;    // 32-bit
-constexpr size_t kTagLastNode = 252;     // 32-bit
-constexpr size_t kTagCreationDate = 257;  // 3 bytes
+constexpr size_t kTagFirstNode = 248;          // 32-bit
+constexpr size_t kTagLastNode = 252;           // 32-bit
+constexpr size_t kTagCreationDate = 257;       // 3 bytes
 constexpr size_t kTagExpressionKeyWord = 480;  // 16-bit
 constexpr size_t kTagForExpression = 762;
 constexpr size_t kTagForExpressionSize = 262;
@@ -85,8 +85,8 @@ constexpr uint8_t kOptionDescending = 0x08;
 constexpr uint8_t kOptionUnique = 0x40;
 
 // Node: key count, chain link, entries (4-byte number, key, padding), trailing pointer.
-constexpr size_t kNodeCount = 0;       // 32-bit, low 16 bits used
-constexpr size_t kNodeChainLink = 4;   // 32-bit: the tag's previous node, or the next free block
+constexpr size_t kNodeCount = 0;      // 32-bit, low 16 bits used
+constexpr size_t kNodeChainLink = 4;  // 32-bit: the tag's previous node, or the next free block
 constexpr size_t kNodeFirstEntry = 8;
 constexpr size_t kNodeCipherStart = 8;
 

@@ -3,8 +3,8 @@
 // one splice.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"
@@ -108,7 +108,8 @@ Result DeleteMdxTag(IndexFile* f, const char* name, uint32_t languageDriver, boo
   b.header = LoadLe32(table + mdx::kTagEntrySize * entry + mdx::kEntryHeaderPage);
   uint8_t nodes[8] = {};
   Result r = b.header >= f->headerPages && PageInFile(f, b.header) ? Result{0} : Result{ErrFileCorrupt};
-  if (r == 0 && (ReadPagesDirect(f, b.header, mdx::kTagFirstNode, nodes, sizeof nodes, &done) != 0 || done != sizeof nodes))
+  if (r == 0 &&
+      (ReadPagesDirect(f, b.header, mdx::kTagFirstNode, nodes, sizeof nodes, &done) != 0 || done != sizeof nodes))
     r = ErrFileCorrupt;
   b.firstNode = LoadLe32(nodes);
   b.lastNode = LoadLe32(nodes + 4);

@@ -1,8 +1,8 @@
 // A new NDX file: the 244-byte header (the rest of page 0 zero) and an empty root leaf at page 1.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"

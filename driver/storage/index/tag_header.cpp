@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/index/index_file.h"
 #include "storage/index/ndx_format.h"
 
@@ -72,7 +72,8 @@ Result CheckMdxTagHeader(const uint8_t* h, uint16_t blockSize, uint8_t tableLang
   if (!GeometryHolds(g, 4, mdx::kNodeFirstEntry, blockSize)) return ErrHeaderCorrupt;
   if (g.hasFor && blockSize < mdx::kTagHeaderSize) return ErrHeaderCorrupt;
   if (g.dateNumeric && g.keyLength != 8) return ErrHeaderCorrupt;
-  if ((g.keyTypeLetter == 'N' || g.keyTypeLetter == 'F') && !g.dateNumeric && g.keyLength != 12) return ErrHeaderCorrupt;
+  if ((g.keyTypeLetter == 'N' || g.keyTypeLetter == 'F') && !g.dateNumeric && g.keyLength != 12)
+    return ErrHeaderCorrupt;
   if (g.keyTypeLetter == 'D' && g.keyLength != 8) return ErrHeaderCorrupt;
   if (h[mdx::kTagRebuild]) return ErrIndexVersion;
   if (ForeignLanguage(g.languageId, tableLanguageId, fileLanguageId)) return ErrIndexDamaged;

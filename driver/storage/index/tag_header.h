@@ -13,11 +13,11 @@ struct TagGeometry {
   uint16_t keyLength;
   uint16_t maxKeys;
   uint16_t entrySize;
-  bool dateNumeric;   // keys are doubles
+  bool dateNumeric;  // keys are doubles
   char keyTypeLetter;
-  bool descending;    // MDX option 0x08
+  bool descending;  // MDX option 0x08
   bool unique;
-  bool hasFor;        // MDX FOR flag
+  bool hasFor;  // MDX FOR flag
   bool enciphered;
   uint8_t languageId;
   char keyExpression[mdx::kTagKeyExpressionSize];  // NUL-terminated within the field
@@ -27,8 +27,8 @@ struct TagGeometry {
 // The checks of an MDX tag header of a file with blockSize-byte blocks: key length 1..100,
 // maximum keys at least 2, entry size at least key length + 4, room for the entries and the
 // trailing pointer in a block, root page non-zero; D tags and date keys 8 bytes, N and F tags
-// 12; no FOR condition in a tag header of one 512-byte block (ErrHeaderCorrupt); the rebuild flag (ErrIndexVersion); a language driver id other than
-// the table's or the file's, where those are given (ErrIndexDamaged).
+// 12; no FOR condition in a tag header of one 512-byte block (ErrHeaderCorrupt); the rebuild flag (ErrIndexVersion); a
+// language driver id other than the table's or the file's, where those are given (ErrIndexDamaged).
 Result CheckMdxTagHeader(const uint8_t* header, uint16_t blockSize, uint8_t tableLanguageId, uint8_t fileLanguageId,
                          TagGeometry* out);
 // The same for an NDX header (entries of key length + 8, nodes of 512 bytes).

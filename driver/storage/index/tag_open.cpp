@@ -2,10 +2,10 @@
 // last close.
 #include <cstring>
 
-#include "engine/binding.h"
-#include "keys/key_description.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "frame/object_registry.h"
+#include "keys/key_description.h"
 #include "storage/index/index_file.h"
 #include "storage/index/index_tag_internal.h"
 #include "storage/index/ndx_format.h"
@@ -122,8 +122,9 @@ Result OpenOneTag(const TagOpenRequest& request, IndexFile* f, bool isMdx, const
   }
   t->layout = isMdx ? MdxLayout(f->blockSize, f->pagesPerBlock, g.keyLength, g.entrySize, g.maxKeys)
                     : NdxLayout(g.keyLength, g.entrySize, g.maxKeys);
-  const TagKeyHeader keyHeader{g.keyExpression, isMdx && g.hasFor ? g.forExpression : nullptr, g.dateNumeric,
-                               g.keyTypeLetter, g.keyLength, isMdx && g.descending};
+  const TagKeyHeader keyHeader{g.keyExpression, isMdx && g.hasFor ? g.forExpression : nullptr,
+                               g.dateNumeric,   g.keyTypeLetter,
+                               g.keyLength,     isMdx && g.descending};
   r = SetUpTagKey(keyHeader, request.fields, request.fieldCount, isMdx, request.languageDriver,
                   request.expressionService, &t->key);
   if (r) {
@@ -147,14 +148,29 @@ Result OpenOneTag(const TagOpenRequest& request, IndexFile* f, bool isMdx, const
 
 NodeLayout MdxLayout(uint16_t blockSize, uint16_t pagesPerBlock, uint16_t keyLength, uint16_t entrySize,
                      uint16_t maxKeys) {
-  return NodeLayout{4, 0, 0, static_cast<uint16_t>(mdx::kNodeFirstEntry), blockSize, pagesPerBlock,
-                    kDefaultSplitPercent, keyLength, entrySize, maxKeys};
+  return NodeLayout{4,
+                    0,
+                    0,
+                    static_cast<uint16_t>(mdx::kNodeFirstEntry),
+                    blockSize,
+                    pagesPerBlock,
+                    kDefaultSplitPercent,
+                    keyLength,
+                    entrySize,
+                    maxKeys};
 }
 
 NodeLayout NdxLayout(uint16_t keyLength, uint16_t entrySize, uint16_t maxKeys) {
-  return NodeLayout{static_cast<uint16_t>(ndx::kEntryKey), static_cast<uint16_t>(ndx::kEntryChild),
-                    static_cast<uint16_t>(ndx::kEntryRecord), static_cast<uint16_t>(ndx::kNodeFirstEntry),
-                    static_cast<uint16_t>(ndx::kPageSize), 1, kDefaultSplitPercent, keyLength, entrySize, maxKeys};
+  return NodeLayout{static_cast<uint16_t>(ndx::kEntryKey),
+                    static_cast<uint16_t>(ndx::kEntryChild),
+                    static_cast<uint16_t>(ndx::kEntryRecord),
+                    static_cast<uint16_t>(ndx::kNodeFirstEntry),
+                    static_cast<uint16_t>(ndx::kPageSize),
+                    1,
+                    kDefaultSplitPercent,
+                    keyLength,
+                    entrySize,
+                    maxKeys};
 }
 
 void SetRegistryKey(IndexTag* t, const char* indexPath) {
@@ -170,8 +186,9 @@ Result OpenTags(const TagOpenRequest& request, IndexTag** tags, uint16_t capacit
   IndexFile* f = nullptr;
   bool alreadyOpen = false, isMdx = false;
   uint16_t tagCount = 0;
-  const IndexOpenRequest fileRequest{request.indexPath, true,           request.temporary, request.readOnlyRequest,
-                                     request.shareMode, request.languageId, request.tableKey};
+  const IndexOpenRequest fileRequest{
+      request.indexPath, true, request.temporary, request.readOnlyRequest, request.shareMode, request.languageId,
+      request.tableKey};
   if (Result r = OpenIndexFile(fileRequest, &f, &alreadyOpen, &isMdx, &tagCount)) return r;
 
   uint8_t table[mdx::kTagTableSize] = {};

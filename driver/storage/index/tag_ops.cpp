@@ -2,8 +2,8 @@
 // of the tag header and the file.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "frame/not_offered.h"
 #include "frame/object_registry.h"
 #include "storage/index/btree_frame.h"
@@ -209,7 +209,8 @@ Result LoadRoot(IndexTag* t, TagPath* path) {
   return ErrInconsistent;
 }
 
-Result GetKeyLayout(IndexTag* t, uint16_t* keyLength, uint16_t* entrySize, uint16_t* keyOffset, uint16_t* recordOffset) {
+Result GetKeyLayout(IndexTag* t, uint16_t* keyLength, uint16_t* entrySize, uint16_t* keyOffset,
+                    uint16_t* recordOffset) {
   if (keyLength) *keyLength = t->layout.keyLength;
   if (entrySize) *entrySize = t->layout.entrySize;
   if (keyOffset) *keyOffset = t->layout.keyOffset;

@@ -18,8 +18,8 @@
 namespace orval {
 
 struct TagInfo {
-  std::string indexPath;      // the file, as the tag's description names it (empty when too long for it)
-  std::string name;           // the MDX tag's name; empty for an NDX file
+  std::string indexPath;  // the file, as the tag's description names it (empty when too long for it)
+  std::string name;       // the MDX tag's name; empty for an NDX file
   std::string keyExpression;
   std::string forExpression;  // empty without a FOR condition
   char typeLetter = 'C';      // the tag header's key type: C, N, F or D
@@ -27,8 +27,8 @@ struct TagInfo {
   uint16_t keyLength = 0;
   bool unique = false;
   bool descending = false;
-  bool production = false;    // a tag of the table's production index
-  bool fieldKey = false;      // the key is one field of the table
+  bool production = false;  // a tag of the table's production index
+  bool fieldKey = false;    // the key is one field of the table
   uint16_t blockSize = 0;
 };
 
@@ -36,10 +36,10 @@ struct IndexKey {
   enum class Kind { Text, Number, Date };
   Kind kind = Kind::Text;
   uint32_t record = 0;
-  std::string text;       // Text: the key in UTF-8, trailing blanks dropped; Number: the value as decimal text
-  double number = 0;      // Number
-  orval::Date date;       // Date
-  bool blankDate = false; // Date: the key of a blank date
+  std::string text;            // Text: the key in UTF-8, trailing blanks dropped; Number: the value as decimal text
+  double number = 0;           // Number
+  orval::Date date;            // Date
+  bool blankDate = false;      // Date: the key of a blank date
   std::vector<uint8_t> bytes;  // the key as the index holds it
 };
 
@@ -51,8 +51,8 @@ struct TagCheck {
 };
 
 struct IndexCheck {
-  std::vector<TagCheck> tags;       // one a tag, in the order of tags()
-  uint32_t fileFaults = 0;          // findings about the file itself
+  std::vector<TagCheck> tags;         // one a tag, in the order of tags()
+  uint32_t fileFaults = 0;            // findings about the file itself
   std::vector<std::string> findings;  // the first faults found, one line each
   uint32_t faults() const {
     uint32_t n = fileFaults;
