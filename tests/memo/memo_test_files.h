@@ -29,4 +29,18 @@ Bytes FptFile(uint16_t blockSize, const std::vector<std::string>& values, std::v
 // The first failure is returned.
 Result ReadValue(MemoFile* m, const std::string& reference, std::string* value, uint16_t piece = 1000);
 
+// Writes value as the engine's BLOB service does: StartValue with the old reference, then pieces
+// of at most `piece` data bytes, the first with the memo file's header room in front. *reference
+// receives the new reference; the first failure is returned.
+Result WriteValue(MemoFile* m, const std::string& value, const std::string& oldReference, std::string* reference,
+                  uint32_t piece = 32768);
+
+// The free runs of a level-4 file as (first block, blocks), read from its bytes by following
+// the chain from the header; the last entry is (block where the chain ends, 0). Stops at the
+// first node that is not inside the file.
+std::vector<std::pair<uint32_t, uint32_t>> FreeRuns(const Bytes& file, uint16_t blockSize);
+
+// Bytes with every value 0..255, so that NUL and 0x1A are among them.
+std::string AllBytes(size_t length, uint32_t seed = 1);
+
 }  // namespace memotest

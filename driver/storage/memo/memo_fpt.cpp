@@ -1,5 +1,5 @@
-// The FPT memo form: opening it, reading its values, and writing its header back at flush and
-// close. All numbers in the file are big-endian.
+// The FPT memo form: opening it, reading its values, writing its header back at flush and
+// close, and its operation table. All numbers in the file are big-endian.
 #include "engine/binding.h"
 #include "frame/byte_order.h"
 #include "storage/memo/memo_internal.h"
@@ -8,8 +8,8 @@ namespace {
 
 using memo::Report;
 
+using memo::kValueHeaderSize;
 constexpr uint32_t kHeaderSize = 8;
-constexpr uint32_t kValueHeaderSize = 8;
 
 uint16_t LoadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
@@ -98,8 +98,18 @@ Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSi
 
 // The form has no rename: it is never the target of a rebuild.
 const MemoFileOps kFptOps = {
-    NotBuilt, NotBuilt, ReadValueData, GetValueLength, FreeValue, Close,
-    NotBuilt, NotBuilt, Flush,         Info,           NotBuilt,  NotBuilt,
+    .StartValue = memo::FptStartValue,
+    .WriteValueData = memo::FptWriteValueData,
+    .ReadValueData = ReadValueData,
+    .GetValueLength = GetValueLength,
+    .FreeValue = FreeValue,
+    .CloseMemo = Close,
+    .ZapMemo = memo::FptZap,
+    .TruncateValue = memo::FptTruncateValue,
+    .FlushMemo = Flush,
+    .GetMemoInfo = Info,
+    .CopyMemoFrom = memo::FptCopyFrom,
+    .RenameMemo = NotBuilt,
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Opening, flushing, renaming and closing the two DBT memo forms.
+// Opening, flushing, renaming and closing the two DBT memo forms, and their operation tables.
 #include <cstring>
 
 #include "engine/binding.h"
@@ -12,8 +12,8 @@ using memo::OpenFile;
 using memo::ReadAt;
 using memo::Report;
 
-constexpr uint32_t kDbt3BlockSize = 512;
-constexpr size_t kDbt4HeaderSize = 24;
+using memo::kDbt3BlockSize;
+using memo::kDbt4HeaderSize;
 constexpr size_t kDbt4BlockSizeAt = 20;
 constexpr size_t kDbt4CipherAt = 22;
 
@@ -81,16 +81,33 @@ Result Dbt3Info(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* block
 Result Dbt3FreeValue(MemoFile*, const uint8_t*) { return 0; }
 
 const MemoFileOps kDbt3Ops = {
-    NotBuilt,  NotBuilt, memo::Dbt3ReadValueData, memo::Dbt3GetValueLength, Dbt3FreeValue, Dbt3Close,
-    NotBuilt,  NotBuilt, Dbt3Flush,               Dbt3Info,                 NotBuilt,      Rename<Dbt3Memo>,
+    .StartValue = memo::Dbt3StartValue,
+    .WriteValueData = memo::Dbt3WriteValueData,
+    .ReadValueData = memo::Dbt3ReadValueData,
+    .GetValueLength = memo::Dbt3GetValueLength,
+    .FreeValue = Dbt3FreeValue,
+    .CloseMemo = Dbt3Close,
+    .ZapMemo = memo::Dbt3Zap,
+    .TruncateValue = memo::Dbt3TruncateValue,
+    .FlushMemo = Dbt3Flush,
+    .GetMemoInfo = Dbt3Info,
+    .CopyMemoFrom = memo::Dbt3CopyFrom,
+    .RenameMemo = Rename<Dbt3Memo>,
 };
 
 // Level 4.
 
-Result Dbt4Flush(MemoFile*) { return 0; }
+Result Dbt4Flush(MemoFile* m) {
+  auto* d = reinterpret_cast<Dbt4Memo*>(m);
+  if (Result r = d->opsTable.SaveFreeList(d)) return Report(d->path, r);
+  return 0;
+}
 
+// A failed write of the free list is not reported at close.
 Result Dbt4Close(MemoFile* m) {
   auto* d = reinterpret_cast<Dbt4Memo*>(m);
+  d->opsTable.SaveFreeList(d);
+  d->opsTable.DropFreeList(d);
   EngineFileClose(d->fileHandle);
   EngineFree(d->stagingBlock);
   EngineFree(d);
@@ -105,10 +122,20 @@ Result Dbt4Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blo
   return 0;
 }
 
-// Slot 2 is set at open: the plain read, or for an enciphered file none yet.
+// Slots 1 and 2 are set at open: the plain reads and writes, or for an enciphered file none.
 const MemoFileOps kDbt4Ops = {
-    NotBuilt, NotBuilt, NotBuilt,  memo::Dbt4GetValueLength, NotBuilt, Dbt4Close,
-    NotBuilt, NotBuilt, Dbt4Flush, Dbt4Info,                 NotBuilt, Rename<Dbt4Memo>,
+    .StartValue = memo::Dbt4StartValue,
+    .WriteValueData = NotBuilt,
+    .ReadValueData = NotBuilt,
+    .GetValueLength = memo::Dbt4GetValueLength,
+    .FreeValue = memo::Dbt4FreeValue,
+    .CloseMemo = Dbt4Close,
+    .ZapMemo = memo::Dbt4Zap,
+    .TruncateValue = memo::Dbt4TruncateValue,
+    .FlushMemo = Dbt4Flush,
+    .GetMemoInfo = Dbt4Info,
+    .CopyMemoFrom = memo::Dbt4CopyFrom,
+    .RenameMemo = Rename<Dbt4Memo>,
 };
 
 }  // namespace
@@ -143,12 +170,14 @@ Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
 
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
                     MemoFile** out) {
-  (void)shared;
   *out = nullptr;
   auto* d = static_cast<Dbt4Memo*>(EngineAllocZeroed(1, sizeof(Dbt4Memo)));
   if (!d) return Report(path, ErrNoMemory);
-  d->opsTable = kDbt4Ops;
-  d->ops = &d->opsTable;
+  d->opsTable.common = kDbt4Ops;
+  d->ops = &d->opsTable.common;
+  d->shared = shared ? 1 : 0;
+  if (d->shared) memo::UseDiskFreeList(&d->opsTable);
+  else memo::UseMemoryFreeList(&d->opsTable);
   if (!CopyPath(d->path, path)) {
     EngineFree(d);
     return Report(path, ErrInvalidFileName);
@@ -167,13 +196,18 @@ Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
     // 4-byte words.
     if (d->blockSize < 8 || (d->enciphered && (d->blockSize < 16 || d->blockSize % 4 != 0))) r = ErrMemoVersion;
   }
-  if (r == 0 && !d->enciphered) d->opsTable.ReadValueData = memo::Dbt4ReadValueData;
+  if (r == 0 && !d->enciphered) {
+    d->opsTable.common.ReadValueData = memo::Dbt4ReadValueData;
+    d->opsTable.common.WriteValueData = memo::Dbt4WriteValueData;
+  }
   if (r == 0 && d->enciphered) {
     d->stagingBlock = static_cast<uint8_t*>(EngineAllocZeroed(1, d->blockSize));
     if (!d->stagingBlock) r = ErrNoMemory;
     if (tableKey) std::memcpy(d->tableKey, tableKey, sizeof d->tableKey);
   }
+  if (r == 0) r = d->opsTable.LoadFreeList(d);
   if (r) {
+    d->opsTable.DropFreeList(d);
     EngineFileClose(d->fileHandle);
     EngineFree(d->stagingBlock);
     EngineFree(d);
