@@ -4,6 +4,7 @@
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
 #include "cursor/navigation.h"
+#include "cursor/record_modify.h"
 #include "engine/binding.h"
 
 namespace {
@@ -70,8 +71,8 @@ const CursorOps kCursorOpsTemplate = {
     .OpenBlob = CursorOpenBlob,
     .GetBlobSize = CursorGetBlobSize,
     .GetBlob = CursorGetBlob,
-    .PutBlob = NotBuilt,
-    .TruncateBlob = NotBuilt,
+    .PutBlob = CursorPutBlob,
+    .TruncateBlob = CursorTruncateBlob,
     .FreeBlob = CursorFreeBlob,
     .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
@@ -122,7 +123,7 @@ const CursorOps kCursorOpsTemplate = {
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
-    .ModifyRecord = NotBuilt,
+    .ModifyRecord = CursorModifyRecord,
     .DeleteRecord = NotBuilt,
     .GetChangeCounter = GetChangeCounter,
     .ListLocks = NotBuilt,

@@ -29,10 +29,14 @@ constexpr uint16_t kShareExclusive = 1;
 // slot and carries the token, never the object's address.
 struct BlobSlot {
   void* blob;             // the engine's open-BLOB object
-  uint8_t reference[10];  // the memo field as it stood when the BLOB was opened
+  uint8_t reference[10];  // the memo field as the table stored it when the BLOB was opened or last written
   uint16_t inUse;
   uint16_t openMode;
   uint32_t token;
+  // During one record write: the reference the table is to store, and whether the BLOB wrote
+  // a new value for it.
+  uint8_t committed[10];
+  uint16_t committedChanged;
 };
 
 struct TableCursor {

@@ -15,6 +15,7 @@
 
 #include "engine/engine_services.h"
 #include "frame/result_codes.h"
+#include "storage/memo/memo_reference.h"
 
 struct MemoFile;
 
@@ -54,15 +55,6 @@ struct MemoFile {
 constexpr uint16_t kMemoKindLevel3 = 3;
 constexpr uint16_t kMemoKindLevel4 = 4;
 constexpr uint16_t kMemoKindFpt = 205;
-
-// A record's memo field: the value's first block as decimal digits, right-aligned after blanks.
-constexpr size_t kMemoReferenceSize = 10;
-
-// Reads the block number of a reference (null or blank: 0): leading blanks skipped, digits up to
-// the first other byte. False when the number does not fit 32 bits, which no file can hold.
-bool ParseMemoReference(const uint8_t* reference, uint32_t* block);
-// Writes block as a reference: right-aligned digits after blanks, 10 blanks for block 0.
-void StoreMemoReference(uint8_t* reference, uint32_t block);
 
 // The value being written between StartValue and its last piece.
 struct PendingValue {

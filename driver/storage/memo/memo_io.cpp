@@ -114,22 +114,3 @@ Result CheckTruncation(uint32_t oldLength, uint32_t newLength, uint32_t storedLe
 }
 
 }  // namespace memo
-
-void StoreMemoReference(uint8_t* reference, uint32_t block) {
-  std::memset(reference, ' ', kMemoReferenceSize);
-  for (size_t i = kMemoReferenceSize; block != 0; block /= 10) reference[--i] = static_cast<uint8_t>('0' + block % 10);
-}
-
-bool ParseMemoReference(const uint8_t* reference, uint32_t* block) {
-  *block = 0;
-  if (!reference) return true;
-  size_t i = 0;
-  while (i < kMemoReferenceSize && reference[i] == ' ') ++i;
-  uint64_t n = 0;
-  for (; i < kMemoReferenceSize && reference[i] >= '0' && reference[i] <= '9'; ++i) {
-    n = n * 10 + (reference[i] - '0');
-    if (n > UINT32_MAX) return false;
-  }
-  *block = static_cast<uint32_t>(n);
-  return true;
-}
