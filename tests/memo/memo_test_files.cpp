@@ -20,6 +20,16 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+Result OpenMemo(Form form, const std::string& path, uint16_t readOnly, uint16_t shared, MemoFile** m) {
+  const uint16_t shareMode = shared ? 0 : 1;
+  switch (form) {
+    case Form::Dbt3: return OpenDbt3Memo(path.c_str(), readOnly, shareMode, shared, m);
+    case Form::Dbt4: return OpenDbt4Memo(path.c_str(), readOnly, shareMode, shared, nullptr, m);
+    case Form::Fpt: return OpenFptMemo(path.c_str(), readOnly, shareMode, shared, m);
+  }
+  return ErrInvalidParameter;
+}
+
 std::string Reference(uint32_t block) {
   char text[11];
   std::snprintf(text, sizeof text, "%10u", block);

@@ -11,6 +11,12 @@ namespace memotest {
 
 using Bytes = std::vector<uint8_t>;
 
+enum class Form { Dbt3, Dbt4, Fpt };
+
+// Opens a memo file of the form; shared 1 opens it shared, as the memo file of a table other
+// programs may use, else exclusively.
+Result OpenMemo(Form form, const std::string& path, uint16_t readOnly, uint16_t shared, MemoFile** m);
+
 void WriteFile(const std::string& path, const Bytes& bytes);
 Bytes ReadFile(const std::string& path);
 

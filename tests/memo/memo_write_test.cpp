@@ -11,8 +11,6 @@
 namespace memotest {
 namespace {
 
-enum class Form { Dbt3, Dbt4, Fpt };
-
 struct FormCase {
   const char* name;
   Form form;
@@ -30,16 +28,6 @@ void MakeEmpty(const FormCase& c, const std::string& path) {
     case Form::Dbt4: ASSERT_EQ(CreateDbt4File(path.c_str(), "T", c.blockSize, 0), 0); break;
     case Form::Fpt: WriteFile(path, FptFile(c.blockSize, {}, &blocks)); break;
   }
-}
-
-Result Open(Form form, const std::string& path, uint16_t readOnly, uint16_t shared, MemoFile** m) {
-  const uint16_t shareMode = shared ? 0 : 1;
-  switch (form) {
-    case Form::Dbt3: return OpenDbt3Memo(path.c_str(), readOnly, shareMode, shared, m);
-    case Form::Dbt4: return OpenDbt4Memo(path.c_str(), readOnly, shareMode, shared, nullptr, m);
-    case Form::Fpt: return OpenFptMemo(path.c_str(), readOnly, shareMode, shared, m);
-  }
-  return ErrInvalidParameter;
 }
 
 struct Closer {
@@ -77,7 +65,7 @@ TEST_P(MemoRoundTrip, ValuesReadBackByteForByte) {
   const size_t lengths[] = {511, 512, 513, 65536, 0, 1, c.blockSize - header, 2u * c.blockSize - header, 70000};
   std::vector<std::string> values, refs;
   Closer m;
-  ASSERT_EQ(Open(c.form, path, 0, c.shared, &m.m), 0);
+  ASSERT_EQ(OpenMemo(c.form, path, 0, c.shared, &m.m), 0);
   for (size_t i = 0; i < std::size(lengths); ++i) {
     values.push_back(ValueFor(c.form, lengths[i], static_cast<uint32_t>(i)));
     std::string ref;
@@ -101,7 +89,7 @@ TEST_P(MemoRoundTrip, ValuesReadBackByteForByte) {
   if (c.form == Form::Dbt4) {
     EXPECT_EQ(FreeRuns(file, c.blockSize), (std::vector<std::pair<uint32_t, uint32_t>>{{file.size() / c.blockSize, 0}}));
   }
-  ASSERT_EQ(Open(c.form, path, 1, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(c.form, path, 1, 0, &m.m), 0);
   for (size_t i = 0; i < values.size(); ++i) {
     if (values[i].empty()) continue;
     std::string back;
@@ -130,7 +118,7 @@ TEST(MemoLevel3, ValuesTakeWholeBlocksAfterTheirTerminator) {
     ASSERT_EQ(CreateDbt3File(path.c_str()), 0);
     EXPECT_EQ(ReadFile(path).size(), 512u);
     Closer m;
-    ASSERT_EQ(Open(Form::Dbt3, path, 0, shared, &m.m), 0);
+    ASSERT_EQ(OpenMemo(Form::Dbt3, path, 0, shared, &m.m), 0);
     std::string a, b;
     ASSERT_EQ(WriteValue(m.m, std::string(510, 'a'), "", &a), 0);
     ASSERT_EQ(WriteValue(m.m, std::string(511, 'b'), "", &b), 0);
@@ -163,7 +151,7 @@ TEST(MemoLevel3, ValueHoldingTheTerminatorIsRefused) {
   const std::string path = dir.File("T.DBT");
   ASSERT_EQ(CreateDbt3File(path.c_str()), 0);
   Closer m;
-  ASSERT_EQ(Open(Form::Dbt3, path, 0, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Dbt3, path, 0, 0, &m.m), 0);
   std::string kept, ref;
   ASSERT_EQ(WriteValue(m.m, "kept", "", &kept), 0);
   EXPECT_EQ(WriteValue(m.m, std::string("ab\x1A" "cd", 5), "", &ref), ErrIncompatibleForm);
@@ -185,7 +173,7 @@ TEST(MemoLevel3, NextFreeBelowTheEndIsNotUsed) {
   WriteFile(dir.File("T.DBT"), file);
   for (uint16_t shared : {0, 1}) {
     Closer m;
-    ASSERT_EQ(Open(Form::Dbt3, dir.File("T.DBT"), 0, shared, &m.m), 0);
+    ASSERT_EQ(OpenMemo(Form::Dbt3, dir.File("T.DBT"), 0, shared, &m.m), 0);
     std::string ref, back;
     ASSERT_EQ(WriteValue(m.m, "three", "", &ref), 0);
     EXPECT_EQ(ref, Reference(shared ? 4 : 3));
@@ -210,7 +198,7 @@ TEST(MemoLevel4, NewFileAndValuesAtTheEnd) {
   EXPECT_EQ(LoadLe16(file.data() + 20), 512);
   EXPECT_EQ(file[22], 0);
   Closer m;
-  ASSERT_EQ(Open(Form::Dbt4, path, 0, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Dbt4, path, 0, 0, &m.m), 0);
   uint16_t kind = 0, headerSize = 0, blockSize = 0;
   ASSERT_EQ(m.m->ops->GetMemoInfo(m.m, &kind, &headerSize, &blockSize), 0);
   EXPECT_EQ(kind, kMemoKindLevel4);
@@ -261,7 +249,7 @@ TEST(MemoFpt, ValueUpdatedInPlaceAndAsALongerValue) {
     std::vector<uint32_t> blocks;
     WriteFile(path, FptFile(64, {}, &blocks));
     Closer m;
-    ASSERT_EQ(Open(Form::Fpt, path, 0, shared, &m.m), 0);
+    ASSERT_EQ(OpenMemo(Form::Fpt, path, 0, shared, &m.m), 0);
     std::string first, kept, shorter, fits, longer, back;
     ASSERT_EQ(WriteValue(m.m, std::string(100, 'a'), "", &first), 0);  // 108 bytes: 2 blocks
     EXPECT_EQ(first, Reference(8));
@@ -297,7 +285,7 @@ TEST(MemoFpt, NextFreeBelowTheEndIsNotUsed) {
   StoreBe32(file.data(), blocks[0]);
   WriteFile(dir.File("T.FPT"), file);
   Closer m;
-  ASSERT_EQ(Open(Form::Fpt, dir.File("T.FPT"), 0, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Fpt, dir.File("T.FPT"), 0, 0, &m.m), 0);
   std::string ref, back;
   ASSERT_EQ(WriteValue(m.m, "cc", "", &ref), 0);
   EXPECT_EQ(ref, Reference(blocks[1] + 1));
@@ -312,7 +300,7 @@ TEST(MemoFpt, ZapKeepsTheHeader) {
   std::vector<uint32_t> blocks;
   WriteFile(dir.File("T.FPT"), FptFile(64, {"aaaa", "bbbb"}, &blocks));
   Closer m;
-  ASSERT_EQ(Open(Form::Fpt, dir.File("T.FPT"), 0, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Fpt, dir.File("T.FPT"), 0, 0, &m.m), 0);
   ASSERT_EQ(m.m->ops->ZapMemo(m.m), 0);
   Bytes file = ReadFile(dir.File("T.FPT"));
   ASSERT_EQ(file.size(), 512u);
@@ -328,7 +316,7 @@ TEST(MemoZap, DbtFilesBecomeEmpty) {
     const std::string path = dir.File("T.DBT");
     MakeEmpty(FormCase{"", form, 512, 0}, path);
     Closer m;
-    ASSERT_EQ(Open(form, path, 0, 0, &m.m), 0);
+    ASSERT_EQ(OpenMemo(form, path, 0, 0, &m.m), 0);
     std::string ref;
     ASSERT_EQ(WriteValue(m.m, std::string(2000, 'x'), "", &ref), 0);
     ASSERT_EQ(m.m->ops->ZapMemo(m.m), 0);
@@ -349,7 +337,7 @@ TEST(MemoTruncate, ShortensInPlace) {
     const std::string path = dir.File("T.MEM");
     MakeEmpty(c, path);
     Closer m;
-    ASSERT_EQ(Open(c.form, path, 0, 0, &m.m), 0);
+    ASSERT_EQ(OpenMemo(c.form, path, 0, 0, &m.m), 0);
     std::string ref, back;
     const std::string value = ValueFor(c.form, 1500, 3);
     ASSERT_EQ(WriteValue(m.m, value, "", &ref), 0);
@@ -411,8 +399,8 @@ TEST(MemoCopy, TakesOverTheSourceFile) {
     MakeEmpty(c, dir.File("S.MEM"));
     MakeEmpty(c, dir.File("D.MEM"));
     Closer source, target;
-    ASSERT_EQ(Open(c.form, dir.File("S.MEM"), 0, 0, &source.m), 0);
-    ASSERT_EQ(Open(c.form, dir.File("D.MEM"), 0, 0, &target.m), 0);
+    ASSERT_EQ(OpenMemo(c.form, dir.File("S.MEM"), 0, 0, &source.m), 0);
+    ASSERT_EQ(OpenMemo(c.form, dir.File("D.MEM"), 0, 0, &target.m), 0);
     std::string a, b, back;
     ASSERT_EQ(WriteValue(source.m, "copied value", "", &a), 0);
     ASSERT_EQ(source.m->ops->FlushMemo(source.m), 0);
@@ -433,8 +421,8 @@ TEST(MemoCopy, TakesOverTheSourceFile) {
   MakeEmpty({"", Form::Dbt3, 512, 0}, dir.File("S.DBT"));
   MakeEmpty({"", Form::Dbt4, 512, 0}, dir.File("D.DBT"));
   Closer source, target;
-  ASSERT_EQ(Open(Form::Dbt3, dir.File("S.DBT"), 0, 0, &source.m), 0);
-  ASSERT_EQ(Open(Form::Dbt4, dir.File("D.DBT"), 0, 0, &target.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Dbt3, dir.File("S.DBT"), 0, 0, &source.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Dbt4, dir.File("D.DBT"), 0, 0, &target.m), 0);
   EXPECT_EQ(target.m->ops->CopyMemoFrom(target.m, source.m), ErrIncompatibleForm);
 }
 
@@ -445,11 +433,11 @@ TEST(MemoWrite, MisusesAreRefused) {
   const std::string path = dir.File("T.DBT");
   ASSERT_EQ(CreateDbt4File(path.c_str(), "T", 512, 0), 0);
   Closer m;
-  ASSERT_EQ(Open(Form::Dbt4, path, 1, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Dbt4, path, 1, 0, &m.m), 0);
   std::string ref;
   EXPECT_EQ(WriteValue(m.m, "x", "", &ref), ErrWriteFailed);
   m.Close();
-  ASSERT_EQ(Open(Form::Dbt4, path, 0, 0, &m.m), 0);
+  ASSERT_EQ(OpenMemo(Form::Dbt4, path, 0, 0, &m.m), 0);
   uint8_t buffer[64] = {};
   uint8_t out[10];
   EXPECT_EQ(m.m->ops->WriteValueData(m.m, buffer, 4, 1), ErrInvalidState);

@@ -1,7 +1,6 @@
 // Writing the level-3 DBT form. Values are only ever appended: the next free block only grows,
 // and a value written again goes to new blocks at the end. A value ends at its first 0x1A, so
 // data holding that byte is refused rather than cut when read back.
-#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -23,9 +22,7 @@ Result WriteHeader(const Dbt3Memo* d, uint32_t nextFree) {
   return WriteAt(d->fileHandle, 0, bytes, sizeof bytes);
 }
 
-// The first block of a value of n blocks and the next free block after it. A header that names
-// a block inside the file (or the header itself) is not trusted: new values never go below the
-// file's end.
+// The first block of a value of n blocks, and the next free block after it.
 Result Allocate(Dbt3Memo* d, uint32_t n, uint32_t* first) {
   MemoLock lock(d->fileHandle, d->shared);
   if (Result r = lock.result()) return r;
@@ -35,17 +32,10 @@ Result Allocate(Dbt3Memo* d, uint32_t n, uint32_t* first) {
     if (Result r = ReadAt(d->fileHandle, 0, bytes, sizeof bytes)) return r;
     next = LoadLe32(bytes);
   }
-  uint32_t end = 0;
-  if (Result r = FileBlocks(d->fileHandle, kDbt3BlockSize, &end)) return r;
-  const uint64_t at = std::max({next, end, uint32_t{1}});
-  if ((at + n) * kDbt3BlockSize > kMaxFileLength) return ErrWriteFailed;
-  const auto after = static_cast<uint32_t>(at + n);
-  if (d->shared) {
-    if (Result r = WriteHeader(d, after)) return r;
-  } else {
-    d->nextFree = after;
-  }
-  *first = static_cast<uint32_t>(at);
+  uint32_t after = 0;
+  if (Result r = AppendBlocks(d->fileHandle, kDbt3BlockSize, next, 1, n, first, &after)) return r;
+  if (d->shared) return WriteHeader(d, after);
+  d->nextFree = after;
   return 0;
 }
 
@@ -53,11 +43,7 @@ Result Allocate(Dbt3Memo* d, uint32_t n, uint32_t* first) {
 
 Result Dbt3StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* reference) {
   Dbt3Memo* d = Of(m);
-  d->pending.active = 0;
-  if (length == 0) {
-    StoreMemoReference(reference, 0);
-    return 0;
-  }
+  if (NoValue(&d->pending, length, reference)) return 0;
   if (d->readOnly) return Report(d->path, ErrWriteFailed);
   const uint64_t n = (uint64_t{length} + kTerminatorSize + kDbt3BlockSize - 1) / kDbt3BlockSize;
   if (n * kDbt3BlockSize > kMaxFileLength) return Report(d->path, ErrWriteFailed);

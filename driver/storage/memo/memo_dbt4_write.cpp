@@ -35,11 +35,7 @@ Result CheckWritable(const Dbt4Memo* d) {
 
 Result Dbt4StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* reference) {
   Dbt4Memo* d = Of(m);
-  d->pending.active = 0;
-  if (length == 0) {
-    StoreMemoReference(reference, 0);
-    return 0;
-  }
+  if (NoValue(&d->pending, length, reference)) return 0;
   if (Result r = CheckWritable(d)) return Report(d->path, r);
   const uint64_t stored = uint64_t{length} + kValueHeaderSize;
   if (stored > kMaxFileLength) return Report(d->path, ErrWriteFailed);

@@ -1,7 +1,6 @@
 // Writing values into another program's FPT file. There is no free list: a value written again
 // keeps its blocks when it still fits in them, else it goes to the next free block and the old
 // blocks are abandoned. All numbers in the file are big-endian.
-#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -60,21 +59,15 @@ Result Place(FptMemo* d, uint64_t n, const uint8_t* oldReference, uint32_t* firs
   uint32_t next = d->nextFree;
   if (d->shared)
     if (Result r = ReadNextFree(d, &next)) return r;
-  uint32_t end = 0;
-  if (Result r = FileBlocks(d->fileHandle, d->blockSize, &end)) return r;
-  const uint64_t at = std::max({next, end, FirstValueBlock(d)});
+  uint32_t at = 0, after = 0;
+  if (Result r = AppendBlocks(d->fileHandle, d->blockSize, next, FirstValueBlock(d), n, &at, &after)) return r;
   if (oldBlock && n <= oldBlocks && oldBlock + oldBlocks <= at) {
     *first = oldBlock;
     return 0;
   }
-  if ((at + n) * d->blockSize > kMaxFileLength) return ErrWriteFailed;
-  const auto after = static_cast<uint32_t>(at + n);
-  if (d->shared) {
-    if (Result r = WriteHeader(d, after)) return r;
-  } else {
-    d->nextFree = after;
-  }
-  *first = static_cast<uint32_t>(at);
+  *first = at;
+  if (d->shared) return WriteHeader(d, after);
+  d->nextFree = after;
   return 0;
 }
 
@@ -87,11 +80,7 @@ void StoreValueHeader(uint8_t* header, uint32_t length) {
 
 Result FptStartValue(MemoFile* m, uint32_t length, const uint8_t* oldReference, uint8_t* reference) {
   FptMemo* d = Of(m);
-  d->pending.active = 0;
-  if (length == 0) {
-    StoreMemoReference(reference, 0);
-    return 0;
-  }
+  if (NoValue(&d->pending, length, reference)) return 0;
   if (d->readOnly) return Report(d->path, ErrWriteFailed);
   const uint64_t n = BlocksFor(uint64_t{length} + kValueHeaderSize, d->blockSize);
   uint32_t first = 0;

@@ -65,6 +65,15 @@ class MemoLock {
   Result result_;
 };
 
+// An empty value has no blocks: its reference is 10 blanks and nothing is pending. True then.
+bool NoValue(PendingValue* v, uint32_t length, uint8_t* reference);
+
+// Blocks appended at the end of the file: n of them from *first on, the next free block after
+// them *after. The header's next free block (next) is not trusted below the file's end, nor
+// below lowest (where the header ends); ErrWriteFailed past the file offsets' 32 bits.
+Result AppendBlocks(uint16_t handle, uint32_t blockSize, uint32_t next, uint32_t lowest, uint64_t n, uint32_t* first,
+                    uint32_t* after);
+
 // Begins a pending value at block × blockSize for length data bytes.
 void BeginValue(PendingValue* v, uint32_t block, uint32_t blockSize, uint32_t length);
 

@@ -1,4 +1,5 @@
 // File access, failure reporting and the piece writer shared by the memo forms.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -68,6 +69,24 @@ Result LocateValue(uint16_t handle, uint32_t block, uint32_t blockSize, uint64_t
   if (EngineFileGetSize(handle, length) != 0) return ErrReadFailed;
   *start = static_cast<uint64_t>(block) * blockSize;
   if (block == 0 || *start >= *length) return ErrMemoCorrupt;
+  return 0;
+}
+
+bool NoValue(PendingValue* v, uint32_t length, uint8_t* reference) {
+  v->active = 0;
+  if (length) return false;
+  StoreMemoReference(reference, 0);
+  return true;
+}
+
+Result AppendBlocks(uint16_t handle, uint32_t blockSize, uint32_t next, uint32_t lowest, uint64_t n, uint32_t* first,
+                    uint32_t* after) {
+  uint32_t end = 0;
+  if (Result r = FileBlocks(handle, blockSize, &end)) return r;
+  const uint64_t at = std::max({next, end, lowest});
+  if ((at + n) * blockSize > kMaxFileLength) return ErrWriteFailed;
+  *first = static_cast<uint32_t>(at);
+  *after = static_cast<uint32_t>(at + n);
   return 0;
 }
 
