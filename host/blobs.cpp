@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "engine/engine_blob.h"
+#include "abi/engine_blob.h"
+#include "abi/memo_ops.h"
 #include "services.h"
-#include "storage/memo/memo_file.h"
 
 namespace host {
 namespace {
@@ -212,7 +212,14 @@ Result Close(EngineBlob* object) {
   return 0;
 }
 
-const EngineBlobOps kBlobOps = {GetSize, Read, Truncate, Write, Commit, Close};
+const EngineBlobOps kBlobOps = {
+    .BlobGetSize = GetSize,
+    .BlobRead = Read,
+    .BlobTruncate = Truncate,
+    .BlobWrite = Write,
+    .BlobCommit = Commit,
+    .BlobClose = Close,
+};
 
 }  // namespace
 

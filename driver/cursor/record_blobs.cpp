@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "cursor/cursor_blob.h"
-#include "cursor/field_access.h"
-#include "engine/engine_blob.h"
+#include "fields/field_access.h"
+#include "abi/engine_blob.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 

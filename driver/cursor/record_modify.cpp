@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cursor/checked_read.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/record_blobs.h"
 #include "storage/dbf/dbf_file.h"

@@ -1,7 +1,7 @@
 // What a Cursor holds of the driver: the cursor adapter the driver opened, whose operations
 // every call goes through, and the Engine whose lock serialises the calls.
 #pragma once
-#include "adapter/cursor_adapter.h"
+#include "abi/cursor_adapter.h"
 #include "engine_driver.h"
 #include "orval/cursor.h"
 #include "orval/database.h"

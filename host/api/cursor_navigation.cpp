@@ -1,17 +1,16 @@
 // Moving a cursor and reading the record it lands on into its record buffer; bookmarks.
 #include <cstring>
 
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
 
 namespace orval {
 namespace {
 
-// The record properties a read fills: sequence number, physical record number, status, a
-// word, and the deleted flag.
-constexpr size_t kRecPropsSize = 14;
-constexpr size_t kRecPropsRecNo = 4;
-constexpr size_t kRecPropsDeleted = 12;
+constexpr size_t kRecPropsSize = sizeof(RecordProps);
+constexpr size_t kRecPropsRecNo = offsetof(RecordProps, recNo);
+constexpr size_t kRecPropsDeleted = offsetof(RecordProps, deleted);
 
 }  // namespace
 

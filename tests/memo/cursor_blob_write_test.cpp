@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "cursor/rights_block.h"
+#include "fields/rights_block.h"
 #include "cursor_fixture.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "memo_test_files.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
@@ -33,17 +33,17 @@ class BlobWriteTest : public cursortest::CursorTest {
   }
   // A level-3 table NAME C(10), NOTE M with an empty level-3 DBT, three blank records.
   void MakeLevel3() {
-    WriteTable("NOTES.DBF", {{"NAME", dbf::kTypeCharacter, 10, 0, 0}, {"NOTE", dbf::kTypeMemo, 10, 0, 0}}, 3, 0, 3);
+    WriteTable("NOTES.DBF", {{"NAME", PhysCharacter, 10, 0, 0}, {"NOTE", PhysMemo, 10, 0, 0}}, 3, 0, 3);
     ASSERT_EQ(CreateDbt3File(Path("NOTES.DBT").c_str()), 0);
   }
   // A level-5 table NAME C(10), NOTE M, PIC G, RAW B with an empty level-4 DBT of 512-byte
   // blocks, three blank records.
   void MakeLevel5() {
     WriteTable("DOCS.DBF",
-               {{"NAME", dbf::kTypeCharacter, 10, 0, 0},
-                {"NOTE", dbf::kTypeMemo, 10, 0, 0},
-                {"PIC", dbf::kTypeOle, 10, 0, 0},
-                {"RAW", dbf::kTypeBinary, 10, 0, 0}},
+               {{"NAME", PhysCharacter, 10, 0, 0},
+                {"NOTE", PhysMemo, 10, 0, 0},
+                {"PIC", PhysOle, 10, 0, 0},
+                {"RAW", PhysBinary, 10, 0, 0}},
                3, 0, 5);
     ASSERT_EQ(CreateDbt4File(Path("DOCS.DBT").c_str(), "DOCS", 512, 0), 0);
   }

@@ -2,7 +2,7 @@
 // whole value as a new one, and what a commit answers when nothing was edited.
 #include <gtest/gtest.h>
 
-#include "engine/engine_blob.h"
+#include "abi/engine_blob.h"
 #include "memo_test_files.h"
 #include "services.h"
 #include "test_env.h"

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "memo_test_files.h"
 #include "test_env.h"
 #include "write_failure.h"

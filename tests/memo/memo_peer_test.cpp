@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "cursor_fixture.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "memo_test_files.h"
 #include "run_orval.h"
 
@@ -38,15 +38,15 @@ class MemoPeerTest : public cursortest::CursorTest, public ::testing::WithParamI
   // The empty table and the length at which a value ends exactly on a block boundary.
   void MakeTable(uint32_t* boundary) {
     if (form() == "dbt3") {
-      WriteTable("PEER.DBF", {{"NAME", dbf::kTypeCharacter, 10, 0, 0}, {"NOTE", dbf::kTypeMemo, 10, 0, 0}}, kRecords, 0, 3);
+      WriteTable("PEER.DBF", {{"NAME", PhysCharacter, 10, 0, 0}, {"NOTE", PhysMemo, 10, 0, 0}}, kRecords, 0, 3);
       ASSERT_EQ(CreateDbt3File(Path("PEER.DBT").c_str()), 0);
       *boundary = 510;
     } else if (form() == "dbt4") {
       WriteTable("PEER.DBF",
-                 {{"NAME", dbf::kTypeCharacter, 10, 0, 0},
-                  {"NOTE", dbf::kTypeMemo, 10, 0, 0},
-                  {"PIC", dbf::kTypeOle, 10, 0, 0},
-                  {"RAW", dbf::kTypeBinary, 10, 0, 0}},
+                 {{"NAME", PhysCharacter, 10, 0, 0},
+                  {"NOTE", PhysMemo, 10, 0, 0},
+                  {"PIC", PhysOle, 10, 0, 0},
+                  {"RAW", PhysBinary, 10, 0, 0}},
                  kRecords, 0, 5);
       ASSERT_EQ(CreateDbt4File(Path("PEER.DBT").c_str(), "PEER", 512, 0), 0);
       *boundary = 504;
@@ -121,7 +121,7 @@ using PeerCheckTest = cursortest::CursorTest;
 
 // The check itself must see a difference: one byte changed in a value fails it.
 TEST_F(PeerCheckTest, FindsAChangedByte) {
-  WriteTable("PEER.DBF", {{"NAME", dbf::kTypeCharacter, 10, 0, 0}, {"NOTE", dbf::kTypeMemo, 10, 0, 0}}, 1, 0, 3);
+  WriteTable("PEER.DBF", {{"NAME", PhysCharacter, 10, 0, 0}, {"NOTE", PhysMemo, 10, 0, 0}}, 1, 0, 3);
   std::vector<uint32_t> blocks;
   memotest::WriteFile(Path("PEER.DBT"), memotest::Dbt3File({"written value"}, &blocks));
   PutRecord("PEER.DBF", 1, " first     " + memotest::Reference(blocks[0]));

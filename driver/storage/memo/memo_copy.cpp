@@ -2,7 +2,7 @@
 // another table, so that the block numbers in the copied records stay valid. The target object
 // then takes over the copied file's state, whatever its sharing.
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {

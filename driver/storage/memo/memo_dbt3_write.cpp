@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {
@@ -15,12 +15,6 @@ constexpr uint8_t kEndOfValue = 0x1A;
 constexpr uint32_t kTerminatorSize = 2;
 
 Dbt3Memo* Of(MemoFile* m) { return reinterpret_cast<Dbt3Memo*>(m); }
-
-Result WriteHeader(const Dbt3Memo* d, uint32_t nextFree) {
-  uint8_t bytes[4];
-  StoreLe32(bytes, nextFree);
-  return WriteAt(d->fileHandle, 0, bytes, sizeof bytes);
-}
 
 // The first block of a value of n blocks, and the next free block after it.
 Result Allocate(Dbt3Memo* d, uint32_t n, uint32_t* first) {
@@ -34,12 +28,18 @@ Result Allocate(Dbt3Memo* d, uint32_t n, uint32_t* first) {
   }
   uint32_t after = 0;
   if (Result r = AppendBlocks(d->fileHandle, kDbt3BlockSize, next, 1, n, first, &after)) return r;
-  if (d->shared) return WriteHeader(d, after);
+  if (d->shared) return WriteDbt3NextFree(d->fileHandle, after);
   d->nextFree = after;
   return 0;
 }
 
 }  // namespace
+
+Result WriteDbt3NextFree(uint16_t handle, uint32_t nextFree) {
+  uint8_t bytes[4];
+  StoreLe32(bytes, nextFree);
+  return WriteAt(handle, 0, bytes, sizeof bytes);
+}
 
 Result Dbt3StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* reference) {
   Dbt3Memo* d = Of(m);
@@ -92,7 +92,7 @@ Result Dbt3Zap(MemoFile* m) {
   Dbt3Memo* d = Of(m);
   d->pending.active = 0;
   uint32_t at = 0, done = 0;
-  if (d->readOnly || WriteHeader(d, 1) != 0 || EngineFileSeek(d->fileHandle, kDbt3BlockSize, 0, &at) != 0 ||
+  if (d->readOnly || WriteDbt3NextFree(d->fileHandle, 1) != 0 || EngineFileSeek(d->fileHandle, kDbt3BlockSize, 0, &at) != 0 ||
       EngineFileWriteCount(d->fileHandle, nullptr, 0, &done) != 0)
     return Report(d->path, ErrWriteFailed);
   if (!d->shared) d->nextFree = 1;

@@ -1,60 +1,15 @@
-// The memo file object a table owns: its first member points at its operation table, and every
-// operation takes the object first. The engine's BLOB service uses the same object. Four forms:
-// the level-3 DBT (values only appended), the level-4 DBT (a free list of block runs), the FPT
-// file another program wrote (read and updated, never created here) and the null memo that
-// stands in when a table is opened without its memo file. Every failure of an operation is
-// pushed to the engine's error stack with the memo file's path (the null memo's is empty).
-//
-// Writing a value: StartValue, then WriteValueData for consecutive pieces that bring exactly
-// the announced length, the last with isLast 1; no other operation on the same object may run
-// in between. The buffer of the first piece begins with headerSize bytes of room (GetMemoInfo)
-// into which the memo file writes its value header.
+// The memo file forms a table owns behind the operation table of abi/memo_ops.h: the level-3
+// DBT (values only appended), the level-4 DBT (a free list of block runs), the FPT file another
+// program wrote (read and updated, never created here) and the null memo that stands in when a
+// table is opened without its memo file (its failures are reported with an empty path). Opening
+// them, and creating new, empty DBT files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "frame/result_codes.h"
-#include "storage/memo/memo_reference.h"
-
-struct MemoFile;
-
-struct MemoFileOps {
-  // Reserves room for a value of length bytes and writes its reference into out; length 0
-  // writes 10 blanks and reserves nothing. Only the FPT form reads the old reference: it keeps
-  // the old blocks when the new value fits in them.
-  Result (*StartValue)(MemoFile*, uint32_t length, const uint8_t* oldReference, uint8_t* reference);     // 0
-  Result (*WriteValueData)(MemoFile*, uint8_t* buffer, uint32_t count, uint16_t isLast);                 // 1
-  // Reads up to count bytes from offset within the value; none at all is ErrMemoCorrupt.
-  Result (*ReadValueData)(MemoFile*, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
-                          uint16_t* bytesRead);                                                            // 2
-  Result (*GetValueLength)(MemoFile*, const uint8_t* reference, uint32_t* length);                        // 3
-  // Gives the value's blocks back (level 4 only; the others keep them until a pack).
-  Result (*FreeValue)(MemoFile*, const uint8_t* reference);                                               // 4
-  // Writes back cached state, closes the file and frees the object.
-  Result (*CloseMemo)(MemoFile*);                                                                          // 5
-  Result (*ZapMemo)(MemoFile*);                                                                            // 6
-  // Shortens a stored value in place (newLength at most oldLength); level 4 and FPT write the
-  // reference the record keeps into newReference (10 blanks when nothing is left).
-  Result (*TruncateValue)(MemoFile*, uint32_t oldLength, uint32_t newLength, const uint8_t* reference,
-                          uint8_t* newReference);                                                          // 7
-  Result (*FlushMemo)(MemoFile*);                                                                          // 8
-  // Null pointers skip an output.
-  Result (*GetMemoInfo)(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize);            // 9
-  // Replaces this file's content with a copy of the source's file (same form and kind).
-  Result (*CopyMemoFrom)(MemoFile*, MemoFile* source);                                                     // 10
-  Result (*RenameMemo)(MemoFile*, const char* newPath, uint16_t deleteTarget);                             // 11
-};
-static_assert(sizeof(MemoFileOps) == 12 * sizeof(void*));
-
-struct MemoFile {
-  const MemoFileOps* ops;
-};
-
-// Memo kinds as GetMemoInfo reports them.
-constexpr uint16_t kMemoKindLevel3 = 3;
-constexpr uint16_t kMemoKindLevel4 = 4;
-constexpr uint16_t kMemoKindFpt = 205;
+#include "abi/engine_services.h"
+#include "abi/memo_ops.h"
+#include "abi/open_modes.h"
 
 // The value being written between StartValue and its last piece.
 struct PendingValue {

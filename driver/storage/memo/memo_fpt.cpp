@@ -1,25 +1,23 @@
 // The FPT memo form: opening it, reading its values, writing its header back at flush and
 // close, and its operation table. All numbers in the file are big-endian.
+#include "abi/byte_order.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "frame/not_offered.h"
 #include "storage/memo/memo_internal.h"
 
 namespace {
 
 using memo::Report;
 
+using memo::kFptBlockSizeAt;
+using memo::kFptHeaderSize;
+using memo::kFptValueLengthAt;
+using memo::kFptValueTypeText;
 using memo::kValueHeaderSize;
-constexpr uint32_t kHeaderSize = 8;
+constexpr uint32_t kValueTypeOther = 2;  // the other type a value may have
 
-uint16_t LoadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-template <typename... A>
-Result NotBuilt(MemoFile*, A...) {
-  return ErrNotSupported;
-}
-
-// The value header: type 1 or 2, then the data length, which must fit in what the file holds
-// after the header.
+// The value header: one of the two types, then the data length, which must fit in what the
+// file holds after the header.
 Result ReadValueHeader(const FptMemo* d, const uint8_t* reference, uint64_t* dataStart, uint32_t* dataLength,
                        uint32_t* fileLength) {
   uint32_t block = 0;
@@ -30,8 +28,9 @@ Result ReadValueHeader(const FptMemo* d, const uint8_t* reference, uint64_t* dat
   uint8_t header[kValueHeaderSize];
   if (Result r = memo::ReadAt(d->fileHandle, static_cast<uint32_t>(start), header, sizeof header)) return r;
   const uint32_t type = LoadBe32(header);
-  const uint32_t length = LoadBe32(header + 4);
-  if ((type != 1 && type != 2) || length > *fileLength - (start + kValueHeaderSize)) return ErrMemoCorrupt;
+  const uint32_t length = LoadBe32(header + kFptValueLengthAt);
+  if ((type != kFptValueTypeText && type != kValueTypeOther) || length > *fileLength - (start + kValueHeaderSize))
+    return ErrMemoCorrupt;
   *dataStart = start + kValueHeaderSize;
   *dataLength = length;
   return 0;
@@ -66,26 +65,7 @@ Result FreeValue(MemoFile*, const uint8_t*) { return 0; }
 // The cached next free block and the block size go back to a file that is not shared.
 Result WriteHeader(const FptMemo* d) {
   if (d->shared || d->readOnly) return 0;
-  uint8_t header[kHeaderSize] = {};
-  StoreBe32(header, d->nextFree);
-  header[6] = static_cast<uint8_t>(d->blockSize >> 8);
-  header[7] = static_cast<uint8_t>(d->blockSize);
-  return memo::WriteAt(d->fileHandle, 0, header, sizeof header);
-}
-
-Result Flush(MemoFile* m) {
-  auto* d = reinterpret_cast<FptMemo*>(m);
-  if (Result r = WriteHeader(d)) return Report(d->path, r);
-  return 0;
-}
-
-// A failed write of the cached state is not reported at close.
-Result Close(MemoFile* m) {
-  auto* d = reinterpret_cast<FptMemo*>(m);
-  WriteHeader(d);
-  Result r = EngineFileClose(d->fileHandle);
-  EngineFree(d);
-  return r;
+  return memo::WriteFptHeader(d, d->nextFree);
 }
 
 Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
@@ -103,46 +83,28 @@ const MemoFileOps kFptOps = {
     .ReadValueData = ReadValueData,
     .GetValueLength = GetValueLength,
     .FreeValue = FreeValue,
-    .CloseMemo = Close,
+    .CloseMemo = memo::CloseWritingCachedState<FptMemo, WriteHeader>,
     .ZapMemo = memo::FptZap,
     .TruncateValue = memo::FptTruncateValue,
-    .FlushMemo = Flush,
+    .FlushMemo = memo::FlushCachedState<FptMemo, WriteHeader>,
     .GetMemoInfo = Info,
     .CopyMemoFrom = memo::FptCopyFrom,
-    .RenameMemo = NotBuilt,
+    .RenameMemo = NotOffered,
 };
 
 }  // namespace
 
 Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out) {
   *out = nullptr;
-  auto* d = static_cast<FptMemo*>(EngineAllocZeroed(1, sizeof(FptMemo)));
-  if (!d) return Report(path, ErrNoMemory);
+  memo::PendingMemo<FptMemo> d;
+  if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->ops = &kFptOps;
-  if (!memo::CopyPath(d->path, path)) {
-    EngineFree(d);
-    return Report(path, ErrInvalidFileName);
-  }
-  uint16_t openMode = 0;
-  if (Result r = memo::OpenFile(path, readOnly, shareMode, &d->fileHandle, &openMode)) {
-    EngineFree(d);
-    return Report(path, r);
-  }
-  d->shared = shared ? 1 : 0;
-  d->readOnly = readOnly == 1 ? 1 : 0;
-  uint8_t header[kHeaderSize];
-  Result r = memo::ReadAt(d->fileHandle, 0, header, sizeof header);
-  if (r == 0) {
-    d->nextFree = LoadBe32(header);
-    d->blockSize = LoadBe16(header + 6);
-    // Blocks of no size would put every value at the header.
-    if (d->blockSize == 0) r = ErrMemoVersion;
-  }
-  if (r) {
-    EngineFileClose(d->fileHandle);
-    EngineFree(d);
-    return Report(path, r);
-  }
-  *out = reinterpret_cast<MemoFile*>(d);
+  uint8_t header[kFptHeaderSize];
+  if (Result r = memo::ReadAt(d->fileHandle, 0, header, sizeof header)) return Report(path, r);
+  d->nextFree = LoadBe32(header);
+  d->blockSize = LoadBe16(header + kFptBlockSizeAt);
+  // Blocks of no size would put every value at the header.
+  if (d->blockSize == 0) return Report(path, ErrMemoVersion);
+  *out = d.Keep();
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {
@@ -13,21 +13,12 @@ namespace {
 
 // The file's header fills its first 512 bytes, whatever the block size: no value goes there.
 constexpr uint32_t kHeaderArea = 512;
-constexpr uint32_t kTypeText = 1;
 
 FptMemo* Of(MemoFile* m) { return reinterpret_cast<FptMemo*>(m); }
 
 uint64_t BlocksFor(uint64_t bytes, uint32_t blockSize) { return (bytes + blockSize - 1) / blockSize; }
 
 uint32_t FirstValueBlock(const FptMemo* d) { return static_cast<uint32_t>(BlocksFor(kHeaderArea, d->blockSize)); }
-
-Result WriteHeader(const FptMemo* d, uint32_t nextFree) {
-  uint8_t header[8] = {};
-  StoreBe32(header, nextFree);
-  header[6] = static_cast<uint8_t>(d->blockSize >> 8);
-  header[7] = static_cast<uint8_t>(d->blockSize);
-  return WriteAt(d->fileHandle, 0, header, sizeof header);
-}
 
 Result ReadNextFree(const FptMemo* d, uint32_t* nextFree) {
   uint8_t bytes[4];
@@ -66,17 +57,24 @@ Result Place(FptMemo* d, uint64_t n, const uint8_t* oldReference, uint32_t* firs
     return 0;
   }
   *first = at;
-  if (d->shared) return WriteHeader(d, after);
+  if (d->shared) return WriteFptHeader(d, after);
   d->nextFree = after;
   return 0;
 }
 
 void StoreValueHeader(uint8_t* header, uint32_t length) {
-  StoreBe32(header, kTypeText);
-  StoreBe32(header + 4, length);
+  StoreBe32(header, kFptValueTypeText);
+  StoreBe32(header + kFptValueLengthAt, length);
 }
 
 }  // namespace
+
+Result WriteFptHeader(const FptMemo* d, uint32_t nextFree) {
+  uint8_t header[kFptHeaderSize] = {};
+  StoreBe32(header, nextFree);
+  StoreBe16(header + kFptBlockSizeAt, d->blockSize);
+  return WriteAt(d->fileHandle, 0, header, sizeof header);
+}
 
 Result FptStartValue(MemoFile* m, uint32_t length, const uint8_t* oldReference, uint8_t* reference) {
   FptMemo* d = Of(m);
@@ -127,7 +125,7 @@ Result FptZap(MemoFile* m) {
   FptMemo* d = Of(m);
   d->pending.active = 0;
   const uint32_t first = FirstValueBlock(d);
-  if (d->readOnly || WriteHeader(d, first) != 0 ||
+  if (d->readOnly || WriteFptHeader(d, first) != 0 ||
       EngineFileSetSize(d->fileHandle, first * uint32_t{d->blockSize}) != 0)
     return Report(d->path, ErrWriteFailed);
   d->nextFree = first;

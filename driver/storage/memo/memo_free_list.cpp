@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 struct FreeRun {

@@ -1,6 +1,7 @@
 // The null memo: the memo object of a table opened without its memo file. Every value reads
 // as empty, and every write answers ErrWriteFailed, reported with an empty path.
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 #include "storage/memo/memo_internal.h"
 
 namespace {
@@ -41,9 +42,6 @@ Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSi
   return 0;
 }
 
-// The form has no rename: there is no file.
-Result NoRename(MemoFile*, const char*, uint16_t) { return ErrNotSupported; }
-
 const MemoFileOps kNullOps = {
     .StartValue = Refused,
     .WriteValueData = Refused,
@@ -56,7 +54,7 @@ const MemoFileOps kNullOps = {
     .FlushMemo = Nothing,
     .GetMemoInfo = Info,
     .CopyMemoFrom = Refused,
-    .RenameMemo = NoRename,
+    .RenameMemo = NotOffered,  // there is no file
 };
 
 }  // namespace
