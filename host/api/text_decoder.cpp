@@ -62,6 +62,7 @@ std::string CharsetOfSpelling(const std::string& name) {
 
 TextDecoder::~TextDecoder() {
   if (iconv_) iconv_close(Handle(iconv_));
+  if (back_) iconv_close(Handle(back_));
 }
 
 Status TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out) {
@@ -137,6 +138,40 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
     }
   }
   return out;
+}
+
+// Without transliteration: a character the code page lacks is refused, never replaced.
+Status TextDecoder::FromUtf8(std::string_view utf8, std::string* text) const {
+  text->clear();
+  if (!back_) {
+    iconv_t h = iconv_open(name_.c_str(), "UTF-8");
+    if (h == reinterpret_cast<iconv_t>(-1)) return Status(Code::NotSupported, "no conversion from UTF-8 to " + name_);
+    back_ = h;
+  }
+  iconv_t h = Handle(back_);
+  iconv(h, nullptr, nullptr, nullptr, nullptr);
+  char* ip = const_cast<char*>(utf8.data());
+  size_t il = utf8.size();
+  char buf[1024];
+  while (il > 0) {
+    char* op = buf;
+    size_t ol = sizeof buf;
+    const size_t r = iconv(h, &ip, &il, &op, &ol);
+    text->append(buf, static_cast<size_t>(op - buf));
+    // A count above 0 says a character was replaced by another, which is no better.
+    if ((r == static_cast<size_t>(-1) && errno != E2BIG) || (r != static_cast<size_t>(-1) && r > 0)) {
+      const size_t at = utf8.size() - il;
+      text->clear();
+      return Status(Code::ValueDoesNotFit, "the text has a character " + name_ + " cannot hold, at byte " +
+                                               std::to_string(at));
+    }
+  }
+  // What the converter still holds back (a shift state) ends the text.
+  char* op = buf;
+  size_t ol = sizeof buf;
+  iconv(h, nullptr, nullptr, &op, &ol);
+  text->append(buf, static_cast<size_t>(op - buf));
+  return Status();
 }
 
 }  // namespace orval
