@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "abi/byte_order.h"
+#include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
 
 namespace {
@@ -27,14 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
-std::string ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "bench_memo_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
 void BM_Level4WriteAndReadAgainstPlainCalls(benchmark::State& state) {
-  const std::string dir = ScratchDir();
+  const std::string dir = MakeScratchDir("bench_memo");
   const std::string memoPath = dir + "/B.DBT", plainPath = dir + "/PLAIN";
   std::vector<uint8_t> piece(kHeaderRoom + kValueLength, 'v');
   std::vector<uint8_t> block(kBlockSize, 0), back(kValueLength);

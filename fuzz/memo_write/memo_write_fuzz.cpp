@@ -11,11 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "abi/byte_order.h"
+#include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
 
 namespace {
@@ -76,9 +76,7 @@ void ReadBack(MemoFile* m, const std::string& ref) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string dir = (std::filesystem::temp_directory_path() / "fuzz_memo_write_XXXXXX").string();
-  if (!mkdtemp(dir.data())) std::abort();
-  g_path = dir + "/T.MEM";
+  g_path = MakeScratchDir("fuzz_memo_write") + "/T.MEM";
   return 0;
 }
 
