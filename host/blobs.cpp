@@ -44,8 +44,10 @@ uint32_t BlockOf(const uint8_t* reference) {
 }
 
 void CopyReference(uint8_t* to, const uint8_t* from) {
-  if (from) std::memcpy(to, from, kMemoReferenceSize);
-  else StoreMemoReference(to, 0);
+  if (from)
+    std::memcpy(to, from, kMemoReferenceSize);
+  else
+    StoreMemoReference(to, 0);
 }
 
 Result GetSize(EngineBlob* object, uint32_t* size) {

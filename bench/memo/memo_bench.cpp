@@ -26,7 +26,9 @@ constexpr uint16_t kHeaderRoom = 8;
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
 
 void BM_Level4WriteAndReadAgainstPlainCalls(benchmark::State& state) {
   const std::string dir = MakeScratchDir("bench_memo");

@@ -20,27 +20,27 @@ struct MemoFileOps {
   // Reserves room for a value of length bytes and writes its reference into out; length 0
   // writes 10 blanks and reserves nothing. Only the FPT form reads the old reference: it keeps
   // the old blocks when the new value fits in them.
-  Result (*StartValue)(MemoFile*, uint32_t length, const uint8_t* oldReference, uint8_t* reference);     // 0
-  Result (*WriteValueData)(MemoFile*, uint8_t* buffer, uint32_t count, uint16_t isLast);                 // 1
+  Result (*StartValue)(MemoFile*, uint32_t length, const uint8_t* oldReference, uint8_t* reference);  // 0
+  Result (*WriteValueData)(MemoFile*, uint8_t* buffer, uint32_t count, uint16_t isLast);              // 1
   // Reads up to count bytes from offset within the value; none at all is ErrMemoCorrupt.
   Result (*ReadValueData)(MemoFile*, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
-                          uint16_t* bytesRead);                                                            // 2
-  Result (*GetValueLength)(MemoFile*, const uint8_t* reference, uint32_t* length);                        // 3
+                          uint16_t* bytesRead);                                     // 2
+  Result (*GetValueLength)(MemoFile*, const uint8_t* reference, uint32_t* length);  // 3
   // Gives the value's blocks back (level 4 only; the others keep them until a pack).
-  Result (*FreeValue)(MemoFile*, const uint8_t* reference);                                               // 4
+  Result (*FreeValue)(MemoFile*, const uint8_t* reference);  // 4
   // Writes back cached state, closes the file and frees the object.
-  Result (*CloseMemo)(MemoFile*);                                                                          // 5
-  Result (*ZapMemo)(MemoFile*);                                                                            // 6
+  Result (*CloseMemo)(MemoFile*);  // 5
+  Result (*ZapMemo)(MemoFile*);    // 6
   // Shortens a stored value in place (newLength at most oldLength); level 4 and FPT write the
   // reference the record keeps into newReference (10 blanks when nothing is left).
   Result (*TruncateValue)(MemoFile*, uint32_t oldLength, uint32_t newLength, const uint8_t* reference,
-                          uint8_t* newReference);                                                          // 7
-  Result (*FlushMemo)(MemoFile*);                                                                          // 8
+                          uint8_t* newReference);  // 7
+  Result (*FlushMemo)(MemoFile*);                  // 8
   // Null pointers skip an output.
-  Result (*GetMemoInfo)(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize);            // 9
+  Result (*GetMemoInfo)(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize);  // 9
   // Replaces this file's content with a copy of the source's file (same form and kind).
-  Result (*CopyMemoFrom)(MemoFile*, MemoFile* source);                                                     // 10
-  Result (*RenameMemo)(MemoFile*, const char* newPath, uint16_t deleteTarget);                             // 11
+  Result (*CopyMemoFrom)(MemoFile*, MemoFile* source);                          // 10
+  Result (*RenameMemo)(MemoFile*, const char* newPath, uint16_t deleteTarget);  // 11
 };
 static_assert(sizeof(MemoFileOps) == 12 * sizeof(void*));
 

@@ -11,15 +11,15 @@ bool IsBlobType(uint16_t physicalType);
 // BLOB of this cursor (a stale or copied marker names none).
 uint16_t BlobMarkerSlot(const TableCursor* c, const uint8_t* bytes);
 
-Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t field, uint16_t mode);                // 35
-Result CursorGetBlobSize(TableCursor* c, uint8_t* record, uint16_t field, uint32_t* size);            // 36
-Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t offset, uint32_t length,
-                     void* buffer, uint32_t* count);                                                  // 37
+Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t field, uint16_t mode);      // 35
+Result CursorGetBlobSize(TableCursor* c, uint8_t* record, uint16_t field, uint32_t* size);  // 36
+Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t offset, uint32_t length, void* buffer,
+                     uint32_t* count);  // 37
 // The writers need the modify and read rights and full rights on the field.
 Result CursorPutBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t offset, uint32_t length,
-                     const void* buffer);                                                             // 38
-Result CursorTruncateBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t length);        // 39
+                     const void* buffer);                                                     // 38
+Result CursorTruncateBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t length);  // 39
 // field 0 closes every BLOB that is open in the record.
-Result CursorFreeBlob(TableCursor* c, uint8_t* record, uint16_t field);                               // 40
+Result CursorFreeBlob(TableCursor* c, uint8_t* record, uint16_t field);  // 40
 // Closes every open slot; callers' records are not touched.
-Result CursorCloseAllBlobs(TableCursor* c);                                                            // 41
+Result CursorCloseAllBlobs(TableCursor* c);  // 41

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "abi/engine_blob.h"
 #include "cursor/cursor_blob.h"
 #include "fields/field_access.h"
-#include "abi/engine_blob.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 
@@ -62,8 +62,10 @@ Result CommitRecordBlobs(TableCursor* c, const uint8_t* record, const uint8_t* s
     if (Result r = blob->ops->BlobCommit(blob, old, s.committed, 0, &changed)) return r;
     s.committedChanged = changed ? 1 : 0;
     if (!changed) {
-      if (old) std::memcpy(s.committed, old, kMemoReferenceSize);
-      else StoreMemoReference(s.committed, 0);
+      if (old)
+        std::memcpy(s.committed, old, kMemoReferenceSize);
+      else
+        StoreMemoReference(s.committed, 0);
     }
     return 0;
   });
@@ -74,9 +76,12 @@ void PlaceRecordBlobs(TableCursor* c, const uint8_t* record, const uint8_t* old,
   EachBlobField(c, record, [&](const ResolvedField& f, const uint8_t*) -> Result {
     uint8_t* field = target + f.desc->offset;
     const uint16_t slot = SlotOf(c, f);
-    if (slot) std::memcpy(field, c->blobSlots[slot].committed, kMemoReferenceSize);
-    else if (old) std::memcpy(field, old + f.desc->offset, kMemoReferenceSize);
-    else StoreMemoReference(field, 0);
+    if (slot)
+      std::memcpy(field, c->blobSlots[slot].committed, kMemoReferenceSize);
+    else if (old)
+      std::memcpy(field, old + f.desc->offset, kMemoReferenceSize);
+    else
+      StoreMemoReference(field, 0);
     return 0;
   });
 }

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "cursor/checked_read.h"
-#include "storage/lock/lock_manager.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/record_blobs.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 
@@ -50,8 +50,10 @@ Result CursorModifyRecord(TableCursor* c, uint32_t n, const uint8_t* record, uin
   }
   auto unlock = [&](bool release) {
     if (!ownLock && !release) return;
-    if (slot) lock->ops->UnlockRecordAt(lock, slot);
-    else lock->ops->UnlockRecord(lock, &n);
+    if (slot)
+      lock->ops->UnlockRecordAt(lock, slot);
+    else
+      lock->ops->UnlockRecord(lock, &n);
   };
   uint8_t* stored = nullptr;
   if (Result r = f->ops->GetRecordForUpdate(f, n, &stored, 0)) {

@@ -1,7 +1,7 @@
 // Writing memo, OLE and binary values of the current record: a BLOB opened on the cursor's
 // record buffer takes the new value, and the driver's ModifyRecord commits it with the record.
-#include "abi/field_types.h"
 #include "abi/cursor_props.h"
+#include "abi/field_types.h"
 #include "cursor_internal.h"
 
 namespace orval {

@@ -162,8 +162,8 @@ Status TextDecoder::FromUtf8(std::string_view utf8, std::string* text) const {
     if ((r == static_cast<size_t>(-1) && errno != E2BIG) || (r != static_cast<size_t>(-1) && r > 0)) {
       const size_t at = utf8.size() - il;
       text->clear();
-      return Status(Code::ValueDoesNotFit, "the text has a character " + name_ + " cannot hold, at byte " +
-                                               std::to_string(at));
+      return Status(Code::ValueDoesNotFit,
+                    "the text has a character " + name_ + " cannot hold, at byte " + std::to_string(at));
     }
   }
   // What the converter still holds back (a shift state) ends the text.

@@ -16,8 +16,8 @@ namespace {
 struct PeerTable {
   const char* name;  // MEMO3 (level-3 DBT, ASCII), CLIP (level-3 DBT, code page 437), FOXP (FPT, 1252)
   const char* memoExtension;
-  const char* text;      // UTF-8 the code page holds
-  const char* foreign;   // UTF-8 with a character it does not hold
+  const char* text;     // UTF-8 the code page holds
+  const char* foreign;  // UTF-8 with a character it does not hold
 };
 
 void PrintTo(const PeerTable& t, std::ostream* os) { *os << t.name; }
@@ -83,11 +83,12 @@ TEST_P(ApiMemoWriteTest, BytesAndTextReadBackAsWritten) {
 
 std::string TableName(const ::testing::TestParamInfo<PeerTable>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Peers, ApiMemoWriteTest,
-                         ::testing::Values(PeerTable{"MEMO3", "DBT", "line one\r\nline two", "\xC5\x81\xC3\xB3\x64\xC5\xBA"},
-                                           PeerTable{"CLIP", "DBT", "na\xC3\xAFve caf\xC3\xA9", "\xE2\x82\xAC 5"},
-                                           PeerTable{"FOXP", "FPT", "cr\xC3\xA8me \xE2\x82\xAC", "\xC5\x81\xC3\xB3\x64\xC5\xBA"}),
-                         TableName);
+INSTANTIATE_TEST_SUITE_P(
+    Peers, ApiMemoWriteTest,
+    ::testing::Values(PeerTable{"MEMO3", "DBT", "line one\r\nline two", "\xC5\x81\xC3\xB3\x64\xC5\xBA"},
+                      PeerTable{"CLIP", "DBT", "na\xC3\xAFve caf\xC3\xA9", "\xE2\x82\xAC 5"},
+                      PeerTable{"FOXP", "FPT", "cr\xC3\xA8me \xE2\x82\xAC", "\xC5\x81\xC3\xB3\x64\xC5\xBA"}),
+    TableName);
 
 TEST_F(ApiMemoWriteTest, RequestsThatCannotBeDone) {
   CopyTable(PeerTable{"MEMO3", "DBT", "", ""});
@@ -96,7 +97,9 @@ TEST_F(ApiMemoWriteTest, RequestsThatCannotBeDone) {
   ASSERT_TRUE(cursor_->GoTo(1).ok());
   EXPECT_TRUE(cursor_->SetMemo("NAME", "x").Is(orval::Code::NotBlobField));
   EXPECT_TRUE(cursor_->SetMemo("NONE", "x").Is(orval::Code::InvalidParameter));
-  orval::Status cut = cursor_->SetMemo("NOTE", std::string("a\x1A" "b", 3));
+  orval::Status cut = cursor_->SetMemo("NOTE", std::string("a\x1A"
+                                                           "b",
+                                                           3));
   EXPECT_TRUE(cut.Is(orval::Code::IncompatibleForm)) << cut.ToString();
   EXPECT_EQ(ValueOf("NOTE"), "first alpha");
   OpenTable("MEMO3.DBF", true);

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "fields/rights_block.h"
-#include "cursor_fixture.h"
 #include "abi/byte_order.h"
+#include "cursor_fixture.h"
+#include "fields/rights_block.h"
 #include "memo_test_files.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
@@ -125,7 +125,8 @@ TEST_F(BlobWriteTest, TheBlobStaysOpenAcrossWrites) {
   ASSERT_EQ(c->ops->FreeBlob(c, record.data(), kNote), 0);
   EXPECT_EQ(Read(c, Record(c, 1), kNote), "first" + std::string(1000, '+'));
   ASSERT_EQ(c->file->unshared, 0) << "the memo file of a shared table writes its free list at once";
-  EXPECT_EQ(memotest::FreeRuns(ReadFile("DOCS.DBT"), 512), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {4, 0}}));
+  EXPECT_EQ(memotest::FreeRuns(ReadFile("DOCS.DBT"), 512),
+            (std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {4, 0}}));
 }
 
 // OLE and binary values hold any bytes, NUL and 0x1A among them.

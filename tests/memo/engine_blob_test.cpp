@@ -1,8 +1,9 @@
 // The engine's BLOB object over a memo file: edits kept until the commit, the commit writing the
 // whole value as a new one, and what a commit answers when nothing was edited.
+#include "abi/engine_blob.h"
+
 #include <gtest/gtest.h>
 
-#include "abi/engine_blob.h"
 #include "memo_test_files.h"
 #include "services.h"
 #include "test_env.h"

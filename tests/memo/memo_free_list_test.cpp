@@ -8,8 +8,8 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "memo_test_files.h"
 #include "test_env.h"
 #include "write_failure.h"
@@ -235,9 +235,11 @@ TEST_P(ChainDamageTest, WritesAreRefusedAndNothingChanges) {
   EXPECT_EQ(ReadFile(path), file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Chains, ChainDamageTest, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Values(0, 1)),
+INSTANTIATE_TEST_SUITE_P(Chains, ChainDamageTest,
+                         ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Values(0, 1)),
                          [](const ::testing::TestParamInfo<std::tuple<ChainDamage, uint16_t>>& info) {
-                           return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Shared" : "Cached");
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "Shared" : "Cached");
                          });
 
 // A shared file allocates under the memo lock: while another handle holds it, nothing is

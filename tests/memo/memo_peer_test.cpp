@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "cursor_fixture.h"
 #include "abi/byte_order.h"
+#include "cursor_fixture.h"
 #include "memo_test_files.h"
 #include "run_orval.h"
 
@@ -63,8 +63,10 @@ class MemoPeerTest : public cursortest::CursorTest, public ::testing::WithParamI
   static std::string Value(uint16_t field, size_t length, uint32_t seed) {
     std::string v = memotest::AllBytes(length, seed);
     for (size_t i = 0; i < v.size(); ++i) {
-      if (field == kNote) v[i] = static_cast<char>(i % 61 == 60 ? '\n' : ' ' + static_cast<uint8_t>(v[i]) % 95);
-      else if (v[i] == 0x1F) v[i] = 0x20;
+      if (field == kNote)
+        v[i] = static_cast<char>(i % 61 == 60 ? '\n' : ' ' + static_cast<uint8_t>(v[i]) % 95);
+      else if (v[i] == 0x1F)
+        v[i] = 0x20;
     }
     return v;
   }
@@ -127,7 +129,8 @@ TEST_F(PeerCheckTest, FindsAChangedByte) {
   PutRecord("PEER.DBF", 1, " first     " + memotest::Reference(blocks[0]));
   std::ofstream(Path("expected.txt")) << "1 NOTE 7772697474656e2076616c7566\n";  // "written valuf"
   std::string out, err;
-  EXPECT_EQ(RunPythonFile(ORVAL_MEMO_PEER, {"check", Path("PEER.DBF"), Path("expected.txt"), "dbt3"}, dir_, &out, &err), 1)
+  EXPECT_EQ(RunPythonFile(ORVAL_MEMO_PEER, {"check", Path("PEER.DBF"), Path("expected.txt"), "dbt3"}, dir_, &out, &err),
+            1)
       << err;
   EXPECT_NE(err.find("record 1 NOTE"), std::string::npos) << err;
 }

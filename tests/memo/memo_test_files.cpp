@@ -1,8 +1,8 @@
 #include "memo_test_files.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -123,8 +123,7 @@ Result WriteValue(MemoFile* m, const std::string& value, const std::string& oldR
     Bytes buffer(room + count);
     std::memcpy(buffer.data() + room, value.data() + at, count);
     at += count;
-    if (Result w = m->ops->WriteValueData(m, buffer.data(), static_cast<uint32_t>(count), at == value.size()))
-      return w;
+    if (Result w = m->ops->WriteValueData(m, buffer.data(), static_cast<uint32_t>(count), at == value.size())) return w;
   }
   return 0;
 }

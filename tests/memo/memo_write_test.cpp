@@ -87,7 +87,8 @@ TEST_P(MemoRoundTrip, ValuesReadBackByteForByte) {
     EXPECT_EQ(file.size() % c.blockSize, 0u) << "the file ends on a block boundary";
   }
   if (c.form == Form::Dbt4) {
-    EXPECT_EQ(FreeRuns(file, c.blockSize), (std::vector<std::pair<uint32_t, uint32_t>>{{file.size() / c.blockSize, 0}}));
+    EXPECT_EQ(FreeRuns(file, c.blockSize),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{file.size() / c.blockSize, 0}}));
   }
   ASSERT_EQ(OpenMemo(c.form, path, 1, 0, &m.m), 0);
   for (size_t i = 0; i < values.size(); ++i) {
@@ -154,7 +155,12 @@ TEST(MemoLevel3, ValueHoldingTheTerminatorIsRefused) {
   ASSERT_EQ(OpenMemo(Form::Dbt3, path, 0, 0, &m.m), 0);
   std::string kept, ref;
   ASSERT_EQ(WriteValue(m.m, "kept", "", &kept), 0);
-  EXPECT_EQ(WriteValue(m.m, std::string("ab\x1A" "cd", 5), "", &ref), ErrIncompatibleForm);
+  EXPECT_EQ(WriteValue(m.m,
+                       std::string("ab\x1A"
+                                   "cd",
+                                   5),
+                       "", &ref),
+            ErrIncompatibleForm);
   EXPECT_EQ(WriteValue(m.m, std::string(3000, 'x') + "\x1A", "", &ref, 1000), ErrIncompatibleForm);
   std::string back;
   ASSERT_EQ(ReadValue(m.m, kept, &back), 0);

@@ -1,8 +1,8 @@
 // CopyMemoFrom: the whole-file copy of a memo file for a table whose records were copied from
 // another table, so that the block numbers in the copied records stay valid. The target object
 // then takes over the copied file's state, whatever its sharing.
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {

@@ -1,8 +1,8 @@
 // New, empty memo files of the two DBT forms, as table creation and the memo rebuild make them.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {

@@ -3,8 +3,8 @@
 // data holding that byte is refused rather than cut when read back.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {
@@ -92,7 +92,8 @@ Result Dbt3Zap(MemoFile* m) {
   Dbt3Memo* d = Of(m);
   d->pending.active = 0;
   uint32_t at = 0, done = 0;
-  if (d->readOnly || WriteDbt3NextFree(d->fileHandle, 1) != 0 || EngineFileSeek(d->fileHandle, kDbt3BlockSize, 0, &at) != 0 ||
+  if (d->readOnly || WriteDbt3NextFree(d->fileHandle, 1) != 0 ||
+      EngineFileSeek(d->fileHandle, kDbt3BlockSize, 0, &at) != 0 ||
       EngineFileWriteCount(d->fileHandle, nullptr, 0, &done) != 0)
     return Report(d->path, ErrWriteFailed);
   if (!d->shared) d->nextFree = 1;

@@ -26,7 +26,7 @@ struct Dbt3Memo {
   uint32_t pendingLength;  // length + 2 of the value being written
   uint16_t shared;         // other programs may use the table at the same time
   uint16_t fileHandle;
-  uint16_t openMode;       // 16 exclusive, 64 shared
+  uint16_t openMode;  // 16 exclusive, 64 shared
   uint16_t readOnly;
   char path[kMaxPath + 1];
   PendingValue pending;
@@ -40,13 +40,13 @@ struct FreeRunList;
 // the variant chosen at open (on disk under the memo lock when shared, else on the list held
 // in memory and written back at flush and close).
 struct Dbt4MemoOps {
-  MemoFileOps common;                                                                   // 0..11
-  Result (*LoadFreeList)(Dbt4Memo*);                                                    // 12
-  Result (*DropFreeList)(Dbt4Memo*);                                                    // 13
-  Result (*ResetFreeList)(Dbt4Memo*);                                                   // 14
-  Result (*SaveFreeList)(Dbt4Memo*);                                                    // 15
+  MemoFileOps common;                                                                          // 0..11
+  Result (*LoadFreeList)(Dbt4Memo*);                                                           // 12
+  Result (*DropFreeList)(Dbt4Memo*);                                                           // 13
+  Result (*ResetFreeList)(Dbt4Memo*);                                                          // 14
+  Result (*SaveFreeList)(Dbt4Memo*);                                                           // 15
   Result (*AllocateMemoBlocks)(Dbt4Memo*, uint32_t count, uint32_t* first, uint16_t* reused);  // 16
-  Result (*FreeMemoBlocks)(Dbt4Memo*, uint32_t count, uint32_t first);                  // 17
+  Result (*FreeMemoBlocks)(Dbt4Memo*, uint32_t count, uint32_t first);                         // 17
 };
 static_assert(sizeof(Dbt4MemoOps) == 18 * sizeof(void*));
 
@@ -74,7 +74,7 @@ struct Dbt4Memo {
 // values with a type and a data length and no terminator.
 struct FptMemo {
   const MemoFileOps* ops;
-  uint32_t nextFree;       // cached when not shared
+  uint32_t nextFree;  // cached when not shared
   uint32_t pendingLength;
   uint16_t fileHandle;
   uint16_t shared;
@@ -95,8 +95,8 @@ struct NullMemo {
 // shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
 // A header whose block size cannot hold a value header answers ErrMemoVersion.
-Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared,
-                    const uint16_t* tableKey, MemoFile** out);
+Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
+                    MemoFile** out);
 // A header whose block size is 0 answers ErrMemoVersion.
 Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
 // kind 3 or 4, as GetMemoInfo is to report it. ErrNoMemory.

@@ -3,8 +3,8 @@
 // blocks are abandoned. All numbers in the file are big-endian.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {

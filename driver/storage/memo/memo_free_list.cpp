@@ -15,8 +15,8 @@
 // there by another program may not be written yet, or the writing of one may have failed.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
 
 struct FreeRun {
@@ -76,8 +76,10 @@ struct ListNodes {
     uint32_t lo = 0, hi = list->count;
     while (lo < hi) {
       const uint32_t mid = lo + (hi - lo) / 2;
-      if (list->runs[mid].block < block) lo = mid + 1;
-      else hi = mid;
+      if (list->runs[mid].block < block)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     return lo;
   }

@@ -12,8 +12,8 @@
 namespace memo {
 
 constexpr uint32_t kDbt3BlockSize = 512;
-constexpr uint32_t kValueHeaderSize = 8;  // level 4 and FPT
-constexpr uint32_t kDbt4HeaderSize = 24;  // the level-4 header in block 0
+constexpr uint32_t kValueHeaderSize = 8;            // level 4 and FPT
+constexpr uint32_t kDbt4HeaderSize = 24;            // the level-4 header in block 0
 constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;  // file offsets are 32-bit
 
 // Pushes code to the engine's error stack with the memo file's path and returns it.

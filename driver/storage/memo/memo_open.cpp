@@ -137,8 +137,10 @@ Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
   if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->opsTable.common = kDbt4Ops;
   d->ops = &d->opsTable.common;
-  if (d->shared) memo::UseDiskFreeList(&d->opsTable);
-  else memo::UseMemoryFreeList(&d->opsTable);
+  if (d->shared)
+    memo::UseDiskFreeList(&d->opsTable);
+  else
+    memo::UseMemoryFreeList(&d->opsTable);
   uint8_t header[kDbt4HeaderSize];
   if (Result r = ReadAt(d->fileHandle, 0, header, sizeof header)) return Report(path, r);
   d->blockSize = LoadLe16(header + kDbt4BlockSizeAt);
