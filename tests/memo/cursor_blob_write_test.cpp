@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "abi/byte_order.h"
+#include "cursor/record_blobs.h"
 #include "cursor_fixture.h"
 #include "fields/rights_block.h"
 #include "memo_test_files.h"
@@ -258,6 +259,36 @@ TEST_F(BlobWriteTest, RightsOfAProtectedTablesUser) {
   desc->rights = kFieldRightFull;
   c->translation.rights = nullptr;
   EXPECT_EQ(c->ops->FreeBlob(c, record.data(), kNote), 0);
+}
+
+// The steps a new record takes (no record stored before it): the open BLOB's value is written,
+// its field gets the new reference, every other BLOB field blanks, and nothing is freed.
+TEST_F(BlobWriteTest, ANewRecordCommitsItsBlobs) {
+  MakeLevel5();
+  TableCursor* c = OpenOk("DOCS.DBF");
+  Bytes record = Record(c, 1);
+  ASSERT_EQ(Write(c, record, 1, kNote, "stored note"), 0);
+  record = Record(c, 1);
+  std::memcpy(record.data() + kPictureOffset, "         1", 10);  // written directly: not taken
+  ASSERT_EQ(c->ops->OpenBlob(c, record.data(), kRaw, 0), 0);
+  ASSERT_EQ(c->ops->PutBlob(c, record.data(), kRaw, 0, 9, "new bytes"), 0);
+  Bytes target(record.size(), 'x');
+  ASSERT_EQ(CheckRecordBlobs(c, record.data(), nullptr), 0);
+  EXPECT_EQ(c->fieldsWithMarkers, 1);
+  ASSERT_EQ(CommitRecordBlobs(c, record.data(), nullptr), 0);
+  PlaceRecordBlobs(c, record.data(), nullptr, target.data());
+  ASSERT_EQ(FinishRecordBlobs(c, nullptr, true), 0);
+  EXPECT_EQ(c->fieldsWithMarkers, 0);
+  EXPECT_EQ(FieldText(target, kNoteOffset), "          ");
+  EXPECT_EQ(FieldText(target, kPictureOffset), "          ");
+  const std::string ref = FieldText(target, kPictureOffset + 10);
+  EXPECT_EQ(ref, "         2");
+  ASSERT_EQ(c->ops->FreeBlob(c, record.data(), kRaw), 0);
+  EXPECT_EQ(FieldText(record, kPictureOffset + 10), ref) << "the slot took the stored reference";
+  std::string back;
+  ASSERT_EQ(memotest::ReadValue(c->file->memo, ref, &back), 0);
+  EXPECT_EQ(back, "new bytes");
+  EXPECT_EQ(Read(c, Record(c, 1), kNote), "stored note");
 }
 
 TEST_F(BlobWriteTest, RecordNumbersOutsideTheTable) {
