@@ -5,6 +5,7 @@
 #include "cursor/filter_list.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
+#include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
 
@@ -47,8 +48,8 @@ const CursorOps kCursorOpsTemplate = {
     .OpenBlob = CursorOpenBlob,
     .GetBlobSize = CursorGetBlobSize,
     .GetBlob = CursorGetBlob,
-    .PutBlob = NotOffered,
-    .TruncateBlob = NotOffered,
+    .PutBlob = CursorPutBlob,
+    .TruncateBlob = CursorTruncateBlob,
     .FreeBlob = CursorFreeBlob,
     .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
@@ -99,7 +100,7 @@ const CursorOps kCursorOpsTemplate = {
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
-    .ModifyRecord = NotOffered,
+    .ModifyRecord = CursorModifyRecord,
     .DeleteRecord = NotOffered,
     .GetChangeCounter = GetChangeCounter,
     .ListLocks = NotOffered,
