@@ -6,7 +6,6 @@
 // variant reads the counter byte from the file before every seek, as a reader beside other
 // programs does.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 #include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
+#include "scratch_dir.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"
 #include "storage/index/index_tag.h"
@@ -50,10 +50,7 @@ Fixture& Get() {
   static Fixture f;
   if (f.tag) return f;
   if (EngineLdOpenDefault(&g_driver.langDriver) != 0) std::abort();
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_index_XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  f.dir = pattern;
+  f.dir = MakeScratchDir("bench_index");
   const std::string path = f.dir + "/BENCH.MDX";
   OrvalSetCacheLimitKb(256 * 1024);
   NewMdxFile file{path.c_str(), "BENCH", 8, false, 0, 0};

@@ -2,8 +2,6 @@
 // with fields NAME C(10), QTY N(12), BORN D, CODE C(20)), the rest is the file. Every tag that
 // opens is walked both ways, sought, checked, and changed: keys inserted and deleted at the
 // positions seeks find. A hostile file gets result codes; nothing reads or writes outside it.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
 #include "record_field.h"
+#include "scratch_dir.h"
 #include "storage/index/expr_key_builder.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_tag.h"
@@ -60,10 +59,7 @@ void SeekAndChange(IndexTag* t, const uint8_t* key, uint32_t record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz_index_XXXXXX";
-  if (!mkdtemp(pattern.data())) std::abort();
-  g_dir = pattern;
+  g_dir = MakeScratchDir("fuzz_index");
   if (EngineLdOpenDefault(&g_driver.langDriver) != 0) std::abort();
   if (StartExpressionEngine(nullptr) != ExprOk) std::abort();
   g_driver.workBuffer = g_workBuffer;
