@@ -14,6 +14,15 @@ namespace {
 
 using namespace mdx;
 
+// A byte or word of a file changed, and what an open answers then.
+struct PatchCase {
+  const char* what;
+  size_t offset;
+  uint16_t value;
+  bool word;
+  Result expected;
+};
+
 class MdxFileTest : public IndexTest {
  protected:
   std::string MakeFile(uint16_t pagesPerBlock = 2) {
@@ -37,6 +46,15 @@ class MdxFileTest : public IndexTest {
     Bytes b = ReadFile(path);
     StoreLe16(b.data() + offset, value);
     WriteFile(path, b);
+  }
+  // The file made afresh, patched at base + the case's offset, opened.
+  void ExpectOpen(const PatchCase& c, size_t base, uint16_t pagesPerBlock = 2) {
+    const std::string path = FreshFile(pagesPerBlock);
+    if (c.word)
+      Patch16(path, base + c.offset, c.value);
+    else
+      Patch(path, base + c.offset, static_cast<uint8_t>(c.value));
+    EXPECT_EQ(OpenResult(path), c.expected) << c.what;
   }
   Result OpenResult(const std::string& path, const char* tag = "NAME") {
     IndexTag* t = nullptr;
@@ -132,16 +150,8 @@ TEST_F(MdxFileTest, AOnePageBlockHoldsTheTagHeaderWithoutRoomForAForCondition) {
 }
 
 TEST_F(MdxFileTest, OpenChecksTheHeader) {
-  struct Case {
-    const char* what;
-    size_t offset;
-    uint16_t value;
-    bool word;
-    Result expected;
-  };
-  constexpr size_t kNone = ~size_t{0};
-  const Case cases[] = {
-      {"64 pages a block", kNone, 0, false, 0},
+  EXPECT_EQ(OpenResult(FreshFile(64)), 0) << "64 pages a block";
+  const PatchCase cases[] = {
       {"65 pages a block", kPagesPerBlock, 65, true, ErrHeaderCorrupt},
       {"no pages a block", kPagesPerBlock, 0, true, ErrHeaderCorrupt},
       {"block size not pages x 512", kBlockSize, 1000, true, ErrHeaderCorrupt},
@@ -150,16 +160,7 @@ TEST_F(MdxFileTest, OpenChecksTheHeader) {
       {"48 tags in use", kTagsInUse, 48, false, ErrHeaderCorrupt},
       {"another table's name", kTableName, 'X', false, ErrHeaderCorrupt},
   };
-  for (const Case& c : cases) {
-    const std::string path = FreshFile(c.offset == kNone ? 64 : 2);
-    if (c.offset != kNone) {
-      if (c.word)
-        Patch16(path, c.offset, c.value);
-      else
-        Patch(path, c.offset, static_cast<uint8_t>(c.value));
-    }
-    EXPECT_EQ(OpenResult(path), c.expected) << c.what;
-  }
+  for (const PatchCase& c : cases) ExpectOpen(c, 0);
 }
 
 TEST_F(MdxFileTest, AnotherLanguageDriverIsRefused) {
@@ -205,14 +206,7 @@ TEST_F(MdxFileTest, AnIndexOfAnotherFormatIsToldApart) {
 }
 
 TEST_F(MdxFileTest, TagHeaderChecks) {
-  struct Case {
-    const char* what;
-    size_t offset;
-    uint16_t value;
-    bool word;
-    Result expected;
-  };
-  const Case cases[] = {
+  const PatchCase cases[] = {
       {"key length 0", kTagKeyLength, 0, true, ErrHeaderCorrupt},
       {"key length 101", kTagKeyLength, 101, true, ErrHeaderCorrupt},
       {"entry size below key + 4", kTagEntrySizeField, 12, true, ErrHeaderCorrupt},
@@ -224,15 +218,7 @@ TEST_F(MdxFileTest, TagHeaderChecks) {
       {"marked for rebuild", kTagRebuild, 1, false, ErrIndexVersion},
       {"enciphered", kTagEnciphered, 1, false, ErrNotSupported},
   };
-  for (const Case& c : cases) {
-    const std::string path = FreshFile();
-    const size_t at = 4 * kPageSize + c.offset;
-    if (c.word)
-      Patch16(path, at, c.value);
-    else
-      Patch(path, at, static_cast<uint8_t>(c.value));
-    EXPECT_EQ(OpenResult(path), c.expected) << c.what;
-  }
+  for (const PatchCase& c : cases) ExpectOpen(c, 4 * kPageSize);
 }
 
 TEST_F(MdxFileTest, ATagHeaderPageOutsideTheFileIsRefused) {
