@@ -40,7 +40,9 @@ Node NewNode(IndexTag* t) {
 }
 
 // Inserts a leaf entry (key, record) or an interior entry (key, child) at i of a node with room.
-void PutAt(Node& n, uint16_t i, const uint8_t* key, uint32_t value, bool leaf) {
+// The new entry stands in key order between its neighbours, whatever the rest of the node holds:
+// the seek of the insertion position compared it with both.
+void PutAt(const IndexTag* t, Node& n, uint16_t i, const uint8_t* key, uint32_t value, bool leaf) {
   const uint16_t count = n.Count();
   n.OpenGap(i);
   if (leaf)
@@ -49,6 +51,9 @@ void PutAt(Node& n, uint16_t i, const uint8_t* key, uint32_t value, bool leaf) {
     n.PutInteriorEntry(i, key, value);
   n.SetCount(static_cast<uint16_t>(count + 1));
   n.ClearTail(static_cast<uint16_t>(count + 1));
+  assert(i == 1 || CompareEntryKeys(t, n.Key(static_cast<uint16_t>(i - 1)), key) <= 0);
+  assert(i == count + 1 || CompareEntryKeys(t, key, n.Key(static_cast<uint16_t>(i + 1))) <= 0);
+  (void)t;
 }
 
 // How many of a full node's n entries move to the new node when an entry goes in at h.
@@ -139,7 +144,7 @@ Result InsertCore(IndexTag* t, TagPath* path, const uint8_t* key, uint32_t recor
       x.SetChild(at, newChild);
     }
     if (x.Count() < l.maxKeys) {
-      PutAt(x, at, payloadKey, payload, leaf);
+      PutAt(t, x, at, payloadKey, payload, leaf);
       AssertNodeInvariants(t, x);
       path->page[level] = x.page();
       path->index[level] = static_cast<uint16_t>(leaf ? at : at + (childInFresh ? 1 : 0));
@@ -148,7 +153,7 @@ Result InsertCore(IndexTag* t, TagPath* path, const uint8_t* key, uint32_t recor
     Node& n = fresh[used++];
     const SplitResult s = Split(t, x, n, at, sep);
     Node& target = s.inFresh ? n : x;
-    PutAt(target, s.index, payloadKey, payload, leaf);
+    PutAt(t, target, s.index, payloadKey, payload, leaf);
     AssertNodeInvariants(t, x);
     AssertNodeInvariants(t, n);
     path->page[level] = target.page();
