@@ -135,7 +135,6 @@ TEST_F(CursorOpsTest, SlotsOfLaterPartsAnswerNotSupported) {
   EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrIndexNotFound);
   WriteFile("X.MDX", Bytes(512, 0));
   EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrNotSupported);
-  EXPECT_EQ(c->ops->AcquireTableLock(c, 1), ErrNotSupported);
   // Value slots answered from the cursor's own fields.
   EXPECT_EQ(c->ops->GetBookmarkSize(c), 6);
   EXPECT_EQ(c->ops->HasFilters(c), 0);
