@@ -78,7 +78,7 @@ std::unique_lock<std::recursive_mutex> Cursor::Lock() const {
 
 Status Cursor::Begin() const {
   if (!adapter_->object || !adapter_->engine) return Status(ErrInvalidState, "the cursor is closed", props_.path);
-  return adapter_->engine->BeginDriverCall();
+  return adapter_->engine->BeginDriverCall(database_->session_);
 }
 
 uint16_t Cursor::CloseAdapter() {

@@ -5,15 +5,6 @@
 #include "frame/byte_order.h"
 
 namespace orval {
-namespace {
-
-// The record properties a read fills: sequence number, physical record number, status, a
-// word, and the deleted flag.
-constexpr size_t kRecPropsSize = 14;
-constexpr size_t kRecPropsRecNo = 4;
-constexpr size_t kRecPropsDeleted = 12;
-
-}  // namespace
 
 Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
   if (result) {

@@ -8,6 +8,7 @@
 
 #include "cursor_internal.h"
 #include "engine/engine_database.h"
+#include "sessions.h"
 
 namespace orval {
 
@@ -26,8 +27,8 @@ Result Database::Object::ExpandName(EngineDatabase* db, const char* name, char* 
   return 0;
 }
 
-Database::Database(Engine* engine, std::string directory)
-    : engine_(engine), directory_(std::move(directory)), object_(std::make_unique<Object>()) {
+Database::Database(Engine* engine, std::string directory, uint32_t session)
+    : engine_(engine), directory_(std::move(directory)), object_(std::make_unique<Object>()), session_(session) {
   static constexpr EngineDatabaseOps kOps = [] {
     EngineDatabaseOps ops{};
     ops.ExpandName = Object::ExpandName;
@@ -37,9 +38,12 @@ Database::Database(Engine* engine, std::string directory)
   object_->owner = this;
 }
 
-Database::~Database() = default;
+Database::~Database() {
+  if (session_) host::DestroySession(session_);
+}
 
-Status Database::Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database) {
+Status Database::Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database,
+                      const DatabaseOptions& options) {
   if (!engine || !database) return Status(ErrInvalidParameter);
   database->reset();
   std::string dir = directory.empty() ? "." : directory;
@@ -51,7 +55,7 @@ Status Database::Open(Engine* engine, const std::string& directory, std::unique_
   if (!full) return Status(ErrCannotOpen, "the database directory cannot be resolved", dir);
   dir = full;
   free(full);
-  database->reset(new Database(engine, dir));
+  database->reset(new Database(engine, dir, options.ownClient ? host::CreateSession() : 0));
   return Status();
 }
 
@@ -66,7 +70,7 @@ Status Database::OpenTable(const std::string& name, const OpenOptions& options, 
   std::unique_ptr<Cursor> c;
   {
     std::lock_guard lock(engine_->mutex_);
-    if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+    if (Status s = engine_->BeginDriverCall(session_); !s.ok()) return s;
     if (name.empty() || name.find('\0') != std::string::npos) return Status(ErrInvalidFileName, {}, name);
     void* adapter = nullptr;
     // Opened with physical values first: the descriptors the cursor reads at load are the
@@ -89,7 +93,7 @@ Status Database::OpenTable(const std::string& name, const OpenOptions& options, 
 Status Database::CountOtherUsers(const std::string& name, uint16_t* count) {
   if (!count) return Status(ErrInvalidParameter);
   std::lock_guard lock(engine_->mutex_);
-  if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+  if (Status s = engine_->BeginDriverCall(session_); !s.ok()) return s;
   if (Result r = engine_->driver_->slots()->CountOtherUsers(engine_->driver_->object, &object_->base, name.c_str(),
                                                              count))
     return engine_->DriverFailure(r);

@@ -148,8 +148,9 @@ Status Engine::Shutdown() {
   return Status();
 }
 
-Status Engine::BeginDriverCall() const {
+Status Engine::BeginDriverCall(uint32_t client) const {
   if (!driver_->object) return Status(ErrInvalidState, "the engine is shut down");
+  host::SelectSession(client ? client : session_);
   // What the error stack holds afterwards was reported by this call.
   host::ClearReportedErrors();
   return Status();
