@@ -12,12 +12,6 @@ namespace {
 
 constexpr char kName[] = "info";
 
-std::string Hex2(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
-  return buf;
-}
-
 std::string DateText(const orval::TableHeader& h) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04u-%02u-%02u", h.year, h.month, h.day);
@@ -28,14 +22,14 @@ std::string DateText(const orval::TableHeader& h) {
 // text is read in (a mark of another program names its own).
 std::string LanguageText(const orval::TableProperties& p, const orval::TableHeader& h) {
   std::string s = p.languageDriver;
-  if (h.languageId) s += ", header byte " + Hex2(h.languageId);
+  if (h.languageId) s += ", header byte " + HexByte(h.languageId);
   return s + ", code page " + (p.codePage ? std::to_string(p.codePage) : std::string("unknown"));
 }
 
 void PrintText(OpenedTable& t, const orval::TableHeader& h) {
   const orval::TableProperties& p = t.cursor->properties();
   TextTable head({"table", p.path});
-  head.AddRow({"version", Hex2(h.version)});
+  head.AddRow({"version", HexByte(h.version)});
   head.AddRow({"level", std::to_string(p.level)});
   head.AddRow({"last update", DateText(h)});
   head.AddRow({"records", std::to_string(h.recordCount)});

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +25,9 @@ namespace {
 
 void PrintUsage(FILE* out) {
   std::fputs("usage: orval COMMAND [ARGS...]\n\ncommands:\n", out);
-  for (const cli::Command* c : cli::Commands()) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
+  int width = 0;
+  for (const cli::Command* c : cli::Commands()) width = std::max(width, static_cast<int>(std::strlen(c->name)));
+  for (const cli::Command* c : cli::Commands()) std::fprintf(out, "  %-*s %s\n", width, c->name, c->summary);
   std::fputs("\n'orval COMMAND --help' describes a command.\n", out);
 }
 

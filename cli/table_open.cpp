@@ -18,7 +18,7 @@ std::vector<OptionSpec> TableOptionSpecs() {
   specs.push_back({"answer", "CHOICE", "the choice (its keyword or number) to make when the driver asks and standard "
                                       "input is no terminal"});
   specs.push_back({"encoding", "NAME", "the character set of the table's text (a code page number or a name such as "
-                                       "cp1250), in place of the table's own"});
+                                       "cp1250, windows-1252, latin-1 or utf-8), in place of the table's own"});
   return specs;
 }
 

@@ -22,6 +22,42 @@ std::string CharsetName(uint16_t codePage) {
   return "CP" + std::to_string(codePage);
 }
 
+bool AllDigits(const std::string& s) {
+  if (s.empty() || s.size() > 5) return false;
+  for (char c : s)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// What follows a prefix of a spelling: the rest, without one separator after the prefix.
+bool AfterPrefix(const std::string& s, const std::string& prefix, std::string* rest) {
+  if (s.compare(0, prefix.size(), prefix) != 0) return false;
+  *rest = s.substr(prefix.size());
+  if (!rest->empty() && (rest->front() == '-' || rest->front() == '_' || rest->front() == ' ')) rest->erase(0, 1);
+  return true;
+}
+
+// The system's name of a character set as people spell it: a code page number, alone or after
+// "cp", "windows", "win", "ibm", "dos" or "oem"; "latin-1" (and the other Latin numbers);
+// "utf_8". Any other name goes to the system as given.
+std::string CharsetOfSpelling(const std::string& name) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string rest;
+  auto codePage = [](const std::string& digits, std::string* charset) {
+    if (!AllDigits(digits) || std::stoul(digits) > 0xFFFF) return false;
+    *charset = CharsetName(static_cast<uint16_t>(std::stoul(digits)));
+    return true;
+  };
+  std::string charset;
+  if (codePage(lower, &charset)) return charset;
+  for (const char* prefix : {"windows", "win", "cp", "ibm", "dos", "oem"})
+    if (AfterPrefix(lower, prefix, &rest) && codePage(rest, &charset)) return charset;
+  if (AfterPrefix(lower, "latin", &rest) && AllDigits(rest)) return "LATIN" + rest;
+  if (AfterPrefix(lower, "utf", &rest) && rest == "8") return "UTF-8";
+  return name;
+}
+
 }  // namespace
 
 TextDecoder::~TextDecoder() {
@@ -40,11 +76,11 @@ bool TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* o
 
 bool TextDecoder::ForName(const std::string& name, std::unique_ptr<TextDecoder>* out, std::string* error) {
   std::unique_ptr<TextDecoder> d(new TextDecoder());
-  // A bare number names a code page.
-  bool digits = !name.empty() && name.size() <= 5;
-  for (char c : name) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-  std::string charset = digits ? CharsetName(static_cast<uint16_t>(std::stoul(name))) : name;
-  if (!d->Init(charset, error)) return false;
+  // The system takes an empty name for the locale's character set, which the table's is not.
+  if (name.empty() || !d->Init(CharsetOfSpelling(name), error)) {
+    *error = "unknown encoding '" + name + "'";
+    return false;
+  }
   *out = std::move(d);
   return true;
 }

@@ -1,5 +1,7 @@
 // Turns a table's text into UTF-8: from a code page by number (437, 850, 1250, 1252 ...) or
-// from a character set by name (as --encoding gives it), through the system's converters.
+// from a character set by name as --encoding gives it (the system's names, and the spellings
+// people type: "850", "cp850", "windows-1252", "latin-1", "utf-8"), through the system's
+// converters.
 // Single-byte code pages go through a table built once; others are converted text by text.
 // Bytes the code page leaves undefined become U+FFFD.
 #pragma once

@@ -1,6 +1,7 @@
 #include "text_table.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace cli {
 
@@ -23,6 +24,12 @@ void TextTable::Print(FILE* out, const std::string& indent) const {
   };
   print(header_);
   for (const auto& r : rows_) print(r);
+}
+
+std::string HexByte(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", v & 0xFF);
+  return buf;
 }
 
 }  // namespace cli

@@ -19,4 +19,7 @@ class TextTable {
   std::vector<std::vector<std::string>> rows_;
 };
 
+// A byte as the tables show it: 0x1B.
+std::string HexByte(unsigned v);
+
 }  // namespace cli

@@ -2,32 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <tuple>
+#include <vector>
 
 #include "code_pages.h"
-#include "latin_letters.h"
+#include "driver_list.h"
+#include "letters.h"
 
 namespace lgx {
 namespace {
-
-struct DriverDef {
-  const char* name;
-  uint16_t id;
-  uint16_t codePage;
-  bool byteOrder;                      // every collation is unsigned byte order
-  bool (*keepHighLetter)(uint8_t b);   // null keeps every Latin letter of the code page
-};
-
-// The default driver knows only the accented letters of the first two rows of 437.
-bool Cp437Letter(uint8_t b) { return (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5); }
-
-constexpr DriverDef kDefs[] = {
-    {"VL437US0", 11, 437, true, Cp437Letter},
-    {"VL850ML0", 12, 850, false, nullptr},
-    {"VL1252WE", 13, 1252, false, nullptr},
-};
-constexpr size_t kDriverCount = sizeof(kDefs) / sizeof(kDefs[0]);
 
 uint8_t SoundClass(char base) {
   switch (base) {
@@ -51,12 +34,12 @@ int ByteOf(uint16_t cp, uint32_t u) {
 
 void BuildTranslation(Driver& d) {
   for (int b = 0; b < 256; ++b) {
-    if (d.codePage == 1252 || b < 0x80) {
+    if (d.codePage == d.ansiCodePage || b < 0x80) {
       d.toAnsi[b] = d.toOem[b] = static_cast<uint8_t>(b);
       continue;
     }
-    int ansi = ByteOf(1252, ToUnicode(d.codePage, static_cast<uint8_t>(b)));
-    int oem = ByteOf(d.codePage, ToUnicode(1252, static_cast<uint8_t>(b)));
+    int ansi = ByteOf(d.ansiCodePage, ToUnicode(d.codePage, static_cast<uint8_t>(b)));
+    int oem = ByteOf(d.codePage, ToUnicode(d.ansiCodePage, static_cast<uint8_t>(b)));
     d.toAnsi[b] = ansi < 0 ? kNoEquivalent : static_cast<uint8_t>(ansi);
     d.toOem[b] = oem < 0 ? kNoEquivalent : static_cast<uint8_t>(oem);
   }
@@ -68,7 +51,7 @@ void BuildCharacters(Driver& d, const DriverDef& def) {
     d.toUpper[b] = d.toLower[b] = byte;
     d.flags[b] = (b >= '0' && b <= '9') ? kDigit : 0;
     d.sound[b] = 0;
-    LatinLetter l = DescribeLatin(ToUnicode(d.codePage, byte));
+    Letter l = DescribeLetter(ToUnicode(d.codePage, byte));
     if (!l.isLetter || (b >= 0x80 && def.keepHighLetter && !def.keepHighLetter(byte))) continue;
     d.flags[b] = kLetter | (l.isUpper ? kUpper : 0) | (l.isLower ? kLower : 0);
     d.sound[b] = SoundClass(l.base);
@@ -79,31 +62,39 @@ void BuildCharacters(Driver& d, const DriverDef& def) {
 }
 
 // Collation order of one byte: primary groups are controls, blanks, other symbols (by code
-// point), digits, then letters by base letter (thorn after Z); within a letter the plain
-// ASCII letter comes first, then accented forms by code point, capitals before small ones.
+// point), digits, then letters by alphabet group, the language's own letters after their base
+// letter; within a group the plain letter comes first, then its other forms by code point,
+// capitals before small ones.
 using SortKey = std::tuple<std::pair<int, uint32_t>, std::tuple<int, uint32_t, int>, int>;
 
-SortKey CollationKey(const Driver& d, uint8_t b) {
+SortKey CollationKey(const Driver& d, const DriverDef& def, uint8_t b) {
   const uint32_t u = ToUnicode(d.codePage, b);
   if (u == 0xFFFD || u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) return {{0, b}, {0, 0, 0}, b};
   if (u == 0x20 || u == 0xA0) return {{1, 0}, {0, 0, 0}, b};
   if (d.flags[b] & kDigit) return {{3, u}, {0, 0, 0}, b};
   if (!(d.flags[b] & kLetter)) return {{2, u}, {0, 0, 0}, b};
-  LatinLetter l = DescribeLatin(u);
-  const uint32_t upperForm = l.isUpper || l.counterpart == 0 ? u : l.counterpart;
-  const int base = l.base ? l.base - 'A' : 26;
-  return {{4, base}, {u < 0x80 ? 0 : 1, upperForm, l.isLower ? 1 : 0}, b};
+  const Letter l = DescribeLetter(u);
+  const uint32_t capital = l.isUpper || l.counterpart == 0 ? u : l.counterpart;
+  // Eight places per group leave room for the letters a language sorts after a base letter.
+  uint32_t group = l.group * 8u;
+  bool variant = l.variant;
+  for (const OwnLetter& own : def.ownLetters)
+    if (own.capital == capital) {
+      group = LatinGroup(own.after) * 8u + own.place;
+      variant = false;
+    }
+  return {{4, group}, {variant ? 1 : 0, capital, l.isLower ? 1 : 0}, b};
 }
 
-void BuildCollation(Driver& d, bool byteOrder) {
-  if (byteOrder) {
+void BuildCollation(Driver& d, const DriverDef& def) {
+  if (def.byteOrder) {
     for (int b = 0; b < 256; ++b) d.weight[b] = d.primary[b] = static_cast<uint8_t>(b);
     return;
   }
   std::array<SortKey, 256> keys;
   std::array<uint8_t, 256> order;
   for (int b = 0; b < 256; ++b) {
-    keys[b] = CollationKey(d, static_cast<uint8_t>(b));
+    keys[b] = CollationKey(d, def, static_cast<uint8_t>(b));
     order[b] = static_cast<uint8_t>(b);
   }
   std::sort(order.begin(), order.end(), [&](uint8_t x, uint8_t y) { return keys[x] < keys[y]; });
@@ -117,16 +108,20 @@ void BuildCollation(Driver& d, bool byteOrder) {
 }
 
 struct DriverSet {
-  std::array<Driver, kDriverCount> drivers;
-  DriverSet() {
-    for (size_t i = 0; i < kDriverCount; ++i) {
+  std::vector<Driver> drivers;
+  DriverSet() : drivers(DriverDefs().size()) {
+    for (size_t i = 0; i < drivers.size(); ++i) {
+      const DriverDef& def = DriverDefs()[i];
       Driver& d = drivers[i];
-      d.name = kDefs[i].name;
-      d.id = kDefs[i].id;
-      d.codePage = kDefs[i].codePage;
-      BuildCharacters(d, kDefs[i]);
+      d.name = def.name;
+      d.language = def.language;
+      d.id = def.id;
+      d.codePage = def.codePage;
+      d.ansiCodePage = def.ansiCodePage;
+      d.byteOrder = def.byteOrder;
+      BuildCharacters(d, def);
       BuildTranslation(d);
-      BuildCollation(d, kDefs[i].byteOrder);
+      BuildCollation(d, def);
     }
   }
 };
@@ -148,20 +143,20 @@ bool SameNameIgnoringCase(const char* a, const char* b) {
 
 }  // namespace
 
-size_t DriverCount() { return kDriverCount; }
+size_t DriverCount() { return DriverDefs().size(); }
 
 const Driver& DriverAt(size_t index) { return Drivers().drivers[index]; }
 
 int FindDriverByName(const char* name) {
   if (!name) return -1;
-  for (size_t i = 0; i < kDriverCount; ++i)
-    if (SameNameIgnoringCase(name, kDefs[i].name)) return static_cast<int>(i);
+  for (size_t i = 0; i < DriverDefs().size(); ++i)
+    if (SameNameIgnoringCase(name, DriverDefs()[i].name)) return static_cast<int>(i);
   return -1;
 }
 
 int FindDriverById(uint16_t id) {
-  for (size_t i = 0; i < kDriverCount; ++i)
-    if (kDefs[i].id == id) return static_cast<int>(i);
+  for (size_t i = 0; i < DriverDefs().size(); ++i)
+    if (DriverDefs()[i].id == id) return static_cast<int>(i);
   return -1;
 }
 

@@ -1,7 +1,9 @@
-// The language-driver library: the language drivers we ship (code pages 437, 850 and 1252),
-// opened by name or id byte, with character tests, case mapping, sound classes, OEM/ANSI
-// translation and collation. LGX01_n is the library's routine of ordinal n; every one takes
-// the handle that Lgx01Open gave first. The engine's EngineLd* services share these handles.
+// The language-driver library: the language drivers we ship (one for each id byte that other
+// xBase programs write for a single-byte code page we chart: 437, 850, 852, 860, 863, 865, 866
+// and 1252), opened by name or id byte, with character tests, case mapping, sound classes,
+// OEM/ANSI translation and collation. LGX01_n is the library's routine of ordinal n; every one
+// takes the handle that Lgx01Open gave first. The engine's EngineLd* services share these
+// handles.
 #pragma once
 #include <cstdint>
 
@@ -13,10 +15,24 @@ LGX01_API uint16_t Lgx01OpenById(uint16_t id, uint32_t* handle);    // 0, or 0x2
 LGX01_API uint16_t Lgx01Close(uint32_t handle);
 LGX01_API const char* Lgx01Name(uint32_t handle);                    // null for a bad handle
 LGX01_API uint16_t Lgx01Id(uint32_t handle);                         // the id byte stored in DBF headers
-LGX01_API uint16_t Lgx01CodePage(uint32_t handle);                   // 437, 850, 1252
+LGX01_API uint16_t Lgx01CodePage(uint32_t handle);                   // the code page of its text
 LGX01_API uint16_t Lgx01IsDigit(uint32_t handle, uint16_t c);
-// The Unicode code point of byte b in code page cp (437, 850, 1250, 1252), or 0xFFFD.
+// The Unicode code point of byte b in code page cp (the drivers' code pages, 1250 and 1251), or
+// 0xFFFD.
 LGX01_API uint32_t Lgx01CodePageToUnicode(uint16_t cp, uint8_t b);
+
+// The drivers we ship, for listings: index 0 to Lgx01DriverCount() - 1. The texts are the
+// library's own and live as long as it is loaded.
+struct Lgx01DriverInfo {
+  const char* name;
+  const char* language;   // the language it collates for, in English
+  uint16_t id;            // the id byte stored in DBF headers
+  uint16_t codePage;
+  uint16_t ansiCodePage;  // the code page LGX01_46 translates to and from
+  uint16_t byteOrder;     // 1: every collation is unsigned byte order
+};
+LGX01_API uint16_t Lgx01DriverCount();
+LGX01_API uint16_t Lgx01DescribeDriver(uint16_t index, Lgx01DriverInfo* info);  // 0, or 0x273B past the last
 
 // The ordinal routines.
 LGX01_API uint16_t LGX01_23(uint32_t ld, uint16_t c);   // is a letter
@@ -28,8 +44,9 @@ LGX01_API uint16_t LGX01_6(uint32_t ld, uint16_t c);    // to lower case (high b
 LGX01_API void LGX01_64(uint32_t ld, char* text);       // text to upper case in place
 LGX01_API void LGX01_61(uint32_t ld, char* text);       // text to lower case in place
 LGX01_API uint16_t LGX01_8(uint32_t ld, uint16_t c);    // sound class of a letter, 0 for none
-// Translates a NUL-terminated text in place: toAnsi 1 from the driver's OEM code page to ANSI
-// (1252), 0 from ANSI to the driver's code page.
+// Translates a NUL-terminated text in place: toAnsi 1 from the driver's code page to its ANSI
+// code page (1250 for 852, 1251 for 866, else 1252), 0 back; a character the other page lacks
+// becomes '?'. The drivers of 1252 translate to themselves.
 LGX01_API void LGX01_46(uint32_t ld, char* text, uint16_t toAnsi);
 // Compare two byte strings of equal length (each already copied into one half of the caller's
 // work buffer): sign of a - b. 49 is the key collation; 48 ignores letter case and accents

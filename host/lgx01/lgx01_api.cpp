@@ -52,6 +52,15 @@ uint16_t Lgx01CodePage(uint32_t handle) {
   return d ? d->codePage : 0;
 }
 
+uint16_t Lgx01DriverCount() { return static_cast<uint16_t>(lgx::DriverCount()); }
+
+uint16_t Lgx01DescribeDriver(uint16_t index, Lgx01DriverInfo* info) {
+  if (!info || index >= lgx::DriverCount()) return kErrBadLanguageDriver;
+  const lgx::Driver& d = lgx::DriverAt(index);
+  *info = {d.name, d.language, d.id, d.codePage, d.ansiCodePage, d.byteOrder};
+  return 0;
+}
+
 uint16_t Lgx01IsDigit(uint32_t handle, uint16_t c) { return HasFlag(handle, c, lgx::kDigit); }
 
 uint32_t Lgx01CodePageToUnicode(uint16_t cp, uint8_t b) {

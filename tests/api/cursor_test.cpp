@@ -41,7 +41,7 @@ class CursorTest : public ApiFixture<::testing::Test> {
 
 TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {
   DbfSpec spec = Sample();
-  spec.languageId = 12;  // the code page 850 driver
+  spec.languageId = 0x37;  // the code page 850 driver
   ASSERT_TRUE(Open("items.dbf", spec).ok());
   const orval::TableProperties& p = cursor_->properties();
   EXPECT_EQ(p.path, dir_.File("items.dbf"));
@@ -62,7 +62,7 @@ TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {
   EXPECT_EQ(h.headerLength, 32 + 5 * 32 + 1);
   EXPECT_EQ(h.recordLength, 28);
   EXPECT_FALSE(h.productionIndex);
-  EXPECT_EQ(h.languageId, 12);
+  EXPECT_EQ(h.languageId, 0x37);
 
   const std::vector<orval::Field>& f = cursor_->fields();
   ASSERT_EQ(f.size(), 5u);
@@ -81,31 +81,46 @@ TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {
 
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(cursor_->GetHeaderBytes(32, &bytes).ok());
-  EXPECT_EQ(bytes[29], 12);
+  EXPECT_EQ(bytes[29], 0x37);
   EXPECT_EQ(cursor_->GetHeaderBytes(33, &bytes).code(), 0x3001);
   std::vector<uint8_t> path;
   ASSERT_TRUE(cursor_->GetProperty(0x00050004, &path).ok());
   EXPECT_STREQ(reinterpret_cast<const char*>(path.data()), p.path.c_str());
 }
 
-// The code page of a table's text: another program's mark names its own; else the table's
-// language driver's.
-TEST_F(CursorTest, CodePageFromTheLanguageByte) {
-  const std::pair<uint8_t, uint16_t> cases[] = {{0, 437}, {0x01, 437}, {0x02, 850}, {0x03, 1252},
-                                                {0x64, 852}, {0xC8, 1250}, {0xC9, 1251}, {13, 1252}};
-  for (auto [id, codePage] : cases) {
+// The code page of a table's text and its level: an id byte that a language driver has opens
+// that driver (level 4); another program's code-page mark (1..4, 100..254) names its own code
+// page under the default driver (level 25); any other id in 5..99 or 255 is refused.
+TEST_F(CursorTest, CodePageAndLevelFromTheLanguageByte) {
+  struct Case {
+    uint8_t id;
+    uint16_t codePage;
+    uint16_t level;
+    const char* driver;
+  };
+  const Case cases[] = {
+      {0, 437, 3, "VL437US0"},       {0x1B, 437, 4, "VL437US0"},    {0x37, 850, 4, "VL850ML0"},
+      {0x58, 1252, 4, "VL1252WE"},   {0x57, 1252, 4, "VL1252AN"},   {0x26, 866, 4, "VL866RU0"},
+      {0x0D, 437, 4, "VL437FR0"},    {0x1F, 852, 4, "VL852CZ0"},    {0x01, 437, 25, "VL437US0"},
+      {0x02, 850, 25, "VL437US0"},   {0x03, 1252, 25, "VL437US0"},  {0x04, 10000, 25, "VL437US0"},
+      {0x64, 852, 25, "VL437US0"},   {0xC8, 1250, 25, "VL437US0"},  {0xC9, 1251, 25, "VL437US0"},
+  };
+  for (const Case& k : cases) {
     DbfSpec spec = Sample();
-    spec.languageId = id;
+    spec.languageId = k.id;
     // A table file per case: a closed table's file object is kept for a quick reopen.
-    ASSERT_TRUE(Open("cp" + std::to_string(id) + ".dbf", spec).ok()) << int(id);
-    EXPECT_EQ(cursor_->properties().codePage, codePage) << int(id);
+    ASSERT_TRUE(Open("cp" + std::to_string(k.id) + ".dbf", spec).ok()) << int(k.id);
+    EXPECT_EQ(cursor_->properties().codePage, k.codePage) << int(k.id);
+    EXPECT_EQ(cursor_->properties().level, k.level) << int(k.id);
+    EXPECT_EQ(cursor_->properties().languageDriver, k.driver) << int(k.id);
     cursor_.reset();
   }
-  // 0x57 lies among the language driver ids, and no language driver has it: the table cannot be
-  // opened, whatever code page the mark would name.
-  DbfSpec spec = Sample();
-  spec.languageId = 0x57;
-  EXPECT_EQ(Open("cp87.dbf", spec).code(), 0x273B);
+  // Multi-byte code pages (0x4D..0x50), an id no program writes (0x0C, 50) and 255.
+  for (uint8_t id : {0x4D, 0x4E, 0x4F, 0x50, 0x0C, 50, 0x05, 0x63, 0xFF}) {
+    DbfSpec spec = Sample();
+    spec.languageId = id;
+    EXPECT_EQ(Open("refused" + std::to_string(id) + ".dbf", spec).code(), 0x273B) << int(id);
+  }
 }
 
 TEST_F(CursorTest, WalksBothWaysPastDeletedRecordsUnlessShown) {

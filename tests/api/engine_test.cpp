@@ -37,7 +37,7 @@ TEST_F(EngineTest, StartsWithTheDefaults) {
   const orval::DriverSettings& s = engine_->settings();
   EXPECT_EQ(s.typeName, "VELLO");
   EXPECT_EQ(s.langDriver, "VL437US0");
-  EXPECT_EQ(s.langDriverId, 11);
+  EXPECT_EQ(s.langDriverId, 0x1B);
   EXPECT_EQ(s.codePage, 437);
   EXPECT_EQ(s.localShare, -1);
   EXPECT_EQ(s.mdxBlockSize, 4096);
@@ -58,7 +58,7 @@ TEST_F(EngineTest, OptionsAreTheStartupEntries) {
   ASSERT_TRUE(Start(o).ok());
   EXPECT_EQ(engine_->settings().localShare, 1);
   EXPECT_EQ(engine_->settings().langDriver, "vl850ml0");
-  EXPECT_EQ(engine_->settings().langDriverId, 12);
+  EXPECT_EQ(engine_->settings().langDriverId, 0x37);
   EXPECT_EQ(engine_->settings().mdxBlockSize, 32768);
 }
 

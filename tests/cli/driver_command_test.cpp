@@ -18,7 +18,7 @@ TEST_F(DriverCommand, ShowsTheDefaults) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find("driver type      VELLO\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("language driver  VL437US0 (id 11, code page 437)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("language driver  VL437US0 (id 27, code page 437)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("LOCAL SHARE      not given\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("MDX BLOCK SIZE   4096\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("configuration    none\n"), std::string::npos) << r.out;
@@ -29,7 +29,7 @@ TEST_F(DriverCommand, OptionsAndConfigurationFile) {
   std::ofstream(config) << "[DRIVERS/VELLO/INIT]\nLANGDRIVER=VL850ML0\nMDX BLOCK SIZE=1024\n";
   OrvalRun r = RunOrval({"driver", "--config", config, "--local-share=false", "--mdx-block-size", "2048"}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("VL850ML0 (id 12, code page 850)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("VL850ML0 (id 55, code page 850)"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("LOCAL SHARE      FALSE\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("MDX BLOCK SIZE   2048\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("configuration    " + config + "\n"), std::string::npos) << r.out;

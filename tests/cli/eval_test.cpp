@@ -120,7 +120,7 @@ TEST_F(EvalCommand, UsageErrors) {
 }
 
 TEST_F(EvalCommand, TextFollowsTheTablesLanguageDriver) {
-  DbfSpec s = People(13);  // VL1252WE, while the driver runs with VL437US0
+  DbfSpec s = People(0x58);  // VL1252WE, while the driver runs with VL437US0
   s.records = {" \xe4rger     19940131      1.00T"};
   std::string path = home_.File("western.dbf");
   WriteDbf(path, s);

@@ -38,8 +38,38 @@ TEST(TextDecoder, NamesAndNumbers) {
   EXPECT_EQ(d->ToUtf8("\xA3"), "\xC5\x81");
   EXPECT_FALSE(cli::TextDecoder::ForName("no-such", &d, &error));
   EXPECT_EQ(error, "unknown encoding 'no-such'");
+  for (const char* wrong : {"99999", "cp", "windows-", "latin-x", "utf-9", ""}) {
+    EXPECT_FALSE(cli::TextDecoder::ForName(wrong, &d, &error)) << wrong;
+    EXPECT_EQ(error, std::string("unknown encoding '") + wrong + "'");
+  }
   EXPECT_FALSE(cli::TextDecoder::ForCodePage(895, &d, &error));
   EXPECT_NE(error.find("code page 895"), std::string::npos);
+}
+
+// The spellings people type for --encoding, with a byte each reads differently.
+TEST(TextDecoder, SpellingsPeopleType) {
+  struct Case {
+    const char* name;
+    std::string bytes, utf8;
+  };
+  const Case cases[] = {
+      {"latin-1", "\x80\xE9", "\xC2\x80\xC3\xA9"},   {"Latin1", "\xE9", "\xC3\xA9"},
+      {"latin_2", "\xA3", "\xC5\x81"},                 {"LATIN-9", "\xA4", "\xE2\x82\xAC"},
+      {"utf-8", "\xC3\xA9", "\xC3\xA9"},               {"UTF8", "\xC3\xA9", "\xC3\xA9"},
+      {"utf_8", "\xC3\xA9", "\xC3\xA9"},               {"windows-1252", "\x80", "\xE2\x82\xAC"},
+      {"Windows1250", "\xA3", "\xC5\x81"},             {"win-1251", "\xC0", "\xD0\x90"},
+      {"cp850", "\x9D", "\xC3\x98"},                   {"CP-852", "\x9D", "\xC5\x81"},
+      {"cp_866", "\x80", "\xD0\x90"},                  {"ibm437", "\xE1", "\xC3\x9F"},
+      {"dos-865", "\x9B", "\xC3\xB8"},                 {"oem860", "\x84", "\xC3\xA3"},
+      {"850", "\x9D", "\xC3\x98"},                     {"1252", "\x80", "\xE2\x82\xAC"},
+      {"ISO-8859-2", "\xA3", "\xC5\x81"},              {"koi8-r", "\xE1", "\xD0\x90"},
+  };
+  for (const Case& k : cases) {
+    std::unique_ptr<cli::TextDecoder> d;
+    std::string error;
+    ASSERT_TRUE(cli::TextDecoder::ForName(k.name, &d, &error)) << k.name << ": " << error;
+    EXPECT_EQ(d->ToUtf8(k.bytes), k.utf8) << k.name;
+  }
 }
 
 TEST(ValueText, CsvAndJsonQuoting) {

@@ -114,7 +114,7 @@ TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
 
 TEST_F(DbfFileTest, LanguageDriverOfTheHeader) {
   std::string own = dir_.File("OWN.DBF"), plain = dir_.File("PLAIN.DBF"), foreign = dir_.File("MARK.DBF");
-  WriteFile(own, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 12));
+  WriteFile(own, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 0x37));
   WriteFile(plain, MakeTable(TwoFields(), 1));
   WriteFile(foreign, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 3));
   Open a, b, c;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <string>
 
@@ -48,6 +50,28 @@ constexpr CharCase kCases[] = {
     {lgxtest::kAnsi, 0xD7, false, false, false, false, 0xD7, 0xD7, 0},    // multiplication sign
     {lgxtest::kAnsi, 0x80, false, false, false, false, 0x80, 0x80, 0},    // euro sign
     {lgxtest::kAnsi, 0xB2, false, false, false, false, 0xB2, 0xB2, 0},    // superscript two
+    {"VL437DE0", 0xE1, true, false, false, true, 0xE1, 0xE1, 2},          // sharp s: every letter of 437
+    {"VL437DE0", 0x9F, true, false, false, true, 0x9F, 0x9F, 1},          // f hook
+    {"VL852PL0", 0xA5, true, false, false, true, 0xA4, 0xA5, 0},          // a ogonek
+    {"VL852PL0", 0x9D, true, false, true, false, 0x9D, 0x88, 4},          // L stroke
+    {"VL852CZ0", 0x9F, true, false, false, true, 0xAC, 0x9F, 2},          // c caron
+    {"VL852CZ0", 0xFC, true, false, true, false, 0xFC, 0xFD, 6},          // R caron
+    {"VL852HU0", 0x8B, true, false, false, true, 0x8A, 0x8B, 0},          // o double acute
+    {"VL852RO0", 0xC7, true, false, false, true, 0xC6, 0xC7, 0},          // a breve
+    {"VL852RO0", 0xF4, false, false, false, false, 0xF4, 0xF4, 0},        // breve accent
+    {"VL860PT0", 0x84, true, false, false, true, 0x8E, 0x84, 0},          // a tilde
+    {"VL860PT0", 0x99, true, false, true, false, 0x99, 0x94, 0},          // O tilde
+    {"VL863CF0", 0x84, true, false, true, false, 0x84, 0x83, 0},          // A circumflex
+    {"VL863CF0", 0x8D, false, false, false, false, 0x8D, 0x8D, 0},        // double low line
+    {"VL865DA0", 0x9B, true, false, false, true, 0x9D, 0x9B, 0},          // o stroke
+    {"VL865NO0", 0xAF, false, false, false, false, 0xAF, 0xAF, 0},        // currency sign
+    {"VL866RU0", 0x80, true, false, true, false, 0x80, 0xA0, 0},          // Cyrillic A
+    {"VL866RU0", 0xE0, true, false, false, true, 0x90, 0xE0, 0},          // Cyrillic er
+    {"VL866RU0", 0xF1, true, false, false, true, 0xF0, 0xF1, 0},          // Cyrillic io
+    {"VL866RU0", 0xF6, true, false, true, false, 0xF6, 0xF7, 0},          // Cyrillic short U
+    {"VL866RU0", 0xB0, false, false, false, false, 0xB0, 0xB0, 0},        // light shade
+    {"VL866RU0", 0xFC, false, false, false, false, 0xFC, 0xFC, 0},        // numero sign
+    {"VL866RU0", 'w', true, false, false, true, 'W', 'w', 0},
 };
 
 TEST(Lgx01Characters, TableOfCases) {
@@ -66,9 +90,8 @@ TEST(Lgx01Characters, TableOfCases) {
   }
 }
 
-class EveryDriver : public testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(Lgx01, EveryDriver,
-                         testing::Values(lgxtest::kDefault, lgxtest::kOem850, lgxtest::kAnsi));
+class EveryDriver : public testing::TestWithParam<std::string> {};
+INSTANTIATE_TEST_SUITE_P(Lgx01, EveryDriver, testing::ValuesIn(lgxtest::ShippedNames()), lgxtest::DriverParamName);
 
 TEST_P(EveryDriver, CaseMappingRoundTripsAndKeepsClasses) {
   lgxtest::OpenDriver ld(GetParam());
@@ -80,7 +103,7 @@ TEST_P(EveryDriver, CaseMappingRoundTripsAndKeepsClasses) {
       EXPECT_TRUE(LGX01_74(h, c));
       EXPECT_TRUE(LGX01_75(h, up));
       // Dotless i upper-cases to I, whose small letter is the dotted i.
-      if (!(Lgx01CodePage(h) == 850 && c == 0xD5)) {
+      if (Lgx01CodePageToUnicode(Lgx01CodePage(h), static_cast<uint8_t>(c)) != 0x131) {
         EXPECT_EQ(LGX01_6(h, up), c);
       }
     }
@@ -103,6 +126,42 @@ TEST_P(EveryDriver, CaseMappingRoundTripsAndKeepsClasses) {
     EXPECT_EQ(LGX01_9(h, c), c);
     EXPECT_EQ(LGX01_8(h, c), 0);
   }
+}
+
+// The byte of code point u in code page cp, or -1.
+int ByteOf(uint16_t cp, uint32_t u) {
+  for (int b = 0; b < 256; ++b)
+    if (Lgx01CodePageToUnicode(cp, static_cast<uint8_t>(b)) == u) return b;
+  return -1;
+}
+
+// Our letter data were written by hand; the C library's Unicode tables are another source. The
+// letters are those of the Latin and Cyrillic alphabets (not the ordinal indicators, the Greek
+// letters of 437 or the micro sign), and the default driver counts only the first two rows of
+// 437's accented letters.
+TEST_P(EveryDriver, LettersAndCaseAgreeWithTheSystemsUnicodeTables) {
+  locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+  if (!utf8) GTEST_SKIP() << "no C.UTF-8 locale";
+  lgxtest::OpenDriver ld(GetParam());
+  const uint32_t h = ld.handle();
+  const uint16_t cp = Lgx01CodePage(h);
+  for (int c = 0; c < 256; ++c) {
+    const uint32_t u = Lgx01CodePageToUnicode(cp, static_cast<uint8_t>(c));
+    SCOPED_TRACE(std::to_string(c) + " U+" + std::to_string(u));
+    const bool alphabet = (u < 0x250 && u != 0xAA && u != 0xBA && u != 0xB5) || (u >= 0x400 && u < 0x500);
+    const bool letter = alphabet && iswalpha_l(static_cast<wint_t>(u), utf8);
+    if (GetParam() != lgxtest::kDefault || c < 0x80) {
+      EXPECT_EQ(LGX01_23(h, c) != 0, letter);
+    }
+    if (!LGX01_23(h, c)) continue;
+    const int upper = ByteOf(cp, towupper_l(static_cast<wint_t>(u), utf8));
+    const int lower = ByteOf(cp, towlower_l(static_cast<wint_t>(u), utf8));
+    EXPECT_EQ(LGX01_9(h, c), upper < 0 ? c : upper);
+    EXPECT_EQ(LGX01_6(h, c), lower < 0 ? c : lower);
+    EXPECT_EQ(LGX01_75(h, c) != 0, iswupper_l(static_cast<wint_t>(u), utf8) != 0);
+    EXPECT_EQ(LGX01_74(h, c) != 0, iswlower_l(static_cast<wint_t>(u), utf8) != 0);
+  }
+  freelocale(utf8);
 }
 
 TEST_P(EveryDriver, TextCaseMatchesCharacterCase) {

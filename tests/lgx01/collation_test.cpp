@@ -55,6 +55,27 @@ const Ordered kOrdered[] = {
      {" ", "\xA0" /*no-break space*/, "#", "\x80" /*euro*/, "1", "A", "a", "\xC0", "\xE0", "\xC1", "\xE1",
       "\xC4", "\xC4z", "\xE4", "b", "e", "\xC9", "\xE9", "o", "\xD6", "\xF6", "\x8C" /*OE*/, "\x9C" /*oe*/,
       "s", "\xDF" /*sharp s*/, "\x8A" /*S caron*/, "\x9A" /*s caron*/, "y", "\x9F", "\xFF", "z", "\xDE", "\xFE"}},
+    // The languages' own letters come after a base letter, not with it.
+    {"VL437SV0",
+     {"A", "Az", "a", "\x83" /*a circumflex*/, "b", "z", "\x8F" /*A ring*/, "\x86" /*a ring*/, "\x8E" /*A diaeresis*/,
+      "\x84" /*a diaeresis*/, "\x92" /*AE*/, "\x91" /*ae*/, "\x99" /*O diaeresis*/, "\x94" /*o diaeresis*/}},
+    {"VL865DA0",
+     {"z", "\x8E" /*A diaeresis*/, "\x84", "\x92" /*AE*/, "\x91" /*ae*/, "\x99" /*O diaeresis*/, "\x9D" /*O stroke*/,
+      "\x9B" /*o stroke*/, "\x8F" /*A ring*/, "\x86" /*a ring*/}},
+    {"VL850ES0", {"N", "n", "nz", "\xA5" /*N tilde*/, "\xA4" /*n tilde*/, "\xA4" "a", "o"}},
+    {"VL852CZ0",
+     {"c", "cz", "\x87" /*c cedilla*/, "\xAC" /*C caron*/, "\x9F" /*c caron*/, "d", "r", "\xE8" /*R acute*/,
+      "\xFC" /*R caron*/, "\xFD" /*r caron*/, "s", "\x97" /*S acute*/, "\xE6" /*S caron*/, "\xE7" /*s caron*/, "t"}},
+    {"VL852PL0",
+     {"a", "\xA0" /*a acute*/, "\xA4" /*A ogonek*/, "\xA5" /*a ogonek*/, "b", "l", "\x9D" /*L stroke*/,
+      "\x88" /*l stroke*/, "m", "z", "\xA6" /*Z caron*/, "\x8D" /*Z acute*/, "\xAB" /*z acute*/,
+      "\xBD" /*Z dot*/, "\xBE" /*z dot*/}},
+    {"VL852HU0", {"o", "\xA2" /*o acute*/, "\x99" /*O diaeresis*/, "\x94" /*o diaeresis*/, "\x8A" /*O double acute*/,
+                  "\x8B", "p", "u", "\x9A" /*U diaeresis*/, "\xFB" /*u double acute*/, "v"}},
+    {"VL866RU0",
+     {"z", "\x80" /*A*/, "\xA0" /*a*/, "\x81" /*BE*/, "\x85" /*IE*/, "\xA5" /*ie*/, "\xF0" /*IO*/, "\xF1" /*io*/,
+      "\xF2" /*Ukrainian IE*/, "\x86" /*ZHE*/, "\x8F" /*PE*/, "\xAF" /*pe*/, "\x90" /*ER*/, "\xE0" /*er*/,
+      "\x93" /*U*/, "\xF6" /*short U*/, "\x94" /*EF*/, "\x9F" /*YA*/, "\xEF" /*ya*/}},
 };
 
 TEST(Lgx01Collation, AccentsAndCaseSortWithTheirBaseLetter) {
@@ -94,9 +115,8 @@ TEST(Lgx01Collation, VariantsFoldCaseAndAccents) {
   EXPECT_GT(C49(h, "r\xE9sume", later), 0);
 }
 
-class Collating : public testing::TestWithParam<const char*> {};
-INSTANTIATE_TEST_SUITE_P(Lgx01, Collating,
-                         testing::Values(lgxtest::kDefault, lgxtest::kOem850, lgxtest::kAnsi));
+class Collating : public testing::TestWithParam<std::string> {};
+INSTANTIATE_TEST_SUITE_P(Lgx01, Collating, testing::ValuesIn(lgxtest::ShippedNames()), lgxtest::DriverParamName);
 
 TEST_P(Collating, SingleCharacterOrdersAgree) {
   lgxtest::OpenDriver ld(GetParam());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -11,35 +12,53 @@
 
 namespace {
 
-struct Shipped {
-  const char* name;
-  uint16_t codePage;
+// The id bytes other xBase programs write for a single-byte code page, with the code page they
+// read the table's text in: every one has a driver of ours, and no other id does.
+const std::map<uint16_t, uint16_t> kIdsOfOtherPrograms = {
+    {0x08, 865}, {0x09, 437}, {0x0A, 850}, {0x0B, 437}, {0x0D, 437}, {0x0E, 850}, {0x0F, 437}, {0x10, 850},
+    {0x11, 437}, {0x12, 850}, {0x14, 850}, {0x15, 437}, {0x16, 850}, {0x17, 865}, {0x18, 437}, {0x19, 437},
+    {0x1A, 850}, {0x1B, 437}, {0x1C, 863}, {0x1D, 850}, {0x1F, 852}, {0x22, 852}, {0x23, 852}, {0x24, 860},
+    {0x25, 850}, {0x26, 866}, {0x37, 850}, {0x40, 852}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252},
 };
-constexpr Shipped kShipped[] = {{lgxtest::kDefault, 437}, {lgxtest::kOem850, 850}, {lgxtest::kAnsi, 1252}};
 
 TEST(Lgx01Handles, EachDriverOpensByNameIgnoringCaseAndById) {
-  std::set<uint16_t> ids;
-  for (const Shipped& s : kShipped) {
-    std::string lower(s.name);
+  std::map<uint16_t, uint16_t> ids;
+  std::set<std::string> names;
+  for (const Lgx01DriverInfo& d : lgxtest::Shipped()) {
+    std::string lower(d.name);
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     uint32_t h = 0;
     ASSERT_EQ(Lgx01Open(lower.c_str(), &h), 0) << lower;
     ASSERT_NE(h, 0u);
-    EXPECT_STREQ(Lgx01Name(h), s.name);
-    EXPECT_LE(std::strlen(Lgx01Name(h)), 31u);
-    EXPECT_EQ(Lgx01CodePage(h), s.codePage);
-    const uint16_t id = Lgx01Id(h);
-    EXPECT_TRUE(id >= 5 && id <= 99 && id != 50) << s.name << " has id " << id;
-    ids.insert(id);
+    EXPECT_STREQ(Lgx01Name(h), d.name);
+    EXPECT_EQ(std::strlen(d.name), 8u) << d.name;
+    EXPECT_EQ(std::string(d.name).substr(0, 2 + std::to_string(d.codePage).size()), "VL" + std::to_string(d.codePage));
+    EXPECT_TRUE(names.insert(d.name).second) << d.name;
+    EXPECT_EQ(Lgx01CodePage(h), d.codePage);
+    EXPECT_EQ(Lgx01Id(h), d.id);
+    EXPECT_TRUE(d.id >= 5 && d.id <= 99 && d.id != 50) << d.name << " has id " << d.id;
+    EXPECT_TRUE(ids.emplace(d.id, d.codePage).second) << d.name << " shares id " << d.id;
+    EXPECT_EQ(d.byteOrder, std::string(d.name) == lgxtest::kDefault) << d.name;
+    EXPECT_NE(std::string(d.language), "");
 
     uint32_t byId = 0;
-    ASSERT_EQ(Lgx01OpenById(id, &byId), 0);
+    ASSERT_EQ(Lgx01OpenById(d.id, &byId), 0);
     EXPECT_NE(byId, h);
-    EXPECT_STREQ(Lgx01Name(byId), s.name);
+    EXPECT_STREQ(Lgx01Name(byId), d.name);
     EXPECT_EQ(Lgx01Close(byId), 0);
     EXPECT_EQ(Lgx01Close(h), 0);
   }
-  EXPECT_EQ(ids.size(), std::size(kShipped));
+  EXPECT_EQ(ids, kIdsOfOtherPrograms);
+  Lgx01DriverInfo info{};
+  EXPECT_EQ(Lgx01DescribeDriver(Lgx01DriverCount(), &info), 0x273B);
+  EXPECT_EQ(Lgx01DescribeDriver(0, nullptr), 0x273B);
+}
+
+// Our first drivers keep their names and take the ids other programs read as their code page.
+TEST(Lgx01Handles, TheFirstDriversIds) {
+  const std::pair<const char*, uint16_t> first[] = {{lgxtest::kDefault, 0x1B}, {lgxtest::kOem850, 0x37},
+                                                    {lgxtest::kAnsi, 0x58}};
+  for (auto [name, id] : first) EXPECT_EQ(lgxtest::Describe(name).id, id) << name;
 }
 
 TEST(Lgx01Handles, UnknownNamesAndForeignIdsAreRefused) {
@@ -51,8 +70,9 @@ TEST(Lgx01Handles, UnknownNamesAndForeignIdsAreRefused) {
   uint32_t h = 77;
   EXPECT_EQ(Lgx01Open(nullptr, &h), 0x273B);
   EXPECT_EQ(Lgx01Open(lgxtest::kDefault, nullptr), 0x273B);
-  std::vector<uint16_t> foreign = {0, 1, 2, 3, 4, 50, 255, 256, 0xFFFF};
-  for (uint16_t id = 100; id <= 254; ++id) foreign.push_back(id);
+  std::vector<uint16_t> foreign = {0, 1, 2, 3, 4, 255, 256, 0xFFFF};
+  for (uint16_t id = 5; id <= 254; ++id)
+    if (!kIdsOfOtherPrograms.count(id)) foreign.push_back(id);
   for (uint16_t id : foreign) {
     h = 77;
     EXPECT_EQ(Lgx01OpenById(id, &h), 0x273B) << id;
@@ -82,20 +102,22 @@ TEST(Lgx01Handles, OpensOfOneDriverAreClosedSeparately) {
 
 TEST(Lgx01Handles, ManyOpenHandlesAreDistinct) {
   std::set<uint32_t> handles;
+  const std::vector<std::string> names = lgxtest::ShippedNames();
   for (int i = 0; i < 2000; ++i) {
     uint32_t h = 0;
-    ASSERT_EQ(Lgx01Open(kShipped[i % 3].name, &h), 0);
+    ASSERT_EQ(Lgx01Open(names[i % names.size()].c_str(), &h), 0);
     EXPECT_TRUE(handles.insert(h).second);
   }
   for (uint32_t h : handles) EXPECT_EQ(Lgx01Close(h), 0);
 }
 
 TEST(Lgx01Handles, ThreadsOpenAndCloseWithoutSharingHandles) {
+  const std::vector<Lgx01DriverInfo> shipped = lgxtest::Shipped();
   std::vector<std::thread> threads;
   std::vector<int> failures(4, 0);
   for (int t = 0; t < 4; ++t)
-    threads.emplace_back([t, &failures] {
-      const Shipped& s = kShipped[t % 3];
+    threads.emplace_back([t, &failures, &shipped] {
+      const Lgx01DriverInfo& s = shipped[t * 7 % shipped.size()];
       for (int i = 0; i < 3000; ++i) {
         uint32_t h = 0;
         if (Lgx01Open(s.name, &h) != 0 || Lgx01CodePage(h) != s.codePage) ++failures[t];

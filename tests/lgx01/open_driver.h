@@ -1,8 +1,10 @@
-// A language driver opened by name for the length of a test.
+// A language driver opened by name for the length of a test, and the list of every driver the
+// library ships.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "lgx01.h"
 
@@ -25,5 +27,27 @@ class OpenDriver {
 constexpr const char* kDefault = "VL437US0";
 constexpr const char* kOem850 = "VL850ML0";
 constexpr const char* kAnsi = "VL1252WE";
+
+inline std::vector<Lgx01DriverInfo> Shipped() {
+  std::vector<Lgx01DriverInfo> drivers(Lgx01DriverCount());
+  for (uint16_t i = 0; i < drivers.size(); ++i) EXPECT_EQ(Lgx01DescribeDriver(i, &drivers[i]), 0);
+  return drivers;
+}
+
+inline std::vector<std::string> ShippedNames() {
+  std::vector<std::string> names;
+  for (const Lgx01DriverInfo& d : Shipped()) names.push_back(d.name);
+  return names;
+}
+
+inline Lgx01DriverInfo Describe(const std::string& name) {
+  for (const Lgx01DriverInfo& d : Shipped())
+    if (name == d.name) return d;
+  ADD_FAILURE() << "no driver " << name;
+  return {};
+}
+
+// Names a parameterised test after its driver.
+inline std::string DriverParamName(const testing::TestParamInfo<std::string>& info) { return info.param; }
 
 }  // namespace lgxtest

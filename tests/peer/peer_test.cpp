@@ -1,7 +1,9 @@
 // Every fixture table exported with `orval export --deleted`, as CSV and as JSON lines, must
 // read, value by value, as python3-dbfread and python3-dbf read the table itself
-// (peer_compare.py does the reading and the comparison). tests/fixtures/peer/tables.txt, the DBF fixtures and the sample table
-// are the tables, each with the code page its text is in.
+// (peer_compare.py does the reading and the comparison). The tables.txt lists of
+// tests/fixtures/peer and tests/fixtures/langdrivers, the DBF fixtures and the sample table are
+// the tables, each with the code page its text is in. The peers also read the id byte of each
+// of our language drivers as the code page the driver reads (langdriver_ids.py).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,15 +23,17 @@ void PrintTo(const PeerTable& t, std::ostream* os) { *os << t.path << " (" << t.
 std::vector<PeerTable> Tables() {
   std::vector<PeerTable> tables = {
       {"dbf/PEOPLE3.DBF", "ascii"}, {"dbf/FOX.DBF", "ascii"}, {"../../samples/PLANETS.DBF", "cp1252"}};
-  std::ifstream in(testenv::FixturesDir() + "/peer/tables.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    PeerTable t;
-    fields >> t.path >> t.codePage;
-    t.path = "peer/" + t.path;
-    tables.push_back(t);
+  for (const char* dir : {"peer", "langdrivers"}) {
+    std::ifstream in(testenv::FixturesDir() + "/" + dir + "/tables.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      PeerTable t;
+      fields >> t.path >> t.codePage;
+      t.path = std::string(dir) + "/" + t.path;
+      tables.push_back(t);
+    }
   }
   return tables;
 }
@@ -80,6 +84,21 @@ TEST(PeerCompare, FindsAChangedValue) {
   std::string out, err;
   EXPECT_EQ(RunPythonFile(ORVAL_PEER_COMPARE, {table, csv, "cp850"}, home, &out, &err), 1);
   EXPECT_NE(err.find("PRICE"), std::string::npos) << err;
+}
+
+// The peers guess a table's code page from its header byte 29: a table written with our driver's
+// id is read in our driver's code page by them too.
+TEST(PeerLanguageIds, PeersReadEachDriversIdAsItsCodePage) {
+  testenv::TempDir home;
+  OrvalRun r = RunOrval({"langdrivers", "--json"}, home);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string listing = home.File("langdrivers.json");
+  std::ofstream(listing) << r.out;
+  std::string out, err;
+  int status = RunPythonFile(ORVAL_LANGDRIVER_IDS, {listing, home.path()}, home, &out, &err);
+  ASSERT_NE(status, -1) << "no /usr/bin/python3";
+  EXPECT_EQ(status, 0) << out << err;
+  EXPECT_NE(out.find("dbfread and dbf agree on the code page of 31 id bytes"), std::string::npos) << out << err;
 }
 
 }  // namespace
