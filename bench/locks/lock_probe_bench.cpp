@@ -48,21 +48,22 @@ Fixture& Shared() {
   return f;
 }
 
-void Lock(int fd, short type, uint32_t record) {
+struct flock RecordByte(short type, uint32_t record) {
   struct flock fl{};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = kGuard - record;
   fl.l_len = 1;
+  return fl;
+}
+
+void Lock(int fd, uint32_t record) {
+  struct flock fl = RecordByte(F_WRLCK, record);
   if (fcntl(fd, F_OFD_SETLK, &fl) != 0) std::abort();
 }
 
 bool Held(int fd, uint32_t record) {
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kGuard - record;
-  fl.l_len = 1;
+  struct flock fl = RecordByte(F_WRLCK, record);
   if (fcntl(fd, F_OFD_GETLK, &fl) != 0) std::abort();
   return fl.l_type != F_UNLCK;
 }
@@ -74,7 +75,7 @@ void BM_ProbeMillionRecordTable(benchmark::State& state) {
   int asker = open(f.path.c_str(), O_RDONLY);
   if (other < 0 || asker < 0) std::abort();
   // Every other record of a spread, so that the system keeps them as k locks.
-  for (uint32_t i = 0; i < k; ++i) Lock(other, F_WRLCK, 1 + 2 * (i * (kRecords / 2 / (k ? k : 1))));
+  for (uint32_t i = 0; i < k; ++i) Lock(other, 1 + 2 * (i * (kRecords / 2 / (k ? k : 1))));
   using Clock = std::chrono::steady_clock;
   double probeSeconds = 0;
   std::vector<orval::LockInfo> locks;
