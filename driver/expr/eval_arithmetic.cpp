@@ -6,10 +6,6 @@
 #include "expr/string_pool.h"
 #include "expr/value_stack.h"
 
-namespace {
-
-// A float result; one that left the range of the extended float is a math error and gives
-// NumericErrorValue.
 ExprValue FloatResult(long double x) {
   if (!std::isfinite(x)) {
     g_eval.mathError = true;
@@ -22,6 +18,8 @@ ExprValue IntegerOrFloat(int64_t x) {
   if (x >= INT32_MIN && x <= INT32_MAX) return MakeInteger(static_cast<int32_t>(x));
   return MakeFloat(static_cast<long double>(x));
 }
+
+namespace {
 
 bool BothIntegers(const ExprValue& a, const ExprValue& b) { return a.type == TagInteger && b.type == TagInteger; }
 

@@ -15,6 +15,12 @@ int CompareValues(const ExprValue& left, const ExprValue& right, bool exact);
 // count), 0 when there is none; an empty pattern, or one longer than the target, is not found.
 int SearchText(TextView pattern, TextView target, int occurrence);
 
+// A float result; one that left the range of the extended float is a math error and gives
+// NumericErrorValue.
+ExprValue FloatResult(long double x);
+// An integer when x fits 32 bits, else the float of x.
+ExprValue IntegerOrFloat(int64_t x);
+
 void RelationalOperator(uint16_t opcode);  // OpGreater .. OpEqual except OpContains
 void ContainsOperator();
 void AddOperator();

@@ -16,6 +16,7 @@ void FreeStringPoolBlock(StringPoolBlock* block) { EngineFree(block); }
 
 ExprError StartExpressionEngine(const char*) {
   StopExpressionEngine();
+  g_expr.randomState = kRandomStartState;
   g_expr.valueStack = static_cast<uint8_t*>(EngineAllocZeroed(1, kValueStackBytes));
   g_expr.stringPool = NewStringPoolBlock(kFirstPoolBlockBytes);
   if (!g_expr.valueStack || !g_expr.stringPool) {

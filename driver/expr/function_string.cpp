@@ -1,23 +1,26 @@
+// UPPER, LOWER, PROPER, the trims, LEFT, RIGHT, SUBSTR and STUFF: strings cut, joined and
+// recased. Character fields are their full-width text, memo fields the empty string.
+#include <algorithm>
 #include <cstring>
 
 #include "expr/eval_context.h"
-#include "expr/eval_convert.h"
+#include "expr/function_args.h"
 #include "expr/function_handlers.h"
-#include "expr/string_pool.h"
-#include "expr/value_stack.h"
 #include "lgx01.h"
 
 namespace {
 
-void PushText(const char* text, size_t length) { Push(PoolString(text, length)); }
-
 template <typename Map>
 void MapCharacters(Map map) {
   const TextView s = ToText(Pop());
-  char* text = CopyToPool(s.text, s.length);
-  for (uint16_t i = 0; i < s.length; ++i) text[i] = static_cast<char>(map(static_cast<unsigned char>(text[i])));
-  Push(MakeString(s.length, text));
+  char* text = PushNewText(s.length);
+  for (uint16_t i = 0; i < s.length; ++i) text[i] = static_cast<char>(map(static_cast<unsigned char>(s.text[i])));
 }
+
+unsigned Upper(unsigned c) { return LGX01_9(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; }
+unsigned Lower(unsigned c) { return LGX01_6(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; }
+
+bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A count or position above the longest string fails before anything is taken.
 int32_t Length(const ExprValue& cell) {
@@ -28,12 +31,25 @@ int32_t Length(const ExprValue& cell) {
 
 }  // namespace
 
-void FnUpper(int) {
-  MapCharacters([](unsigned c) { return LGX01_9(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; });
-}
+void FnUpper(int) { MapCharacters(Upper); }
 
-void FnLower(int) {
-  MapCharacters([](unsigned c) { return LGX01_6(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; });
+void FnLower(int) { MapCharacters(Lower); }
+
+// Each word, a run of characters up to white space, is capitalised; the white space stays.
+void FnProper(int) {
+  const TextView s = ToText(Pop());
+  char* text = PushNewText(s.length);
+  bool wordStart = true;
+  for (uint16_t i = 0; i < s.length; ++i) {
+    const char c = s.text[i];
+    if (IsWhiteSpace(c)) {
+      text[i] = c;
+      wordStart = true;
+      continue;
+    }
+    text[i] = static_cast<char>(wordStart ? Upper(static_cast<unsigned char>(c)) : Lower(static_cast<unsigned char>(c)));
+    wordStart = false;
+  }
 }
 
 // In probe mode the trims keep their argument whole, so that a key keeps its full width.
@@ -81,4 +97,20 @@ void FnSubstr(int argCount) {
   size_t take = rest;
   if (counted) take = count <= 0 ? 0 : static_cast<size_t>(count) < rest ? static_cast<size_t>(count) : rest;
   PushText(s.text + (start - 1), take);
+}
+
+// The start is held to 1 .. length + 1 and the count to the characters left from it, so the
+// replaced part always lies inside s.
+void FnStuff(int) {
+  const TextView r = ToText(Pop());
+  const int64_t count = ToLong(Pop());
+  const int64_t start = ToLong(Pop());
+  const TextView s = ToText(Pop());
+  const size_t head = static_cast<size_t>(std::clamp<int64_t>(start, 1, int64_t{s.length} + 1) - 1);
+  const size_t cut = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(s.length - head)));
+  const size_t tail = s.length - head - cut;
+  char* text = PushNewText(head + r.length + tail);
+  std::memcpy(text, s.text, head);
+  std::memcpy(text + head, r.text, r.length);
+  std::memcpy(text + head + r.length, s.text + head + cut, tail);
 }

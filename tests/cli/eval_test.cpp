@@ -172,6 +172,14 @@ const FixtureCase kValues[] = {
     {"BlankDateMinusDate", 3, "DAY - {01/01/94}", "0"},
     {"BlankDatePlusOne", 3, "DAY + 1", ""},
     {"DtosOfAnOldDate", 4, "DTOS(DAY)", "19000101"},
+    // Functions of each group.
+    {"AtInAField", 1, "AT('a', NAME)", "6"},
+    {"ValOfAText", 1, "VAL('12') + QTY", "13"},
+    {"CtodOfAText", 1, "CTOD('01/01/94')", "1994-01-01"},
+    {"YearOfADateField", 1, "YEAR(DAY)", "2020"},
+    {"LenOfAField", 1, "LEN(NAME)", "14"},
+    {"RoundOfAField", 5, "ROUND(PRICE, -3)", "10000000"},
+    {"IifOnALogicalField", 5, "IIF(OK, 'A', 'B') + NAME", "Ba, \"quoted\""},
     // The operators' rules.
     {"ProductBeyond32Bits", 1, "100000 * 100000", "10000000000"},
     {"SumBeyond32Bits", 1, "2147483647 + 1", "2147483648"},
@@ -219,8 +227,8 @@ TEST(EvalOnFixtureKeys, KeysOfEachKind) {
   }
 }
 
-// Compilation errors with the place they stopped, and the functions the library does not offer
-// yet, which compile but fail their first evaluation with expression error 1.
+// Compilation errors with the place they stopped, and calls that compile but fail their first
+// evaluation: ALIAS, which names no other work area here, and an argument of the wrong type.
 TEST(EvalOnFixtureErrors, EachGivesItsExpressionError) {
   testenv::TempDir home;
   const std::pair<const char*, const char*> cases[] = {
@@ -236,11 +244,8 @@ TEST(EvalOnFixtureErrors, EachGivesItsExpressionError) {
       {"UPPER(NAME", "error 62) at character 11"},
       {"DAY + NAME", "error 188)"},
       {"1.AND.2", "error 163)"},
-      {"AT('a', NAME)", "error 1)"},
-      {"VAL('12')", "error 1)"},
-      {"CTOD('01/01/94')", "error 1)"},
-      {"YEAR(DAY)", "error 1)"},
-      {"LEN(NAME)", "error 1)"},
+      {"ALIAS()", "error 1)"},
+      {"UPPER(QTY)", "error 163)"},
   };
   for (auto [expression, error] : cases) {
     OrvalRun r = RunOrval({"eval", PeerTable(), expression}, home);

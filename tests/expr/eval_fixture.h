@@ -26,6 +26,21 @@ class EvalTest : public ExprTest {
   const ExprValue* result_ = nullptr;
 };
 
+// One row of an evaluation table: a text, what it evaluates to (as Eval answers) and the
+// warning it leaves. A row may first set one field of the record to another text.
+struct EvalCase {
+  const char* name;
+  const char* text;
+  const char* result;
+  ExprError warning = ExprOk;
+  const char* field = nullptr;
+  const char* fieldText = nullptr;
+};
+
+// The tables of cases: each file instantiates its own groups over this one test.
+class Evaluates : public EvalTest, public ::testing::WithParamInterface<EvalCase> {};
+std::string EvalCaseName(const ::testing::TestParamInfo<EvalCase>& info);
+
 // A result cell as text: "int 42", "float 2.5", "true", "date 19940131", "str 'ab'",
 // "ref NAME" for a field reference.
 std::string DescribeCell(const ExprValue& cell, const FieldNameTable* table);

@@ -5,24 +5,16 @@
 #include "eval_fixture.h"
 #include "expr/value_stack.h"
 
-namespace {
-
-struct EvalCase {
-  const char* name;
-  const char* text;
-  const char* result;
-  ExprError warning = ExprOk;
-};
-
-class Evaluates : public EvalTest, public ::testing::WithParamInterface<EvalCase> {};
-
 TEST_P(Evaluates, To) {
   const EvalCase& c = GetParam();
+  if (c.field) SetField(c.field, c.fieldText);
   EXPECT_EQ(Eval(c.text), c.result) << c.text;
   EXPECT_EQ(g_eval.warning, c.warning) << c.text;
 }
 
-auto CaseName = [](const auto& info) { return std::string(info.param.name); };
+std::string EvalCaseName(const ::testing::TestParamInfo<EvalCase>& info) { return info.param.name; }
+
+namespace {
 
 // The record: NAME 'Smith', AMOUNT 123.45 (N 10.2), QTY 42 (N 5), BIRTH 1994-01-31, PAID T,
 // RATE 2.5 (F 12.4), A T, B F, C t, X 7, Y 3, Z -2 (N 4), record number 7.
@@ -38,7 +30,7 @@ const EvalCase kFields[] = {
     {"MemoFieldIsEmpty", "NOTES + 'x'", "str 'x'"},
     {"KeywordNamedField", "DATE", "ref DATE"},
 };
-INSTANTIATE_TEST_SUITE_P(Fields, Evaluates, ::testing::ValuesIn(kFields), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fields, Evaluates, ::testing::ValuesIn(kFields), EvalCaseName);
 
 const EvalCase kArithmetic[] = {
     {"IntegerSum", "X + Y", "int 10"},
@@ -65,7 +57,7 @@ const EvalCase kArithmetic[] = {
     {"BlanksMoveToTheEnd", "'ab  ' - 'cd'", "str 'abcd  '"},
     {"TrimmedFieldConcatenation", "TRIM(NAME) - ', ' + 'x'", "str 'Smith, x'"},
 };
-INSTANTIATE_TEST_SUITE_P(Arithmetic, Evaluates, ::testing::ValuesIn(kArithmetic), CaseName);
+INSTANTIATE_TEST_SUITE_P(Arithmetic, Evaluates, ::testing::ValuesIn(kArithmetic), EvalCaseName);
 
 const EvalCase kComparisons[] = {
     {"IntegersCompare", "X > Y", "true"},
@@ -93,7 +85,7 @@ const EvalCase kComparisons[] = {
     {"ContainedInAField", "'mit' $ NAME", "true"},
     {"NothingIsInAMemo", "'x' $ NOTES", "false"},
 };
-INSTANTIATE_TEST_SUITE_P(Comparisons, Evaluates, ::testing::ValuesIn(kComparisons), CaseName);
+INSTANTIATE_TEST_SUITE_P(Comparisons, Evaluates, ::testing::ValuesIn(kComparisons), EvalCaseName);
 
 const EvalCase kLogic[] = {
     {"AndOfRelations", "QTY > 40 .AND. PAID", "ref PAID"},
@@ -106,7 +98,7 @@ const EvalCase kLogic[] = {
     {"IifRunsOnlyTheChosenBranch", "IIF(A, 1, 'x' + 1)", "int 1"},
     {"NotThenOr", "A = .NOT. B .OR. C", "true"},
 };
-INSTANTIATE_TEST_SUITE_P(Logic, Evaluates, ::testing::ValuesIn(kLogic), CaseName);
+INSTANTIATE_TEST_SUITE_P(Logic, Evaluates, ::testing::ValuesIn(kLogic), EvalCaseName);
 
 const EvalCase kFunctions[] = {
     {"Upper", "UPPER(TRIM(NAME))", "str 'SMITH'"},
@@ -142,9 +134,9 @@ const EvalCase kFunctions[] = {
     {"RecnoWithAnAlias", "RECNO(1)", "int 7"},
     {"NotDeleted", "DELETED()", "false"},
     {"KeyOfTwoFields", "UPPER(NAME) + DTOS(BIRTH)", "str 'SMITH               19940131'"},
-    {"NotYetInTheLibrary", "ABS(1)", "error 1"},
+    {"AliasIsUnsupported", "ALIAS()", "error 1"},
 };
-INSTANTIATE_TEST_SUITE_P(Functions, Evaluates, ::testing::ValuesIn(kFunctions), CaseName);
+INSTANTIATE_TEST_SUITE_P(Functions, Evaluates, ::testing::ValuesIn(kFunctions), EvalCaseName);
 
 const EvalCase kErrors[] = {
     {"NegateAString", "-'a'", "error 163"},
@@ -166,7 +158,7 @@ const EvalCase kErrors[] = {
     {"IifOfANumber", "IIF(1, 2, 3)", "error 163"},
     {"ContainsInANumber", "'a' $ 1", "error 163"},
 };
-INSTANTIATE_TEST_SUITE_P(Errors, Evaluates, ::testing::ValuesIn(kErrors), CaseName);
+INSTANTIATE_TEST_SUITE_P(Errors, Evaluates, ::testing::ValuesIn(kErrors), EvalCaseName);
 
 TEST_F(EvalTest, ExactFlagOffComparesOverTheRightLength) {
   g_eval.exact = false;
