@@ -198,6 +198,38 @@ TEST_F(SharingTest, ALockedReadStampsTheLockFieldForOtherPrograms) {
   EXPECT_EQ(v.integer, 0);
 }
 
+TEST_F(SharingTest, StampedRecordsReadBackWithThePeers) {
+  orval::Cursor* c = Open();
+  ASSERT_EQ(LockRecordCode(c, 2, 0), 0);
+  ASSERT_TRUE(c->LockTable().ok());
+  ASSERT_TRUE(c->Close().ok());
+  // Both peers read every record as it was; records 1 (the table lock's) and 2 carry a stamp
+  // of the day and the user, the others are untouched.
+  const std::string script = R"(
+import datetime, sys, dbf, dbfread
+path = sys.argv[1]
+rows = list(dbfread.DBF(path, raw=True))
+assert [r['NAME'].rstrip() for r in rows] == [b'ROW%d' % i for i in range(1, 11)], rows
+today = datetime.date.today()
+for i, r in enumerate(rows):
+    lock = r['_VELLOLOCK']
+    if i < 2:
+        assert lock[0:2] == b'\0\0', lock
+        assert (lock[5] + 1900, lock[6], lock[7]) == (today.year, today.month, today.day), lock
+        assert lock[8:].strip(), lock
+    else:
+        assert lock.strip() == b'', lock
+t = dbf.Table(path)
+t.open()
+assert len(t) == 10 and t[9].name.strip() == 'ROW10'
+t.close()
+)";
+  std::string err;
+  int status = RunPython(script, Path(), dir_, &err);
+  if (status == -1) GTEST_SKIP() << "no /usr/bin/python3";
+  EXPECT_EQ(status, 0) << err;
+}
+
 TEST_F(SharingTest, TwoClientsOfOneProcessExcludeEachOther) {
   std::unique_ptr<orval::Database> one, two;
   ASSERT_TRUE(orval::Database::Open(engine_.get(), dir_.path(), &one, {true}).ok());
