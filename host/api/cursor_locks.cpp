@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "cursor/lock_manager.h"
-#include "cursor/table_cursor.h"
 #include "cursor_internal.h"
 #include "frame/byte_order.h"
 #include "sessions.h"
@@ -97,15 +96,13 @@ Status Cursor::UnlockAllRecords() {
   return Status();
 }
 
-Status Cursor::IsRecordLocked(uint32_t recordNumber, bool* locked) {
+Status Cursor::IsRecordLocked(bool* locked) {
   if (!locked) return Status(ErrInvalidParameter);
   auto lock = Lock();
   if (Status s = Begin(); !s.ok()) return s;
-  TableCursor* t = nullptr;
   CursorAdapter* a = adapter_->object;
-  if (Result r = a->ops->GetTableCursor(a, &t)) return Failure(r);
   uint16_t flag = 0;
-  if (Result r = t->ops->IsRecordNumberLocked(t, recordNumber, &flag)) return Failure(r);
+  if (Result r = a->ops->IsRecordLocked(a, &flag)) return Failure(r);
   *locked = flag != 0;
   return Status();
 }

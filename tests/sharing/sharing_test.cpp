@@ -96,10 +96,12 @@ TEST_F(SharingTest, ARecordLockedElsewhereIsRefusedAtOnceAndAfterTheWait) {
   waiter.join();
   EXPECT_TRUE(waited.ok()) << waited.ToString();
   bool locked = false;
-  ASSERT_TRUE(c->IsRecordLocked(3, &locked).ok());
+  ASSERT_TRUE(c->IsRecordLocked(&locked).ok());
   EXPECT_TRUE(locked);
   EXPECT_EQ(holder.Ask("lock 3"), "err 0x2801");
   ASSERT_TRUE(c->UnlockRecord().ok());
+  ASSERT_TRUE(c->IsRecordLocked(&locked).ok());
+  EXPECT_FALSE(locked);
   EXPECT_EQ(c->UnlockRecord().code(), orval::kNotLocked);
   EXPECT_EQ(holder.Ask("lock 3"), "ok");
 }

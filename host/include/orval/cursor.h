@@ -167,8 +167,8 @@ class ORVAL_PUBLIC Cursor {
   // Gives the current record's lock back; kNotLocked when the client does not hold it.
   Status UnlockRecord();
   Status UnlockAllRecords();
-  // Whether the cursor's client holds the lock of that record.
-  Status IsRecordLocked(uint32_t recordNumber, bool* locked);
+  // Whether the cursor's client holds the lock of the current record.
+  Status IsRecordLocked(bool* locked);
   // The table lock, which nests: each LockTable adds a level, UnlockTable takes one away (all
   // of them with all). Refused with kLockedByOther while another client or program holds a
   // record, with kTableLockedByOther while another holds the table lock. On a table open
