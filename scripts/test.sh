@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the fuzz targets for a short fixed time, then the test suites of a
-# normal build and of an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# Builds and runs every test: first the check that includes point down the layers, then the fuzz
+# targets for a short fixed time, then the test suites of a normal build and of an
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/check_layers.sh
 bash scripts/deps.sh
 jobs=$(nproc)
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 
@@ -55,7 +55,7 @@ Table Make(uint32_t records, uint32_t recordWidth, uint16_t shareMode) {
     std::snprintf(name, sizeof name, "F%zu", names.size() + 1);
     names.emplace_back(name);
     left -= w;
-    fields.push_back({nullptr, dbf::kTypeCharacter, static_cast<uint8_t>(w), 0, 0});
+    fields.push_back({nullptr, PhysCharacter, static_cast<uint8_t>(w), 0, 0});
   }
   for (size_t i = 0; i < fields.size(); ++i) fields[i].name = names[i].c_str();
   std::vector<uint8_t> image(dbf::NewFileSize(static_cast<uint16_t>(fields.size())));

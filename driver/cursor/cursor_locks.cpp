@@ -2,7 +2,7 @@
 // release of record and table locks, and the lock queries.
 #include "cursor/checked_read.h"
 #include "cursor/cursor_slots.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/lock_stamp.h"
 #include "storage/dbf/dbf_file.h"
 

@@ -6,7 +6,7 @@
 #include "engine/binding.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 struct RecordSet {
   uint32_t capacity;  // bits in bytes

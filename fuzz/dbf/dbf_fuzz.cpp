@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_check.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_file.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The capability descriptors, asked of the driver through dispatch slots 0-4 and decoded.
 #include <cstring>
 
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 #include "engine_driver.h"
 
 namespace orval {

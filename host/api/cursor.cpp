@@ -9,11 +9,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
+#include "abi/dbf_header.h"
+#include "abi/field_types.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
 #include "lgx01.h"
-#include "storage/dbf/dbf_format.h"
 
 namespace orval {
 namespace {
@@ -28,20 +29,11 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(p, strnlen(p, bytes.size()));
 }
 
-char TypeLetter(uint16_t physicalType) {
-  switch (physicalType) {
-    case dbf::kTypeCharacter: return 'C';
-    case dbf::kTypeNumeric: return 'N';
-    case dbf::kTypeMemo: return 'M';
-    case dbf::kTypeLogical: return 'L';
-    case dbf::kTypeDate: return 'D';
-    case dbf::kTypeFloat: return 'F';
-    case dbf::kTypeLockField: return '_';
-    case dbf::kTypeOle: return 'G';
-    case dbf::kTypeBinary: return 'B';
-    case dbf::kTypeBytes: return 'X';
-  }
-  return '?';
+// The stored letter, but '_' for the lock field and '?' for a code without one.
+char DisplayLetter(uint16_t physicalType) {
+  if (physicalType == PhysLockInfo) return '_';
+  const char letter = TypeLetter(physicalType);
+  return letter ? letter : '?';
 }
 
 // Byte 31 of each field descriptor marks a field with a tag in the production index. The
@@ -159,7 +151,7 @@ Status Cursor::Load() {
     f.number = static_cast<uint16_t>(i + 1);
     f.name = Text(d.name);
     f.physicalType = d.type;
-    f.letter = TypeLetter(d.type);
+    f.letter = DisplayLetter(d.type);
     f.width = d.units1;
     f.decimals = d.units2;
     f.offset = d.offset;

@@ -1,18 +1,20 @@
 // What a Cursor holds of the driver: the cursor adapter the driver opened, whose operations
 // every call goes through, and the Engine whose lock serialises the calls.
 #pragma once
-#include "adapter/cursor_adapter.h"
+#include <cstddef>
+
+#include "abi/cursor_adapter.h"
+#include "abi/cursor_props.h"
 #include "engine_driver.h"
 #include "orval/cursor.h"
 #include "orval/database.h"
 
 namespace orval {
 
-// The record properties a read fills: sequence number, physical record number, status, a
-// word, and the deleted flag.
-constexpr size_t kRecPropsSize = 14;
-constexpr size_t kRecPropsRecNo = 4;
-constexpr size_t kRecPropsDeleted = 12;
+// The record properties a read fills.
+constexpr size_t kRecPropsSize = sizeof(RecordProps);
+constexpr size_t kRecPropsRecNo = offsetof(RecordProps, recNo);
+constexpr size_t kRecPropsDeleted = offsetof(RecordProps, deleted);
 
 struct Cursor::Adapter {
   CursorAdapter* object = nullptr;

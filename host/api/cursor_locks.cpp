@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "abi/lock_list.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
 #include "sessions.h"
 
 namespace orval {
@@ -13,15 +12,6 @@ namespace {
 
 // Any non-zero type is the table lock; read and write table locks are one lock in the driver.
 constexpr uint16_t kTableLockType = 1;
-
-// The lock-list record: kind, user name, client, record number.
-constexpr size_t kListKind = 0;
-constexpr size_t kListUser = 2;
-constexpr size_t kListUserSize = 15;
-constexpr size_t kListClient = 19;
-constexpr size_t kListRecord = 21;
-constexpr uint16_t kListExclusive = 7;
-constexpr uint16_t kListTable = 6;
 
 // The current session waits as asked while it lives, then as before.
 class LockWaitFor {
@@ -43,18 +33,18 @@ struct ListSink : LockListSink {
   std::vector<LockInfo>* locks;
 };
 
-Result Take(LockListSink* s, uint16_t, const uint8_t* record, uint16_t, uint16_t, uint16_t) {
+Result Take(LockListSink* s, uint16_t, const uint8_t* bytes, uint16_t, uint16_t, uint16_t) {
   auto* sink = static_cast<ListSink*>(s);
+  LockListRecord record;
+  std::memcpy(&record, bytes, sizeof record);
   LockInfo l;
-  uint16_t kind = LoadLe16(record + kListKind);
-  l.kind = kind == kListExclusive ? LockInfo::Kind::Exclusive
-           : kind == kListTable  ? LockInfo::Kind::Table
-                                 : LockInfo::Kind::Record;
+  l.kind = record.kind == kLockListExclusive ? LockInfo::Kind::Exclusive
+           : record.kind == kLockListWrite   ? LockInfo::Kind::Table
+                                             : LockInfo::Kind::Record;
   l.holder = sink->holder;
-  const char* user = reinterpret_cast<const char*>(record + kListUser);
-  l.user.assign(user, strnlen(user, kListUserSize));
-  l.client = LoadLe16(record + kListClient);
-  if (l.kind == LockInfo::Kind::Record) l.firstRecord = l.lastRecord = LoadLe32(record + kListRecord);
+  l.user.assign(record.userName, strnlen(record.userName, sizeof record.userName));
+  l.client = record.client;
+  if (l.kind == LockInfo::Kind::Record) l.firstRecord = l.lastRecord = record.record;
   sink->locks->push_back(std::move(l));
   return 0;
 }

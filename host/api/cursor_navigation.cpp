@@ -1,8 +1,9 @@
 // Moving a cursor and reading the record it lands on into its record buffer; bookmarks.
 #include <cstring>
 
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
 
 namespace orval {
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cursor/field_types.h"
+#include "abi/field_types.h"
 #include "cursor_internal.h"
-#include "frame/capability_records.h"
 #include "services.h"
 
 namespace orval {

@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi/engine_database.h"
+#include "abi/engine_services.h"
 #include "cursor_internal.h"
-#include "engine/engine_database.h"
 #include "sessions.h"
 
 namespace orval {

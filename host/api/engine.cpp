@@ -11,7 +11,7 @@
 #include "engine_config.h"
 #include "engine_driver.h"
 #include "error_stack.h"
-#include "frame/startup.h"
+#include "abi/driver_entry.h"
 #include "lgx01.h"
 #include "orval/cursor.h"
 #include "sessions.h"
@@ -25,9 +25,6 @@ constexpr char kEngineModuleName[] = "ORVAL01.DLL";
 
 // Only one driver can run in a process: its state is module-wide.
 std::atomic<bool> g_started{false};
-
-using XdrvInitProc = Result (*)(uint16_t, const FieldDesc*, const uint8_t*, const DriverStartInfo*,
-                                DriverObject**);
 
 std::string FixedText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -87,7 +84,7 @@ Status Engine::Load(const EngineOptions& options) {
     const char* why = dlerror();
     return Status(ErrModuleNotFound, std::string("the driver module cannot be loaded: ") + (why ? why : "?"), path);
   }
-  auto init = reinterpret_cast<XdrvInitProc>(dlsym(driver_->module, "XDRVINIT"));
+  auto init = reinterpret_cast<DriverEntryProc>(dlsym(driver_->module, kDriverEntryName));
   if (!init) return Status(ErrEntryNotFound, "the driver module has no XDRVINIT", path);
 
   session_ = host::CreateSession();
@@ -161,7 +158,7 @@ Status Engine::DriverFailure(uint16_t code) const {
   std::vector<host::ReportedError> errors = host::ReportedErrors();
   if (!errors.empty()) {
     const host::ReportedError& last = errors.back();
-    if (last.contextKind == host::kContextFieldName)
+    if (last.contextKind == kContextFieldName)
       message += " (field " + last.text + ")";
     else
       path = last.text;

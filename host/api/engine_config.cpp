@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "config.h"
-#include "engine/ini_file.h"
+#include "abi/ini_file.h"
 #include "settings.h"
 
 extern "C" void OrvalSetCacheLimitKb(uint32_t kb);

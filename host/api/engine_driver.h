@@ -1,6 +1,6 @@
 // The loaded driver behind an Engine: the module and the driver object XDRVINIT handed out.
 #pragma once
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 #include "orval/engine.h"
 
 namespace orval {

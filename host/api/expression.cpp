@@ -7,15 +7,17 @@
 #include <bit>
 #include <cstring>
 
+#include "abi/expression_object.h"
+#include "abi/index_keys.h"
+#include "abi/result_codes.h"
 #include "engine_driver.h"
-#include "exports/expression_object.h"
-#include "frame/result_codes.h"
 
 namespace orval {
 
 namespace {
 
-constexpr double kBlankDateKey = 1.0E+100;
+static_assert(kKeyText == ::kKeyCharacter && kKeyNumberField == ::kKeyNumericText && kKeyBoolean == ::kKeyLogical &&
+              kKeyDate == ::kKeyDate && kKeyNumber == ::kKeyDouble && kKeyDecimal == ::kKeyBcd);
 
 double DoubleOf(const std::vector<uint8_t>& key) {
   uint64_t bits = 0;
@@ -75,8 +77,7 @@ Status Expression::Compile(Engine* engine, const Cursor& cursor, const std::stri
   if (fields.size() > kMaxExpressionFields) return Status(ErrTooManyFields);
   std::lock_guard lock(engine->mutex_);
   if (Status s = engine->BeginDriverCall(); !s.ok()) return s;
-  auto enx = reinterpret_cast<uint16_t (*)(uint16_t, uint32_t, ExpressionRequest*)>(
-      dlsym(engine->driver_->module, "ENX_CALLBACK"));
+  auto enx = reinterpret_cast<EnxCallbackProc>(dlsym(engine->driver_->module, kEnxCallbackName));
   if (!enx) return Status(ErrEntryNotFound, "the driver module has no ENX_CALLBACK");
 
   ExpressionRequest request{};

@@ -2,7 +2,7 @@
 // codes that covers a code without a line of its own.
 #include <string>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 #include "orval/status.h"
 
 namespace orval {

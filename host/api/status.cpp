@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 namespace orval {
 

@@ -5,7 +5,7 @@
 #include "cursor_internal.h"
 #include "file_names.h"
 #include "lock_probe.h"
-#include "storage/dbf/dbf_lock_layout.h"
+#include "abi/dbf_lock_layout.h"
 
 namespace orval {
 

@@ -1,7 +1,7 @@
 // Status: the code's name, the engine's message and the one-line form.
 #include <gtest/gtest.h>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 #include "orval/status.h"
 
 namespace {

@@ -2,13 +2,14 @@
 // lock's stamp of record 1, the releases and the lock queries.
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "abi/byte_order.h"
 #include "cursor_fixture.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "engine/binding.h"
+#include "frame/driver_globals.h"
 #include "sessions.h"
 #include "settings.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace cursortest {
 namespace {
@@ -30,7 +31,7 @@ class OtherClient {
 
 std::vector<dbf::NewField> FieldsWithLockField(uint8_t width = 16) {
   auto fields = KnownFields();
-  fields.push_back({"_VELLOLOCK", dbf::kTypeCharacter, width, 0, 0});
+  fields.push_back({"_VELLOLOCK", PhysCharacter, width, 0, 0});
   return fields;
 }
 

@@ -9,7 +9,7 @@
 #include "api_fixture.h"
 #include "child_program.h"
 #include "dbf_writer.h"
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 #include "run_orval.h"
 
 namespace {
