@@ -55,7 +55,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Lists the locks that other processes and programs hold on a table right now:\n"
               "an exclusive open, the table write lock, the guard and mark bytes, and the\n"
@@ -67,7 +67,7 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   std::unique_ptr<orval::Engine> engine;
-  if (!StartEngine(o, &engine)) return kExitFailed;
+  if (!StartEngine(kName, o, &engine)) return kExitFailed;
   std::string dir, name, path;
   SplitTablePath(o.positional()[0], &dir, &name);
   std::unique_ptr<orval::Database> database;
@@ -75,7 +75,7 @@ int Main(const std::vector<std::string>& args) {
   orval::Status s = orval::Database::Open(engine.get(), dir, &database);
   if (s.ok()) s = database->ProbeLocks(name, &locks, &path);
   if (!s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   if (o.Has("json"))

@@ -15,6 +15,7 @@
 #include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
+#include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 
@@ -43,9 +44,7 @@ void Setup() {
 Table Make(uint32_t records, uint32_t recordWidth, uint16_t shareMode) {
   Setup();
   Table t;
-  char dir[] = "/tmp/bench_dbf_XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  t.dir = dir;
+  t.dir = MakeScratchDir("bench_dbf");
   t.path = t.dir + "/B.DBF";
   std::vector<std::string> names;
   std::vector<dbf::NewField> fields;

@@ -18,6 +18,7 @@
 #include "abi/engine_database.h"
 #include "abi/byte_order.h"
 #include "frame/driver_globals.h"
+#include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 
@@ -30,8 +31,7 @@ constexpr uint16_t kLogical = 2;
 class Table {
  public:
   Table() {
-    char pattern[] = "/tmp/orval-nav-bench-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = MakeScratchDir("orval-nav-bench");
     path_ = dir_ + "/SCAN.DBF";
     Write();
     ops_.ExpandName = [](EngineDatabase*, const char* name, char* out) -> Result {

@@ -2,10 +2,11 @@
 // every call goes through, and the Engine whose lock serialises the calls.
 #pragma once
 #include <cstddef>
+#include <mutex>
 
 #include "abi/cursor_adapter.h"
 #include "abi/cursor_props.h"
-#include "engine_driver.h"
+#include "engine_impl.h"
 #include "orval/cursor.h"
 #include "orval/database.h"
 
@@ -20,6 +21,11 @@ struct Cursor::Adapter {
   CursorAdapter* object = nullptr;
   Engine* engine = nullptr;
   const AdapterOps* ops() const { return object->ops; }
+  // The Engine's lock, or none once the Engine has let the cursor go.
+  std::unique_lock<std::recursive_mutex> Lock() const {
+    if (!engine) return {};
+    return std::unique_lock(engine->impl_->mutex);
+  }
 };
 
 // The code page a table's text is in, by its header's language id and its language driver's

@@ -54,7 +54,7 @@ const LockListSinkOps kListSinkOps = {Take};
 }  // namespace
 
 Status Cursor::LockRecord(const LockOptions& options) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -71,7 +71,7 @@ Status Cursor::LockRecord(const LockOptions& options) {
 }
 
 Status Cursor::UnlockRecord() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->ReleaseRecordLock(a, 0)) return Failure(r);
@@ -79,7 +79,7 @@ Status Cursor::UnlockRecord() {
 }
 
 Status Cursor::UnlockAllRecords() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->ReleaseRecordLock(a, 1)) return Failure(r);
@@ -87,8 +87,8 @@ Status Cursor::UnlockAllRecords() {
 }
 
 Status Cursor::IsRecordLocked(bool* locked) {
-  if (!locked) return Status(ErrInvalidParameter);
-  auto lock = Lock();
+  if (!locked) return Status(Code::InvalidParameter);
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t flag = 0;
@@ -98,7 +98,7 @@ Status Cursor::IsRecordLocked(bool* locked) {
 }
 
 Status Cursor::LockTable(const LockOptions& options) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   LockWaitFor wait(options.waitMs);
@@ -107,7 +107,7 @@ Status Cursor::LockTable(const LockOptions& options) {
 }
 
 Status Cursor::UnlockTable(bool all) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->ReleaseTableLock(a, all ? 1 : 0, kTableLockType)) return Failure(r);
@@ -115,8 +115,8 @@ Status Cursor::UnlockTable(bool all) {
 }
 
 Status Cursor::TableLockLevel(uint16_t* levels) {
-  if (!levels) return Status(ErrInvalidParameter);
-  auto lock = Lock();
+  if (!levels) return Status(Code::InvalidParameter);
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->GetTableLockState(a, 0, levels)) return Failure(r);
@@ -124,8 +124,8 @@ Status Cursor::TableLockLevel(uint16_t* levels) {
 }
 
 Status Cursor::IsShared(bool* shared) {
-  if (!shared) return Status(ErrInvalidParameter);
-  auto lock = Lock();
+  if (!shared) return Status(Code::InvalidParameter);
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t flag = 0;
@@ -145,14 +145,14 @@ Status Cursor::ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks
 }
 
 Status Cursor::ListLocks(std::vector<LockInfo>* locks) {
-  if (!locks) return Status(ErrInvalidParameter);
+  if (!locks) return Status(Code::InvalidParameter);
   locks->clear();
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   if (Status s = ClientLocks(LockInfo::Holder::ThisClient, locks); !s.ok()) return s;
   // One holder per client and table: ask one cursor of every other client on the same file.
   std::vector<uint32_t> asked{database_->session_};
-  for (Cursor* other : adapter_->engine->cursors_) {
+  for (Cursor* other : adapter_->engine->impl_->cursors) {
     uint32_t client = other->database_->session_;
     if (other->props_.path != props_.path || std::find(asked.begin(), asked.end(), client) != asked.end()) continue;
     asked.push_back(client);

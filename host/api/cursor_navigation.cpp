@@ -11,7 +11,7 @@ Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
   if (result) {
     onRecord_ = false;
     deleted_ = false;
-    if (result == kBeginOfTable || result == kEndOfTable) return Status(result, {}, props_.path);
+    if (result == ErrBeginOfTable || result == ErrEndOfTable) return Status(Code{result}, {}, props_.path);
     return Failure(result);
   }
   onRecord_ = true;
@@ -21,7 +21,7 @@ Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
 }
 
 Status Cursor::First() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -30,7 +30,7 @@ Status Cursor::First() {
 }
 
 Status Cursor::Last() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -39,7 +39,7 @@ Status Cursor::Last() {
 }
 
 Status Cursor::Next() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -47,7 +47,7 @@ Status Cursor::Next() {
 }
 
 Status Cursor::Prior() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -55,7 +55,7 @@ Status Cursor::Prior() {
 }
 
 Status Cursor::GoTo(uint32_t recordNumber) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -64,7 +64,7 @@ Status Cursor::GoTo(uint32_t recordNumber) {
 }
 
 Status Cursor::SetToBegin() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   onRecord_ = false;
@@ -73,7 +73,7 @@ Status Cursor::SetToBegin() {
 }
 
 Status Cursor::SetToEnd() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   onRecord_ = false;
@@ -82,7 +82,7 @@ Status Cursor::SetToEnd() {
 }
 
 Status Cursor::GetBookmark(Bookmark* bookmark) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   std::vector<uint8_t> bytes(bookmarkSize_);
@@ -92,9 +92,9 @@ Status Cursor::GetBookmark(Bookmark* bookmark) {
 }
 
 Status Cursor::GoToBookmark(const Bookmark& bookmark) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
-  if (bookmark.bytes.size() != bookmarkSize_) return Status(ErrInvalidParameter, "not a bookmark of this cursor");
+  if (bookmark.bytes.size() != bookmarkSize_) return Status(Code::InvalidParameter, "not a bookmark of this cursor");
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
   if (Result r = a->ops->SetToBookmark(a, bookmark.bytes.data())) return Took(r, rp);
@@ -102,10 +102,10 @@ Status Cursor::GoToBookmark(const Bookmark& bookmark) {
 }
 
 Status Cursor::CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   if (first.bytes.size() != bookmarkSize_ || second.bytes.size() != bookmarkSize_)
-    return Status(ErrInvalidParameter, "not a bookmark of this cursor");
+    return Status(Code::InvalidParameter, "not a bookmark of this cursor");
   CursorAdapter* a = adapter_->object;
   int16_t result = 0;
   if (Result r = a->ops->CompareBookmarks(a, first.bytes.data(), second.bytes.data(), &result)) return Failure(r);

@@ -44,12 +44,12 @@ LockInfo Held(LockInfo::Kind kind, int32_t pid) {
 
 Status ProbeOtherPrograms(const std::string& path, std::vector<LockInfo>* locks) {
   host::LockProbe probe;
-  if (Result r = probe.Open(path.c_str())) return Status(r, "the table file cannot be read", path);
+  if (Result r = probe.Open(path.c_str())) return Status(Code{r}, "the table file cannot be read", path);
   if (probe.OpenExclusivelyElsewhere()) locks->push_back(Held(LockInfo::Kind::Exclusive, -1));
 
   std::vector<host::HeldRange> held;
   if (Result r = probe.Find(dbf::kGuardByte, uint64_t{dbf::kMarkByte} + 1, &held))
-    return Status(r, "the system cannot tell the file's locks", path);
+    return Status(Code{r}, "the system cannot tell the file's locks", path);
   for (const host::HeldRange& h : held) {
     bool guard = h.start <= dbf::kGuardByte, mark = h.end > dbf::kMarkByte;
     if (guard && mark)
@@ -59,7 +59,7 @@ Status ProbeOtherPrograms(const std::string& path, std::vector<LockInfo>* locks)
   }
 
   if (Result r = probe.Find(dbf::kRecordRegionStart, dbf::kGuardByte, &held))
-    return Status(r, "the system cannot tell the file's locks", path);
+    return Status(Code{r}, "the system cannot tell the file's locks", path);
   // Higher offsets are lower record numbers.
   for (auto it = held.rbegin(); it != held.rend(); ++it) {
     LockInfo l = Held(LockInfo::Kind::Record, it->pid);
@@ -73,9 +73,9 @@ Status ProbeOtherPrograms(const std::string& path, std::vector<LockInfo>* locks)
 }  // namespace detail
 
 Status Database::ProbeLocks(const std::string& name, std::vector<LockInfo>* locks, std::string* probed) {
-  if (!locks) return Status(ErrInvalidParameter);
+  if (!locks) return Status(Code::InvalidParameter);
   locks->clear();
-  if (name.empty() || name.find('\0') != std::string::npos) return Status(ErrInvalidFileName, {}, name);
+  if (name.empty() || name.find('\0') != std::string::npos) return Status(Code::InvalidFileName, {}, name);
   std::string path = FullPath(name);
   size_t slash = path.rfind('/');
   bool hasExtension = path.find('.', slash == std::string::npos ? 0 : slash + 1) != std::string::npos;

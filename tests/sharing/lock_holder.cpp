@@ -19,7 +19,7 @@ namespace {
 std::string Answer(const orval::Status& s) {
   if (s.ok()) return "ok";
   char buf[16];
-  std::snprintf(buf, sizeof buf, "err 0x%04X", s.code());
+  std::snprintf(buf, sizeof buf, "err 0x%04X", static_cast<unsigned>(s.code()));
   return buf;
 }
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     } else if (command == "close") {
       s = cursor->Close();
     } else {
-      s = orval::Status(0xFFFF, "unknown command");
+      s = orval::Status(orval::Code::InvalidParameter, "unknown command");
     }
     std::cout << Answer(s) << std::endl;
   }

@@ -9,11 +9,11 @@
 #include "api_fixture.h"
 #include "child_program.h"
 #include "dbf_writer.h"
-#include "abi/result_codes.h"
 #include "run_orval.h"
 
 namespace {
 
+using orval::Code;
 using orval::LockInfo;
 using orval::LockOptions;
 using Clock = std::chrono::steady_clock;
@@ -66,7 +66,7 @@ class SharingTest : public ApiFixture<::testing::Test> {
     EXPECT_TRUE(db_->OpenTable("T.DBF", {}, &cursor_).ok());
     return cursor_.get();
   }
-  uint16_t LockRecordCode(orval::Cursor* c, uint32_t record, uint32_t waitMs) {
+  Code LockRecordCode(orval::Cursor* c, uint32_t record, uint32_t waitMs) {
     if (orval::Status s = c->GoTo(record); !s.ok()) return s.code();
     return c->LockRecord(Wait(waitMs)).code();
   }
@@ -78,14 +78,14 @@ TEST_F(SharingTest, ARecordLockedElsewhereIsRefusedAtOnceAndAfterTheWait) {
   ASSERT_EQ(holder.Ask("lock 3"), "ok");
   orval::Cursor* c = Open();
   ASSERT_TRUE(c->GoTo(3).ok());
-  EXPECT_EQ(c->LockRecord(Wait(0)).code(), orval::kLockedByOther);
+  EXPECT_EQ(c->LockRecord(Wait(0)).code(), Code::LockedByOther);
   Clock::time_point begun = Clock::now();
-  EXPECT_EQ(c->LockRecord(Wait(60)).code(), orval::kLockedByOther);
+  EXPECT_EQ(c->LockRecord(Wait(60)).code(), Code::LockedByOther);
   EXPECT_GE(Clock::now() - begun, std::chrono::milliseconds(60));
   // A refused lock leaves the cursor on its record.
   EXPECT_TRUE(c->onRecord());
   EXPECT_EQ(c->recordNumber(), 3u);
-  EXPECT_EQ(LockRecordCode(c, 4, 0), 0);
+  EXPECT_EQ(LockRecordCode(c, 4, 0), Code::Ok);
   ASSERT_EQ(holder.Ask("lock 4"), "err 0x2801");
 
   // A wait ends with the lock once the other process lets it go.
@@ -102,7 +102,7 @@ TEST_F(SharingTest, ARecordLockedElsewhereIsRefusedAtOnceAndAfterTheWait) {
   ASSERT_TRUE(c->UnlockRecord().ok());
   ASSERT_TRUE(c->IsRecordLocked(&locked).ok());
   EXPECT_FALSE(locked);
-  EXPECT_EQ(c->UnlockRecord().code(), orval::kNotLocked);
+  EXPECT_EQ(c->UnlockRecord().code(), Code::NotLocked);
   EXPECT_EQ(holder.Ask("lock 3"), "ok");
 }
 
@@ -110,8 +110,8 @@ TEST_F(SharingTest, TheTableLockAndRecordLocksOfTwoProcessesExcludeEachOther) {
   Holder holder(dir_.path(), "T.DBF");
   orval::Cursor* c = Open();
   ASSERT_EQ(holder.Ask("lock 5"), "ok");
-  EXPECT_EQ(c->LockTable(Wait(0)).code(), orval::kLockedByOther);
-  EXPECT_EQ(c->LockTable(Wait(30)).code(), orval::kLockedByOther);
+  EXPECT_EQ(c->LockTable(Wait(0)).code(), Code::LockedByOther);
+  EXPECT_EQ(c->LockTable(Wait(30)).code(), Code::LockedByOther);
   uint16_t levels = 9;
   ASSERT_TRUE(c->TableLockLevel(&levels).ok());
   EXPECT_EQ(levels, 0);
@@ -121,8 +121,8 @@ TEST_F(SharingTest, TheTableLockAndRecordLocksOfTwoProcessesExcludeEachOther) {
   ASSERT_EQ(holder.Ask("unlock 6"), "ok");
 
   ASSERT_EQ(holder.Ask("table"), "ok");
-  EXPECT_EQ(LockRecordCode(c, 1, 0), orval::kTableLockedByOther);
-  EXPECT_EQ(c->LockTable(Wait(0)).code(), orval::kTableLockedByOther);
+  EXPECT_EQ(LockRecordCode(c, 1, 0), Code::TableWriteLocked);
+  EXPECT_EQ(c->LockTable(Wait(0)).code(), Code::TableWriteLocked);
   ASSERT_EQ(holder.Ask("untable"), "ok");
 
   ASSERT_TRUE(c->LockTable(Wait(0)).ok());
@@ -138,11 +138,11 @@ TEST_F(SharingTest, LocksOfAProcessThatDiesOrClosesAreGrantedAgain) {
     Holder holder(dir_.path(), "T.DBF");
     ASSERT_EQ(holder.Ask("lock 2"), "ok");
     ASSERT_EQ(holder.Ask("lock 8"), "ok");
-    EXPECT_EQ(LockRecordCode(c, 2, 0), orval::kLockedByOther);
+    EXPECT_EQ(LockRecordCode(c, 2, 0), Code::LockedByOther);
     holder.Kill();
   }
-  EXPECT_EQ(LockRecordCode(c, 2, 0), 0);
-  EXPECT_EQ(LockRecordCode(c, 8, 0), 0);
+  EXPECT_EQ(LockRecordCode(c, 2, 0), Code::Ok);
+  EXPECT_EQ(LockRecordCode(c, 8, 0), Code::Ok);
   ASSERT_TRUE(c->UnlockAllRecords().ok());
   {
     Holder holder(dir_.path(), "T.DBF");
@@ -155,7 +155,7 @@ TEST_F(SharingTest, LocksOfAProcessThatDiesOrClosesAreGrantedAgain) {
   ASSERT_EQ(holder.Ask("lock 4"), "ok");
   ASSERT_EQ(holder.Ask("table"), "ok");
   ASSERT_EQ(holder.Ask("close"), "ok");
-  EXPECT_EQ(LockRecordCode(c, 4, 0), 0);
+  EXPECT_EQ(LockRecordCode(c, 4, 0), Code::Ok);
   ASSERT_TRUE(c->UnlockRecord().ok());
   EXPECT_TRUE(c->LockTable(Wait(0)).ok());
 }
@@ -164,19 +164,19 @@ TEST_F(SharingTest, APlainFcntlLockOfAnotherProgramRefusesOurs) {
   orval::Cursor* c = Open();
   {
     PlainLocker other(Path(), {RecordByte(4)});
-    EXPECT_EQ(LockRecordCode(c, 4, 0), orval::kLockedByOther);
-    EXPECT_EQ(c->LockTable(Wait(0)).code(), orval::kLockedByOther);
+    EXPECT_EQ(LockRecordCode(c, 4, 0), Code::LockedByOther);
+    EXPECT_EQ(c->LockTable(Wait(0)).code(), Code::LockedByOther);
     // Refused, our locks went back at once: another program still takes the guard byte.
     PlainLocker guard(Path(), {std::to_string(kGuard) + ":1"});
-    EXPECT_EQ(LockRecordCode(c, 5, 0), orval::kTableLockedByOther);
+    EXPECT_EQ(LockRecordCode(c, 5, 0), Code::TableWriteLocked);
   }
   {
     // Guard and mark byte under one lock: another program's table write lock.
     PlainLocker other(Path(), {std::to_string(kGuard) + ":2"});
-    EXPECT_EQ(LockRecordCode(c, 1, 0), orval::kTableLockedByOther);
-    EXPECT_EQ(c->LockTable(Wait(0)).code(), orval::kTableLockedByOther);
+    EXPECT_EQ(LockRecordCode(c, 1, 0), Code::TableWriteLocked);
+    EXPECT_EQ(c->LockTable(Wait(0)).code(), Code::TableWriteLocked);
   }
-  EXPECT_EQ(LockRecordCode(c, 4, 0), 0);
+  EXPECT_EQ(LockRecordCode(c, 4, 0), Code::Ok);
   EXPECT_TRUE(c->LockTable(Wait(0)).ok());
 }
 
@@ -202,7 +202,7 @@ TEST_F(SharingTest, ALockedReadStampsTheLockFieldForOtherPrograms) {
 
 TEST_F(SharingTest, StampedRecordsReadBackWithThePeers) {
   orval::Cursor* c = Open();
-  ASSERT_EQ(LockRecordCode(c, 2, 0), 0);
+  ASSERT_EQ(LockRecordCode(c, 2, 0), Code::Ok);
   ASSERT_TRUE(c->LockTable().ok());
   ASSERT_TRUE(c->Close().ok());
   // Both peers read every record as it was; records 1 (the table lock's) and 2 carry a stamp
@@ -240,14 +240,14 @@ TEST_F(SharingTest, TwoClientsOfOneProcessExcludeEachOther) {
   ASSERT_TRUE(one->OpenTable("T.DBF", {}, &a).ok());
   ASSERT_TRUE(one->OpenTable("T.DBF", {}, &a2).ok());
   ASSERT_TRUE(two->OpenTable("T.DBF", {}, &b).ok());
-  ASSERT_EQ(LockRecordCode(a.get(), 1, 0), 0);
+  ASSERT_EQ(LockRecordCode(a.get(), 1, 0), Code::Ok);
   // Another client is refused at once, even when it would wait without limit.
-  EXPECT_EQ(LockRecordCode(b.get(), 1, LockOptions::kWaitForever), orval::kLockedByOther);
-  EXPECT_EQ(b->LockTable().code(), orval::kLockedByOther);
+  EXPECT_EQ(LockRecordCode(b.get(), 1, LockOptions::kWaitForever), Code::LockedByOther);
+  EXPECT_EQ(b->LockTable().code(), Code::LockedByOther);
   // A cursor of the same client shares the lock.
-  EXPECT_EQ(LockRecordCode(a2.get(), 1, 0), 0);
+  EXPECT_EQ(LockRecordCode(a2.get(), 1, 0), Code::Ok);
   ASSERT_TRUE(a->LockTable().ok());
-  EXPECT_EQ(LockRecordCode(b.get(), 2, 0), orval::kTableLockedByOther);
+  EXPECT_EQ(LockRecordCode(b.get(), 2, 0), Code::TableWriteLocked);
 
   std::vector<LockInfo> locks;
   ASSERT_TRUE(b->ListLocks(&locks).ok());
@@ -264,9 +264,9 @@ TEST_F(SharingTest, TwoClientsOfOneProcessExcludeEachOther) {
 
   // The client's last cursor on the table takes its locks with it.
   ASSERT_TRUE(a->Close().ok());
-  EXPECT_EQ(LockRecordCode(b.get(), 2, 0), orval::kTableLockedByOther);
+  EXPECT_EQ(LockRecordCode(b.get(), 2, 0), Code::TableWriteLocked);
   ASSERT_TRUE(a2->Close().ok());
-  EXPECT_EQ(LockRecordCode(b.get(), 1, 0), 0);
+  EXPECT_EQ(LockRecordCode(b.get(), 1, 0), Code::Ok);
   ASSERT_TRUE(b->ListLocks(&locks).ok());
   ASSERT_EQ(locks.size(), 1u);
   EXPECT_EQ(locks[0].holder, LockInfo::Holder::ThisClient);
@@ -278,7 +278,7 @@ TEST_F(SharingTest, TheLockListTellsWhoHoldsWhat) {
   ASSERT_EQ(holder.Ask("lock 5"), "ok");
   ASSERT_EQ(holder.Ask("lock 6"), "ok");
   orval::Cursor* c = Open();
-  ASSERT_EQ(LockRecordCode(c, 1, 0), 0);
+  ASSERT_EQ(LockRecordCode(c, 1, 0), Code::Ok);
   std::vector<LockInfo> locks;
   ASSERT_TRUE(c->ListLocks(&locks).ok());
   ASSERT_EQ(locks.size(), 3u);
@@ -296,7 +296,7 @@ TEST_F(SharingTest, TheLockListTellsWhoHoldsWhat) {
   ASSERT_TRUE(db_->ProbeLocks("t", &locks).ok());
   ASSERT_EQ(locks.size(), 2u);
   EXPECT_EQ(locks[0].firstRecord, 5u);
-  EXPECT_EQ(db_->ProbeLocks("MISSING.DBF", &locks).code(), ErrCannotOpen);
+  EXPECT_EQ(db_->ProbeLocks("MISSING.DBF", &locks).code(), Code::CannotOpen);
 }
 
 TEST_F(SharingTest, OrvalLocksListsExactlyWhatOthersHold) {
@@ -355,7 +355,7 @@ TEST_F(SharingTest, LocalShareFalseKeepsLocksInTheProcessOnALocalDrive) {
   ASSERT_TRUE(c->IsShared(&shared).ok());
   EXPECT_FALSE(shared);
   // Nothing the other process can see: the two processes no longer exclude each other.
-  EXPECT_EQ(LockRecordCode(c, 3, 0), 0);
+  EXPECT_EQ(LockRecordCode(c, 3, 0), Code::Ok);
   std::vector<LockInfo> locks;
   ASSERT_TRUE(db_->ProbeLocks("T.DBF", &locks).ok());
   ASSERT_EQ(locks.size(), 1u);

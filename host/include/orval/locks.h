@@ -9,16 +9,6 @@
 
 namespace orval {
 
-// A lock refused: the record is locked by another client or program, or the table lock could
-// not be had because another holds a record.
-constexpr uint16_t kLockedByOther = 0x2801;
-// A lock refused because another client or program holds the table lock.
-constexpr uint16_t kTableLockedByOther = 0x2805;
-// The table is open exclusively elsewhere, or another client appends.
-constexpr uint16_t kTableInUse = 0x2803;
-// Releasing a lock that is not held.
-constexpr uint16_t kNotLocked = 0x2808;
-
 struct LockOptions {
   static constexpr uint32_t kWaitForever = 0xFFFFFFFF;
   // How long to wait for a lock that another client or program holds: kWaitForever without

@@ -1,11 +1,11 @@
-#include "text_decoder.h"
+#include "orval/text_decoder.h"
 
 #include <errno.h>
 #include <iconv.h>
 
 #include <cctype>
 
-namespace cli {
+namespace orval {
 namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
@@ -64,33 +64,26 @@ TextDecoder::~TextDecoder() {
   if (iconv_) iconv_close(Handle(iconv_));
 }
 
-bool TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out, std::string* error) {
+Status TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out) {
   std::unique_ptr<TextDecoder> d(new TextDecoder());
-  if (!d->Init(CharsetName(codePage), error)) {
-    *error = "code page " + std::to_string(codePage) + " cannot be converted to UTF-8 (give --encoding)";
-    return false;
-  }
+  if (!d->Init(CharsetName(codePage)))
+    return Status(Code::NotSupported, "code page " + std::to_string(codePage) + " cannot be converted to UTF-8");
   *out = std::move(d);
-  return true;
+  return Status();
 }
 
-bool TextDecoder::ForName(const std::string& name, std::unique_ptr<TextDecoder>* out, std::string* error) {
+Status TextDecoder::ForName(const std::string& name, std::unique_ptr<TextDecoder>* out) {
   std::unique_ptr<TextDecoder> d(new TextDecoder());
   // The system takes an empty name for the locale's character set, which the table's is not.
-  if (name.empty() || !d->Init(CharsetOfSpelling(name), error)) {
-    *error = "unknown encoding '" + name + "'";
-    return false;
-  }
+  if (name.empty() || !d->Init(CharsetOfSpelling(name)))
+    return Status(Code::InvalidParameter, "unknown encoding '" + name + "'");
   *out = std::move(d);
-  return true;
+  return Status();
 }
 
-bool TextDecoder::Init(const std::string& name, std::string* error) {
+bool TextDecoder::Init(const std::string& name) {
   iconv_t h = iconv_open("UTF-8", name.c_str());
-  if (h == reinterpret_cast<iconv_t>(-1)) {
-    *error = "unknown encoding '" + name + "'";
-    return false;
-  }
+  if (h == reinterpret_cast<iconv_t>(-1)) return false;
   name_ = name;
   iconv_ = h;
   // A code page is single-byte when no byte starts a sequence that needs more bytes.
@@ -146,4 +139,4 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
   return out;
 }
 
-}  // namespace cli
+}  // namespace orval
