@@ -41,6 +41,12 @@ class CursorLocksTest : public CursorTest {
     uint8_t record[128];
     return c->ops->GetRecordAt(c, &n, 1, record, nullptr);
   }
+  // The table lock's nesting count of the cursor's holder.
+  uint16_t Level(TableCursor* c) {
+    uint16_t level = 0xFFFF;
+    EXPECT_EQ(c->ops->GetTableLockState(c, 0, &level), 0);
+    return level;
+  }
   // The lock field of record n as the file holds it.
   Bytes LockFieldOf(const std::string& name, TableCursor* c, uint32_t n) {
     const FieldDesc& d = c->file->nativeDescs[c->file->lockFieldNo - 1];
@@ -71,9 +77,7 @@ TEST_F(CursorLocksTest, TwoClientsConflictOverRecordsAndTheTable) {
   ASSERT_EQ(theirs->ops->AcquireTableLock(theirs, 1), 0);
   EXPECT_EQ(LockAt(mine, 1), ErrTableWriteLocked);
   EXPECT_EQ(mine->ops->AcquireTableLock(mine, 1), ErrTableWriteLocked);
-  uint16_t level = 0;
-  ASSERT_EQ(theirs->ops->GetTableLockState(theirs, 0, &level), 0);
-  EXPECT_EQ(level, 1);
+  EXPECT_EQ(Level(theirs), 1);
   ASSERT_EQ(theirs->ops->ReleaseTableLock(theirs, 0, 1), 0);
   EXPECT_EQ(theirs->ops->ReleaseTableLock(theirs, 0, 1), ErrNotLocked);
   EXPECT_EQ(LockAt(mine, 1), 0);
@@ -112,19 +116,16 @@ TEST_F(CursorLocksTest, TheTableLockNestsAndReleasesAllAtOnce) {
   ASSERT_NE(c, nullptr);
   // Type 0 takes nothing.
   ASSERT_EQ(c->ops->AcquireTableLock(c, 0), 0);
-  uint16_t level = 9;
-  ASSERT_EQ(c->ops->GetTableLockState(c, 0, &level), 0);
-  EXPECT_EQ(level, 0);
+  EXPECT_EQ(Level(c), 0);
   EXPECT_EQ(c->ops->ReleaseTableLock(c, 0, 0), 0);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(c->ops->AcquireTableLock(c, 2), 0);
-  ASSERT_EQ(c->ops->GetTableLockState(c, 0, &level), 0);
-  EXPECT_EQ(level, 3);
-  ASSERT_EQ(c->ops->GetTableLockState(c, 1, &level), 0);
-  EXPECT_EQ(level, 0);  // not open exclusively
+  EXPECT_EQ(Level(c), 3);
+  uint16_t exclusive = 9;
+  ASSERT_EQ(c->ops->GetTableLockState(c, 1, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
   ASSERT_EQ(c->ops->ReleaseTableLock(c, 0, 2), 0);
   ASSERT_EQ(c->ops->ReleaseTableLock(c, 1, 0), 0);
-  ASSERT_EQ(c->ops->GetTableLockState(c, 0, &level), 0);
-  EXPECT_EQ(level, 0);
+  EXPECT_EQ(Level(c), 0);
   EXPECT_EQ(c->ops->ReleaseTableLock(c, 1, 0), ErrNotLocked);
 }
 
@@ -146,9 +147,7 @@ TEST_F(CursorLocksTest, TheTableLockStampsRecordOneWithoutCounting) {
   EXPECT_EQ(std::string(field.begin() + 8, field.end()), "MARGARET");
   Bytes second = LockFieldOf("T.DBF", c, 2);
   EXPECT_EQ(second, Bytes(16, ' '));
-  uint16_t level = 9;
-  ASSERT_EQ(c->ops->GetTableLockState(c, 0, &level), 0);
-  EXPECT_EQ(level, 0);
+  EXPECT_EQ(Level(c), 0);
   ASSERT_EQ(c->ops->AcquireTableLock(c, 1), 0);
   EXPECT_EQ(LockFieldOf("T.DBF", c, 1)[0], 0);
   ASSERT_EQ(c->ops->ReleaseTableLock(c, 1, 0), 0);
@@ -168,9 +167,7 @@ TEST_F(CursorLocksTest, AnEmptyTableIsLockedWithoutAStamp) {
   TableCursor* c = OpenOk("T.DBF");
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->ops->AcquireTableLock(c, 1), 0);
-  uint16_t level = 0;
-  ASSERT_EQ(c->ops->GetTableLockState(c, 0, &level), 0);
-  EXPECT_EQ(level, 1);
+  EXPECT_EQ(Level(c), 1);
   ASSERT_EQ(c->ops->ReleaseTableLock(c, 0, 1), 0);
 }
 
