@@ -7,8 +7,8 @@
 #include <new>
 
 #include "abi/engine_blob.h"
-#include "services.h"
 #include "abi/memo_ops.h"
+#include "services.h"
 
 namespace host {
 namespace {
@@ -88,9 +88,8 @@ const EngineBlobOps kBlobOps = {
 
 }  // namespace
 
-Result EngineOpenBlob(void* database, void* memo, uint16_t headerSize, uint16_t blockSize,
-                      int16_t mode, const char* reference, uint16_t referenceLength,
-                      uint16_t constant, void** blob) {
+Result EngineOpenBlob(void* database, void* memo, uint16_t headerSize, uint16_t blockSize, int16_t mode,
+                      const char* reference, uint16_t referenceLength, uint16_t constant, void** blob) {
   (void)database, (void)headerSize, (void)blockSize, (void)mode, (void)constant;
   if (!blob) return ErrInvalidParameter;
   *blob = nullptr;

@@ -107,7 +107,8 @@ Result EngineGetTime(uint16_t* hours, uint16_t* minutes, uint16_t* milliseconds)
 uint32_t EngineTickCount() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u);
+  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                               static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u);
 }
 
 }  // namespace host

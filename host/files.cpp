@@ -30,18 +30,15 @@ Result OpenFailure(int error, bool forWriting) {
     case EACCES:
     case EPERM:
     case EROFS:
-    case ETXTBSY:
-      return forWriting ? ErrNoWriteAccess : ErrCannotOpen;
-    case ENOMEM:
-      return ErrNoMemory;
-    default:
-      return ErrCannotOpen;
+    case ETXTBSY: return forWriting ? ErrNoWriteAccess : ErrCannotOpen;
+    case ENOMEM: return ErrNoMemory;
+    default: return ErrCannotOpen;
   }
 }
 
 // Takes the share-mode lock; a file system without such locks opens without them.
 Result TakeShareLock(int fd, bool exclusive, bool fdWritable) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = exclusive && fdWritable ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(kShareModeByte);
@@ -138,7 +135,8 @@ Result WriteAt(OpenFile& f, const void* buf, uint32_t count, uint32_t* done) {
   if (count > kMaxFileSize - f.position) return ErrWriteFailed;
   uint32_t total = 0;
   while (total < count) {
-    ssize_t n = pwrite(f.fd, static_cast<const char*>(buf) + total, count - total, static_cast<off_t>(f.position) + total);
+    ssize_t n =
+        pwrite(f.fd, static_cast<const char*>(buf) + total, count - total, static_cast<off_t>(f.position) + total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     total += static_cast<uint32_t>(n);
@@ -344,8 +342,10 @@ Result EngineFileCopy(const char* source, uint16_t, const char* target, uint16_t
     for (ssize_t put = 0; r == 0 && put < n;) {
       ssize_t w = pwrite(out, buf + put, static_cast<size_t>(n - put), total + put);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) r = ErrWriteFailed;
-      else put += w;
+      if (w <= 0)
+        r = ErrWriteFailed;
+      else
+        put += w;
     }
     total += n;
   }

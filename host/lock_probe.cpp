@@ -16,7 +16,7 @@ namespace {
 // One question: a lock in [start, end) that would stop a write lock, or none.
 bool Ask(int fd, uint64_t start, uint64_t end, short type, struct flock* found, bool* failed) {
   for (;;) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(start);
@@ -77,7 +77,7 @@ Result LockProbe::Find(uint64_t start, uint64_t end, std::vector<HeldRange>* fou
     auto [s, e] = pending.back();
     pending.pop_back();
     if (s >= e) continue;
-    struct flock fl{};
+    struct flock fl {};
     bool failed = false;
     if (!Ask(fd_, s, e, F_WRLCK, &fl, &failed)) {
       if (failed) return ErrLockNotAvailable;
@@ -107,7 +107,7 @@ bool LockProbe::OpenExclusivelyElsewhere() const {
   bool openHere = false;
   OwnRanges(&openHere);
   if (openHere) return false;
-  struct flock fl{};
+  struct flock fl {};
   bool failed = false;
   return Ask(fd_, kShareModeByte, kShareModeByte + 1, F_RDLCK, &fl, &failed) && fl.l_type == F_WRLCK;
 }

@@ -16,9 +16,9 @@ namespace host {
 
 struct HeldRange {
   uint64_t start;
-  uint64_t end;   // one past the last byte
-  bool write;     // a write (exclusive) lock, else a read lock
-  int32_t pid;    // the holder's process for a process-owned lock; -1 when the system cannot tell
+  uint64_t end;  // one past the last byte
+  bool write;    // a write (exclusive) lock, else a read lock
+  int32_t pid;   // the holder's process for a process-owned lock; -1 when the system cannot tell
 };
 
 class ORVAL_HOST_EXPORT LockProbe {

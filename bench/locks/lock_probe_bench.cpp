@@ -49,7 +49,7 @@ Fixture& Shared() {
 }
 
 struct flock RecordByte(short type, uint32_t record) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = kGuard - record;

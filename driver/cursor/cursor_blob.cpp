@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "fields/field_access.h"
+#include "abi/byte_order.h"
+#include "abi/engine_blob.h"
 #include "engine/binding.h"
 #include "engine/error_report.h"
-#include "abi/engine_blob.h"
-#include "abi/byte_order.h"
+#include "fields/field_access.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 
@@ -138,8 +138,8 @@ Result CursorGetBlobSize(TableCursor* c, uint8_t* record, uint16_t number, uint3
   return blob->ops->BlobGetSize(blob, size);
 }
 
-Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t number, uint32_t offset, uint32_t length,
-                     void* buffer, uint32_t* count) {
+Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t number, uint32_t offset, uint32_t length, void* buffer,
+                     uint32_t* count) {
   EngineBlob* blob = nullptr;
   if (Result r = OpenedBlob(c, record, number, &blob)) return r;
   return blob->ops->BlobRead(blob, offset, length, buffer, count);

@@ -5,11 +5,11 @@
 #pragma once
 #include "cursor/table_cursor.h"
 
-Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t field, uint16_t mode);                // 35
-Result CursorGetBlobSize(TableCursor* c, uint8_t* record, uint16_t field, uint32_t* size);            // 36
-Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t offset, uint32_t length,
-                     void* buffer, uint32_t* count);                                                  // 37
+Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t field, uint16_t mode);      // 35
+Result CursorGetBlobSize(TableCursor* c, uint8_t* record, uint16_t field, uint32_t* size);  // 36
+Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t field, uint32_t offset, uint32_t length, void* buffer,
+                     uint32_t* count);  // 37
 // field 0 closes every BLOB that is open in the record.
-Result CursorFreeBlob(TableCursor* c, uint8_t* record, uint16_t field);                               // 40
+Result CursorFreeBlob(TableCursor* c, uint8_t* record, uint16_t field);  // 40
 // Closes every open slot; callers' records are not touched.
-Result CursorCloseAllBlobs(TableCursor* c);                                                            // 41
+Result CursorCloseAllBlobs(TableCursor* c);  // 41

@@ -2,9 +2,9 @@
 // release of record and table locks, and the lock queries.
 #include "cursor/checked_read.h"
 #include "cursor/cursor_slots.h"
-#include "storage/lock/lock_manager.h"
 #include "cursor/lock_stamp.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 

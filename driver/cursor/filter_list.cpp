@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "abi/byte_order.h"
 #include "cursor/cursor_lists.h"
 #include "engine/binding.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
-#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

@@ -14,8 +14,8 @@
 // the walk. With a combined set (unless skipSetTest), its bit answers alone in mode kSetExact,
 // and a clear bit excludes the record in any mode; a failing record is cleared from the sets
 // that hold it. preferCallback: the cursor's callback filter mode.
-ORVAL_DRIVER_EXPORT int16_t XBFILTEREVAL(FilterNode* chain, RecordSet* set, uint16_t mode, uint16_t skipSetTest, uint16_t preferCallback,
-                     const uint8_t* record, uint32_t recNo);
+ORVAL_DRIVER_EXPORT int16_t XBFILTEREVAL(FilterNode* chain, RecordSet* set, uint16_t mode, uint16_t skipSetTest,
+                                         uint16_t preferCallback, const uint8_t* record, uint32_t recNo);
 
 // The combined set state of the chain: the OR of the states of the active filters, stopping at
 // the first active filter without a set (an exact state then becomes a superset).

@@ -27,7 +27,7 @@ struct FilterNode {
   const uint8_t* expression;  // the node's own copy of the engine's filter expression, or null
   void* compiled;             // the engine's compiled form of it, or null
   FilterCallback callback;
-  uint16_t hasBitmap;         // set state of bitmap
+  uint16_t hasBitmap;  // set state of bitmap
   uint16_t preferCallback;
   RecordSet* bitmap;
   // The expression copy follows the node in the same block.

@@ -2,10 +2,10 @@
 // the lock table's byte ranges: the share-mode byte of an exclusive open, the guard and mark
 // bytes (both under one lock: the table write lock), and the record region, one answer per
 // lock whatever the table's size.
+#include "abi/dbf_lock_layout.h"
 #include "cursor_internal.h"
 #include "file_names.h"
 #include "lock_probe.h"
-#include "abi/dbf_lock_layout.h"
 
 namespace orval {
 

@@ -215,8 +215,8 @@ struct CollectingSink : LockListSink {
 
 Result Collect(LockListSink* s, uint16_t, const uint8_t* rec, uint16_t, uint16_t, uint16_t) {
   auto* sink = static_cast<CollectingSink*>(s);
-  sink->seen.push_back({LoadLe16(rec), std::string(reinterpret_cast<const char*>(rec + 2)), LoadLe16(rec + 19),
-                        LoadLe32(rec + 21)});
+  sink->seen.push_back(
+      {LoadLe16(rec), std::string(reinterpret_cast<const char*>(rec + 2)), LoadLe16(rec + 19), LoadLe32(rec + 21)});
   return static_cast<int>(sink->seen.size()) == sink->stopAfter ? Result{1} : Result{0};
 }
 const LockListSinkOps kCollectOps = {Collect};

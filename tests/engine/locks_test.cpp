@@ -129,7 +129,7 @@ class PlainLocker : public testenv::HeldChild {
           int fd = open(path.c_str(), O_RDWR);
           if (fd < 0) return false;
           for (const PlainRange& r : ranges) {
-            struct flock fl{};
+            struct flock fl {};
             fl.l_type = F_WRLCK;
             fl.l_whence = SEEK_SET;
             fl.l_start = r.start;

@@ -1,10 +1,10 @@
 // Record sets: membership, growth, scans in both directions across whole zero words, filling
 // and intersecting.
+#include "expr/record_set.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "expr/record_set.h"
 
 namespace {
 

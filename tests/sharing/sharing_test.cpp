@@ -38,8 +38,7 @@ class Holder : public testenv::ChildProgram {
 // A program that uses nothing of ours: ranges as "OFFSET:LENGTH".
 class PlainLocker : public testenv::ChildProgram {
  public:
-  PlainLocker(const std::string& file, const std::vector<std::string>& ranges)
-      : ChildProgram(Args(file, ranges)) {
+  PlainLocker(const std::string& file, const std::vector<std::string>& ranges) : ChildProgram(Args(file, ranges)) {
     EXPECT_EQ(ReadLine(), "ready");
   }
 

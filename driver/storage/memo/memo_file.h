@@ -20,7 +20,7 @@ struct Dbt3Memo {
   uint32_t pendingLength;  // length + 2 of the value being written
   uint16_t shared;         // other programs may use the table at the same time
   uint16_t fileHandle;
-  uint16_t openMode;       // 16 exclusive, 64 shared
+  uint16_t openMode;  // 16 exclusive, 64 shared
   uint16_t readOnly;
   char path[kMaxPath + 1];
   uint8_t scanBuffer[4096];  // the length scan reads this much at a time
@@ -50,7 +50,7 @@ struct Dbt4Memo {
 // values with a type and a data length and no terminator.
 struct FptMemo {
   const MemoFileOps* ops;
-  uint32_t nextFree;       // cached when not shared
+  uint32_t nextFree;  // cached when not shared
   uint32_t pendingLength;
   uint16_t firstChunk;
   uint16_t fileHandle;
@@ -64,7 +64,7 @@ struct FptMemo {
 // shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing.
 // Failures are reported with the memo file's path.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
-Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared,
-                    const uint16_t* tableKey, MemoFile** out);
+Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
+                    MemoFile** out);
 // A header whose block size is 0 answers ErrMemoVersion.
 Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);

@@ -18,8 +18,8 @@ Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_
 
 Result ReadAt(uint16_t handle, uint32_t position, uint8_t* buffer, uint32_t count) {
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 || EngineFileReadCount(handle, buffer, count, &done) != 0 ||
-      done != count)
+  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 ||
+      EngineFileReadCount(handle, buffer, count, &done) != 0 || done != count)
     return ErrReadFailed;
   return 0;
 }
@@ -38,8 +38,8 @@ Result ReadUpTo(uint16_t handle, uint32_t length, uint64_t position, uint8_t* bu
 
 Result WriteAt(uint16_t handle, uint32_t position, const uint8_t* buffer, uint32_t count) {
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 || EngineFileWriteCount(handle, buffer, count, &done) != 0 ||
-      done != count)
+  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 ||
+      EngineFileWriteCount(handle, buffer, count, &done) != 0 || done != count)
     return ErrWriteFailed;
   return 0;
 }

@@ -3,8 +3,8 @@
 // damaged memo file answers ErrMemoCorrupt rather than a read far past its end.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {

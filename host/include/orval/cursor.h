@@ -42,11 +42,11 @@ struct Field {
   uint16_t physicalType = 0;  // the driver's code, 0x201...
   uint16_t width = 0;
   uint16_t decimals = 0;
-  uint16_t offset = 0;        // in the record image, after the delete flag
-  uint16_t logicalType = 0;   // the engine's type the value reads as
+  uint16_t offset = 0;       // in the record image, after the delete flag
+  uint16_t logicalType = 0;  // the engine's type the value reads as
   uint16_t logicalSubtype = 0;
-  uint16_t valueLength = 0;   // bytes of the engine's value
-  bool tagged = false;        // the production index has a tag on the field
+  uint16_t valueLength = 0;  // bytes of the engine's value
+  bool tagged = false;       // the production index has a tag on the field
 };
 
 struct Date {
@@ -59,8 +59,8 @@ struct Date {
 struct Value {
   enum class Type { Text, Integer, Float, Boolean, Date, Blob, Bytes, LockInfo };
   Type type = Type::Text;
-  bool blank = false;  // the field holds no value (the members below are then empty or 0)
-  std::string text;    // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
+  bool blank = false;   // the field holds no value (the members below are then empty or 0)
+  std::string text;     // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
   int64_t integer = 0;  // Integer; LockInfo: the change count
   double number = 0;
   bool boolean = false;
