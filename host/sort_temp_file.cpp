@@ -17,6 +17,20 @@ std::string TempDirectory() {
   return dir && *dir ? dir : "/tmp";
 }
 
+// Moves `bytes` through transfer(bytes moved so far), a pread or pwrite of the rest, until all
+// are moved; false at a failure or at the end of the file.
+template <class Transfer>
+bool MoveAll(size_t bytes, Transfer transfer) {
+  size_t moved = 0;
+  while (moved < bytes) {
+    const ssize_t n = transfer(moved);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    moved += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 TempFile::~TempFile() {
@@ -38,27 +52,17 @@ Result TempFile::Create() {
 }
 
 Result TempFile::Append(const uint8_t* data, size_t bytes) {
-  while (bytes > 0) {
-    const ssize_t n = pwrite(fd_, data, bytes, static_cast<off_t>(size_));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ErrWriteFailed;
-    data += n;
-    bytes -= static_cast<size_t>(n);
-    size_ += static_cast<uint64_t>(n);
-  }
+  const bool done = MoveAll(
+      bytes, [&](size_t moved) { return pwrite(fd_, data + moved, bytes - moved, static_cast<off_t>(size_ + moved)); });
+  if (!done) return ErrWriteFailed;
+  size_ += bytes;
   return 0;
 }
 
 Result TempFile::ReadAt(uint64_t offset, uint8_t* data, size_t bytes) const {
-  while (bytes > 0) {
-    const ssize_t n = pread(fd_, data, bytes, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return ErrReadFailed;
-    data += n;
-    bytes -= static_cast<size_t>(n);
-    offset += static_cast<uint64_t>(n);
-  }
-  return 0;
+  const bool done = MoveAll(
+      bytes, [&](size_t moved) { return pread(fd_, data + moved, bytes - moved, static_cast<off_t>(offset + moved)); });
+  return done ? 0 : ErrReadFailed;
 }
 
 Result TempFile::Clear() {
