@@ -122,14 +122,14 @@ SortPlan PlanFor(size_t budgetBytes, uint32_t entrySize);
 Result FillRun(TableCursor* source, uint32_t entrySize, uint8_t* entries, uint32_t capacity, uint32_t* count,
                bool* ended);
 
-// Sorts the count entries in place of their items (kRunItemBytes each, 8-byte aligned) and
-// writes them in order; the writer is flushed.
+// Sorts the count entries through an item each (kRunItemBytes at `items`, 8-byte aligned)
+// and writes them in order; the writer is flushed.
 Result WriteSortedRun(const uint8_t* entries, uint32_t count, void* items, const EntryOrder& order,
                       EntryWriter* writer);
 
-// Merges the runs, given in input order, into the writer through the memory of arena (at
-// least runs.size() + 1 I/O units of the plan). Entries that compare equal come out in input
-// order. The writer is flushed.
+// Merges at most fanIn runs, given in input order, into the writer, reading each through one
+// I/O unit of arena (the writer's buffer lies elsewhere). Entries that compare equal come out
+// in input order. The writer is flushed.
 Result MergeRuns(const std::vector<Run>& runs, const EntryOrder& order, const SortPlan& plan, uint8_t* arena,
                  EntryWriter* writer);
 
@@ -146,7 +146,8 @@ class RunLevels {
   // Records the run just written to RunFile and merges the levels it fills, through the
   // memory of arena ((fanIn + 1) I/O units).
   Result AddRun(uint64_t offset, uint64_t count, uint8_t* arena);
-  // Merges every run into the writer, in as few passes as fanIn allows.
+  // Merges the lowest levels upwards until fanIn takes every run, then every run, the higher
+  // levels' first, into the writer.
   Result MergeAll(uint8_t* arena, EntryWriter* writer);
 
  private:
