@@ -94,15 +94,16 @@ TEST_F(FilterTest, EveryActiveFilterMustPass) {
   EXPECT_EQ(moved, 2);
 }
 
-TEST_F(FilterTest, AddRefusesAFilterWithoutCallback) {
+TEST_F(FilterTest, AddRefusesAFilterWithNothingToEvaluate) {
   WriteNumbered("T.DBF", 2);
   TableCursor* c = OpenWith("T.DBF", 1);
   ASSERT_NE(c, nullptr);
   void* handle = reinterpret_cast<void*>(1);
   EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, nullptr, nullptr, &handle), ErrFilterEmpty);
   EXPECT_EQ(handle, nullptr);
+  // An expression the engine cannot compile, and no callback to fall back on.
   const uint8_t expression[8] = {1, 0, 8, 0, 0, 0, 0, 0};
-  EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, expression, nullptr, &handle), ErrNotSupported);
+  EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, expression, nullptr, &handle), ErrInvalidState);
   const uint8_t truncated[4] = {1, 0, 2, 0};
   EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, truncated, Callback(Odd), &handle), ErrInvalidParameter);
   EXPECT_EQ(c->ops->HasFilters(c), 0);
