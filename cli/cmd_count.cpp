@@ -16,7 +16,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Prints the number of records of a table that are not deleted, or of all its\n"
               "records with --deleted.",
@@ -25,12 +25,12 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   uint32_t count = 0;
   orval::Status s = t.cursor->SetIncludeDeleted(o.Has("deleted"));
   if (s.ok()) s = t.cursor->VisibleCount(&count);
   if (!s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   std::printf("%u\n", count);

@@ -49,7 +49,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS]",
               "Starts the driver through the engine and shows its type name, its language driver\n"
               "and its start-up settings, then shuts it down.",
@@ -58,13 +58,13 @@ int Main(const std::vector<std::string>& args) {
   }
   if (!o.positional().empty()) return UsageError(kName, "unexpected argument '" + o.positional()[0] + "'");
   std::unique_ptr<orval::Engine> engine;
-  if (!StartEngine(o, &engine)) return kExitFailed;
+  if (!StartEngine(kName, o, &engine)) return kExitFailed;
   if (o.Has("json"))
     PrintJson(engine->settings());
   else
     PrintText(engine->settings());
   if (orval::Status s = engine->Shutdown(); !s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   return kExitOk;

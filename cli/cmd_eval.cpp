@@ -20,7 +20,7 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-std::string ValueText(const orval::ExpressionValue& v, const TextDecoder& decoder) {
+std::string ValueText(const orval::ExpressionValue& v, const orval::TextDecoder& decoder) {
   char buffer[64];
   switch (v.type) {
     case orval::ExpressionValue::Type::Number:
@@ -70,7 +70,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE EXPR",
               "Evaluates an xBase expression for every record of a table and prints each\n"
               "record number with the value, or with the index key the expression makes\n"
@@ -85,12 +85,12 @@ int Main(const std::vector<std::string>& args) {
   const bool keys = o.Has("key");
 
   OpenedTable t;
-  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   std::unique_ptr<orval::Expression> expression;
-  orval::CompileFailure failure;
-  orval::Status s = orval::Expression::Compile(t.engine.get(), *t.cursor, o.positional()[1], keys, &expression, &failure);
+  orval::Status s = orval::Expression::Compile(*t.cursor, o.positional()[1],
+                                               keys ? orval::NumberKeys::Decimal : orval::NumberKeys::Double, &expression);
   if (!s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   auto print = [&]() {
@@ -117,7 +117,7 @@ int Main(const std::vector<std::string>& args) {
     if (s.ok()) s = walked;
   }
   if (!s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   return kExitOk;

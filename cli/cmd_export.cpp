@@ -1,5 +1,7 @@
 // orval export: a table's records into a CSV or JSON-lines file.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "command.h"
 #include "progress_bar.h"
@@ -11,7 +13,10 @@ namespace cli {
 namespace {
 
 constexpr char kName[] = "export";
-constexpr uint16_t kNoWriteAccess = 0x2B05;  // the engine's code for a file it cannot write
+
+orval::Status NotWritten(const std::string& path, const char* why) {
+  return orval::Status(orval::Code::NoWriteAccess, std::string("the output file could not be written: ") + why, path);
+}
 
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = TableOptionSpecs();
@@ -21,7 +26,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE --csv FILE | --json FILE",
               "Writes a table's records in record-number order to a file, with text in UTF-8.\n"
               "Deleted records are left out unless --deleted is given. A long export shows its\n"
@@ -32,13 +37,13 @@ int Main(const std::vector<std::string>& args) {
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   if (o.Has("csv") == o.Has("json")) return UsageError(kName, "give --csv FILE or --json FILE");
   OpenedTable t;
-  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
   std::string path = o.Has("csv") ? *o.Value("csv") : *o.Value("json");
   FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!file) {
-    std::fprintf(stderr, "orval: the output file cannot be written: %s\n", path.c_str());
+    ReportFailure(kName, NotWritten(path, std::strerror(errno)));
     return kExitFailed;
   }
   uint32_t total = 0;
@@ -57,14 +62,13 @@ int Main(const std::vector<std::string>& args) {
       });
     }
     if (s.ok()) s = failed;
-    if (!out.Finish() && s.ok()) s = orval::Status(kNoWriteAccess, "the output file could not be written", path);
+    if (!out.Finish() && s.ok()) s = NotWritten(path, std::strerror(errno));
   }
-  if (file != stdout && std::fclose(file) != 0 && s.ok())
-    s = orval::Status(kNoWriteAccess, "the output file could not be written", path);
+  if (file != stdout && std::fclose(file) != 0 && s.ok()) s = NotWritten(path, std::strerror(errno));
   if (!s.ok()) {
     // A cut export would pass for the whole table.
     if (file != stdout) std::remove(path.c_str());
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   return kExitOk;

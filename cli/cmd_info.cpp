@@ -83,7 +83,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Shows a table's header (version, level, last update, record count, header and\n"
               "record length, production-index flag, language driver) and its fields (name,\n"
@@ -93,10 +93,10 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   orval::TableHeader h;
   if (orval::Status s = t.cursor->ReadHeader(&h); !s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   if (o.Has("json"))

@@ -44,12 +44,11 @@ void PrintJson(const std::vector<orval::LanguageDriverInfo>& drivers) {
 int Main(const std::vector<std::string>& args) {
   const std::vector<OptionSpec> specs = {
       {"json", nullptr, "write JSON instead of a table"},
-      {"help", nullptr, "describe the command"},
   };
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS]",
               "Lists the language drivers: the name a LANGDRIVER entry gives, the id byte of the\n"
               "tables each reads (header byte 29), the code page of their text, the other code page\n"

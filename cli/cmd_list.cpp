@@ -19,7 +19,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Lists a table's records in record-number order: as a table with the record number\n"
               "first, as CSV or as JSON. Text is converted to UTF-8 from the table's code page.\n"
@@ -30,7 +30,7 @@ int Main(const std::vector<std::string>& args) {
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   if (o.Has("csv") && o.Has("json")) return UsageError(kName, "give --csv or --json, not both");
   OpenedTable t;
-  if (!OpenTableArgument(o, o.positional()[0], &t)) return kExitFailed;
+  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
   OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
@@ -44,11 +44,11 @@ int Main(const std::vector<std::string>& args) {
   if (s.ok()) s = failed;
   bool written = out.Finish();
   if (!s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   if (!written) {
-    std::fputs("orval: standard output could not be written\n", stderr);
+    std::fprintf(stderr, "orval %s: standard output could not be written\n", kName);
     return kExitFailed;
   }
   return kExitOk;

@@ -123,7 +123,7 @@ int Main(const std::vector<std::string>& args) {
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
-  if (o.Has("help")) {
+  if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS]",
               "Shows what the driver offers: its driver type, its table types with their limits,\n"
               "the field types each table type offers, its index types and the default extensions\n"
@@ -133,11 +133,11 @@ int Main(const std::vector<std::string>& args) {
   }
   if (!o.positional().empty()) return UsageError(kName, "unexpected argument '" + o.positional()[0] + "'");
   std::unique_ptr<orval::Engine> engine;
-  if (!StartEngine(o, &engine)) return kExitFailed;
+  if (!StartEngine(kName, o, &engine)) return kExitFailed;
   orval::Capabilities caps;
   orval::Status s = engine->GetCapabilities(&caps);
   if (!s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   if (o.Has("json"))
@@ -145,7 +145,7 @@ int Main(const std::vector<std::string>& args) {
   else
     PrintText(caps);
   if (s = engine->Shutdown(); !s.ok()) {
-    ReportFailure(s);
+    ReportFailure(kName, s);
     return kExitFailed;
   }
   return kExitOk;

@@ -2,6 +2,7 @@
 // main() dispatches on the first argument.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -16,6 +17,12 @@ struct Command {
   CommandMain main;
 };
 
-const std::vector<const Command*>& Commands();
+// Every command, by name.
+std::vector<const Command*> Commands();
+// The command of that name, or null.
+const Command* FindCommand(std::string_view name);
+// The command a mistyped name most likely meant: one a letter or two away (a transposed pair
+// counts as one), or the only one that starts with it; null when none is that near.
+const Command* NearestCommand(std::string_view name);
 
 }  // namespace cli

@@ -6,15 +6,15 @@ namespace cli {
 
 std::vector<OptionSpec> EngineOptionSpecs() {
   return {
-      {"config", "FILE", "the engine configuration file (default: $ORVAL_CONFIG or ~/.config/orval/orval.ini)"},
-      {"local-share", "TRUE|FALSE", "the driver's LOCAL SHARE entry"},
-      {"langdriver", "NAME", "the driver's LANGDRIVER entry: a language driver name, or ascii"},
-      {"mdx-block-size", "BYTES", "the driver's MDX BLOCK SIZE entry"},
-      {"help", nullptr, "describe the command"},
+      {"config", "FILE", "the engine configuration file (default: $ORVAL_CONFIG or ~/.config/orval/orval.ini)",
+       OptionGroup::Engine},
+      {"local-share", "TRUE|FALSE", "the driver's LOCAL SHARE entry", OptionGroup::Engine},
+      {"langdriver", "NAME", "the driver's LANGDRIVER entry: a language driver name, or ascii", OptionGroup::Engine},
+      {"mdx-block-size", "BYTES", "the driver's MDX BLOCK SIZE entry", OptionGroup::Engine},
   };
 }
 
-bool StartEngine(const Options& options, std::unique_ptr<orval::Engine>* engine) {
+bool StartEngine(const char* command, const Options& options, std::unique_ptr<orval::Engine>* engine) {
   orval::EngineOptions e;
   e.configPath = options.Value("config").value_or("");
   e.localShare = options.Value("local-share");
@@ -22,7 +22,7 @@ bool StartEngine(const Options& options, std::unique_ptr<orval::Engine>* engine)
   e.mdxBlockSize = options.Value("mdx-block-size");
   orval::Status s = orval::Engine::Start(e, engine);
   if (s.ok()) return true;
-  ReportFailure(s);
+  ReportFailure(command, s);
   return false;
 }
 

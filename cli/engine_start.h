@@ -9,10 +9,11 @@
 
 namespace cli {
 
-// --config, --local-share, --langdriver, --mdx-block-size, and --help.
+// --config, --local-share, --langdriver and --mdx-block-size.
 std::vector<OptionSpec> EngineOptionSpecs();
 
-// Starts the engine with the options; on failure prints the one-line message and returns false.
-bool StartEngine(const Options& options, std::unique_ptr<orval::Engine>* engine);
+// Starts the engine with the options; on failure prints the command's one-line message and
+// returns false.
+bool StartEngine(const char* command, const Options& options, std::unique_ptr<orval::Engine>* engine);
 
 }  // namespace cli

@@ -8,8 +8,8 @@
 namespace cli {
 namespace {
 
-void Show(const orval::InputRequest& r) {
-  std::fprintf(stderr, "orval: %s\n", r.message.c_str());
+void Show(const char* command, const orval::InputRequest& r) {
+  std::fprintf(stderr, "orval %s: %s\n", command, r.message.c_str());
   for (int i = 0; i < r.choiceCount && i < orval::InputRequest::kMaxChoices; ++i)
     std::fprintf(stderr, "  %d. %s  %s\n", i + 1, r.keywords[i].c_str(), r.help[i].c_str());
 }
@@ -24,8 +24,8 @@ int ByKeyword(const orval::InputRequest& r, const std::string& answer) {
   return 0;
 }
 
-int AskAtTerminal(const orval::InputRequest& r) {
-  Show(r);
+int AskAtTerminal(const char* command, const orval::InputRequest& r) {
+  Show(command, r);
   char line[64];
   for (;;) {
     std::fputs("choice: ", stderr);
@@ -38,22 +38,22 @@ int AskAtTerminal(const orval::InputRequest& r) {
 
 }  // namespace
 
-void AnswerInputRequests(orval::Engine* engine, std::optional<std::string> answer) {
-  engine->SetCallback(orval::CallbackKind::InputRequest, [answer](orval::CallbackCall& call) -> uint16_t {
+void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer) {
+  engine->SetCallback(orval::CallbackKind::InputRequest, [command, answer](orval::CallbackCall& call) -> uint16_t {
     orval::InputRequest r;
     if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
     int choice = 0;
     if (answer) {
       choice = ByKeyword(r, *answer);
       if (!choice) {
-        Show(r);
-        std::fprintf(stderr, "orval: --answer %s is none of these choices\n", answer->c_str());
+        Show(command, r);
+        std::fprintf(stderr, "orval %s: --answer %s is none of these choices\n", command, answer->c_str());
       }
     } else if (isatty(STDIN_FILENO)) {
-      choice = AskAtTerminal(r);
+      choice = AskAtTerminal(command, r);
     } else {
-      Show(r);
-      std::fputs("orval: give the choice with --answer KEYWORD or --answer NUMBER\n", stderr);
+      Show(command, r);
+      std::fprintf(stderr, "orval %s: give the choice with --answer KEYWORD or --answer NUMBER\n", command);
     }
     if (!choice) return orval::kAnswerCancel;
     r.selected = static_cast<uint16_t>(choice);

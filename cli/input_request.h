@@ -10,6 +10,7 @@
 
 namespace cli {
 
-void AnswerInputRequests(orval::Engine* engine, std::optional<std::string> answer);
+// command names the orval command in what is shown; it must outlive the engine.
+void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer);
 
 }  // namespace cli

@@ -1,34 +1,33 @@
+// The orval program: "orval COMMAND ...", "orval help [COMMAND]" and "orval --version".
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "command.h"
-
-namespace cli {
-
-namespace {
-std::vector<const Command*>& Registry() {
-  static std::vector<const Command*> commands;
-  return commands;
-}
-}  // namespace
-
-Command::Command(const char* n, const char* s, CommandMain m) : name(n), summary(s), main(m) {
-  Registry().push_back(this);
-}
-
-const std::vector<const Command*>& Commands() { return Registry(); }
-
-}  // namespace cli
+#include "orval/version.h"
+#include "report.h"
 
 namespace {
 
 void PrintUsage(FILE* out) {
-  std::fputs("usage: orval COMMAND [ARGS...]\n\ncommands:\n", out);
+  std::fputs(
+      "usage: orval COMMAND [OPTIONS] [ARGS...]\n"
+      "       orval help [COMMAND]\n"
+      "       orval --version\n\ncommands:\n",
+      out);
   int width = 0;
   for (const cli::Command* c : cli::Commands()) width = std::max(width, static_cast<int>(std::strlen(c->name)));
   for (const cli::Command* c : cli::Commands()) std::fprintf(out, "  %-*s %s\n", width, c->name, c->summary);
-  std::fputs("\n'orval COMMAND --help' describes a command.\n", out);
+  std::fputs("\n'orval help COMMAND' (or 'orval COMMAND -h') describes a command and its options.\n", out);
+}
+
+// "unknown command" with the nearest one, then the usage; exit status 2.
+int UnknownCommand(const char* name) {
+  std::fprintf(stderr, "orval: unknown command '%s'", name);
+  if (const cli::Command* near = cli::NearestCommand(name)) std::fprintf(stderr, "; did you mean '%s'?", near->name);
+  std::fputs("\n\n", stderr);
+  PrintUsage(stderr);
+  return cli::kExitUsage;
 }
 
 }  // namespace
@@ -36,16 +35,21 @@ void PrintUsage(FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     PrintUsage(stderr);
-    return 2;
+    return cli::kExitUsage;
   }
-  if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
+  const char* first = argv[1];
+  if (!std::strcmp(first, "--version")) {
+    std::printf("orval %s\n", ORVAL_VERSION);
+    return cli::kExitOk;
+  }
+  if (!std::strcmp(first, "--help") || !std::strcmp(first, "-h") || (!std::strcmp(first, "help") && argc == 2)) {
     PrintUsage(stdout);
-    return 0;
+    return cli::kExitOk;
   }
-  for (const cli::Command* c : cli::Commands()) {
-    if (!std::strcmp(c->name, argv[1])) return c->main(std::vector<std::string>(argv + 2, argv + argc));
+  if (!std::strcmp(first, "help")) {
+    const cli::Command* c = cli::FindCommand(argv[2]);
+    return c ? c->main({"--help"}) : UnknownCommand(argv[2]);
   }
-  std::fprintf(stderr, "orval: unknown command '%s'\n", argv[1]);
-  PrintUsage(stderr);
-  return 2;
+  if (const cli::Command* c = cli::FindCommand(first)) return c->main(std::vector<std::string>(argv + 2, argv + argc));
+  return UnknownCommand(first);
 }

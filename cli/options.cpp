@@ -1,8 +1,45 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace cli {
+namespace {
+
+constexpr int kHelpColumn = 29;  // where an option's text starts
+constexpr size_t kLineWidth = 100;
+
+// The option and its text, the text wrapped at word breaks below the first line's.
+void PrintOption(FILE* out, const std::string& left, const char* help) {
+  std::fprintf(out, "  %-26s", left.c_str());
+  std::string_view text = help;
+  const size_t width = kLineWidth - kHelpColumn;
+  while (text.size() > width) {
+    size_t cut = text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    std::fprintf(out, " %.*s\n%*s", static_cast<int>(cut), text.data(), kHelpColumn - 1, "");
+    text.remove_prefix(std::min(text.size(), cut + 1));
+  }
+  std::fprintf(out, " %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void PrintGroup(FILE* out, const std::vector<OptionSpec>& specs, OptionGroup group) {
+  for (const OptionSpec& s : specs) {
+    if (s.group != group) continue;
+    std::string left = std::string("--") + s.name;
+    if (s.valueName) left += std::string(" ") + s.valueName;
+    PrintOption(out, left, s.help);
+  }
+}
+
+bool HasGroup(const std::vector<OptionSpec>& specs, OptionGroup group) {
+  for (const OptionSpec& s : specs)
+    if (s.group == group) return true;
+  return false;
+}
+
+}  // namespace
 
 bool Options::Parse(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs, std::string* error) {
   for (size_t i = 0; i < args.size(); ++i) {
@@ -10,6 +47,10 @@ bool Options::Parse(const std::vector<std::string>& args, const std::vector<Opti
     if (a == "--") {
       positional_.insert(positional_.end(), args.begin() + static_cast<long>(i) + 1, args.end());
       return true;
+    }
+    if (a == "-h" || a == "--help") {
+      help_ = true;
+      continue;
     }
     if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
       positional_.push_back(a);
@@ -51,11 +92,12 @@ std::optional<std::string> Options::Value(const std::string& name) const {
 void PrintHelp(FILE* out, const char* name, const char* usage, const char* description,
                const std::vector<OptionSpec>& specs) {
   std::fprintf(out, "usage: orval %s %s\n\n%s\n\noptions:\n", name, usage, description);
-  for (const OptionSpec& s : specs) {
-    std::string left = std::string("--") + s.name;
-    if (s.valueName) left += std::string(" ") + s.valueName;
-    std::fprintf(out, "  %-26s %s\n", left.c_str(), s.help);
-  }
+  PrintGroup(out, specs, OptionGroup::Command);
+  PrintGroup(out, specs, OptionGroup::Table);
+  PrintOption(out, "-h, --help", "describe the command");
+  if (!HasGroup(specs, OptionGroup::Engine)) return;
+  std::fputs("\nengine options:\n", out);
+  PrintGroup(out, specs, OptionGroup::Engine);
 }
 
 }  // namespace cli

@@ -55,7 +55,7 @@ bool IsNumber(const orval::Field& f) { return f.letter == 'N' || f.letter == 'F'
 
 }  // namespace
 
-RecordOutput::RecordOutput(FILE* out, OutputForm form, const RecordWalk& walk, const TextDecoder& decoder)
+RecordOutput::RecordOutput(FILE* out, OutputForm form, const RecordWalk& walk, const orval::TextDecoder& decoder)
     : out_(out), form_(form), walk_(walk), decoder_(decoder) {}
 
 void RecordOutput::Put(const std::string& line) {
@@ -106,7 +106,7 @@ void RecordOutput::Begin() {
 std::string RecordOutput::Cell(orval::Cursor& cursor, const orval::Field& field, orval::Status* status) {
   orval::Value v;
   orval::Status s = cursor.GetValue(field.number, &v);
-  if (s.code() == orval::kValueDoesNotFit) {
+  if (s.Is(orval::Code::ValueDoesNotFit)) {
     std::string raw(cursor.FieldBytes(field.number));
     // Some programs write a date they do not have as zeros.
     if (field.letter == 'D' && raw.find_first_not_of("0 ") == std::string::npos)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "orval/cursor.h"
+#include "orval/text_decoder.h"
 #include "record_walk.h"
-#include "text_decoder.h"
 
 namespace cli {
 
@@ -17,7 +17,7 @@ enum class OutputForm { Table, Csv, Json };
 
 class RecordOutput {
  public:
-  RecordOutput(FILE* out, OutputForm form, const RecordWalk& walk, const TextDecoder& decoder);
+  RecordOutput(FILE* out, OutputForm form, const RecordWalk& walk, const orval::TextDecoder& decoder);
   // The table's or CSV's header.
   void Begin();
   // The cursor's current record; a failure to read a value is returned.
@@ -32,7 +32,7 @@ class RecordOutput {
   FILE* out_;
   OutputForm form_;
   const RecordWalk& walk_;
-  const TextDecoder& decoder_;
+  const orval::TextDecoder& decoder_;
   std::vector<size_t> widths_;  // table columns
   std::vector<bool> rightAligned_;
   std::string buffer_;

@@ -14,8 +14,8 @@ bool ParseNumber(const std::string& text, uint64_t max, uint64_t* out) {
 }
 
 // A position the walk cannot start on: a deleted record that is hidden, or no record there.
-bool Unreadable(uint16_t code) {
-  return code == orval::kRecordDeleted || code == orval::kNoCurrentRecord || code == orval::kRecordFiltered;
+bool Unreadable(const orval::Status& s) {
+  return s.Is(orval::Code::RecordDeleted) || s.Is(orval::Code::NoCurrentRecord) || s.Is(orval::Code::RecordFiltered);
 }
 
 }  // namespace
@@ -77,15 +77,15 @@ orval::Status Walk(orval::Cursor& cursor, const RecordWalk& walk, const std::fun
     s = walk.reverse ? cursor.Last() : cursor.First();
   } else {
     s = cursor.GoTo(walk.start);
-    if (Unreadable(s.code())) s = walk.reverse ? cursor.Prior() : cursor.Next();
+    if (Unreadable(s)) s = walk.reverse ? cursor.Prior() : cursor.Next();
     // Past the end, a backward walk begins at the last record.
-    if (s.code() == orval::kEndOfTable && walk.reverse) s = cursor.Last();
+    if (s.Is(orval::Code::EndOfTable) && walk.reverse) s = cursor.Last();
   }
   for (uint64_t seen = 0; s.ok(); s = walk.reverse ? cursor.Prior() : cursor.Next()) {
     if (!visit()) return orval::Status();
     if (++seen == walk.limit) return orval::Status();
   }
-  if (s.code() == orval::kEndOfTable || s.code() == orval::kBeginOfTable) return orval::Status();
+  if (s.Is(orval::Code::EndOfTable) || s.Is(orval::Code::BeginOfTable)) return orval::Status();
   return s;
 }
 

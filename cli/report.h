@@ -11,9 +11,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;  // the operation failed
 constexpr int kExitUsage = 2;   // the command line is wrong
 
-// "orval: ErrBadConfigValue (0x3106): a configuration value is not valid".
-void ReportFailure(const orval::Status& status);
-// "orval COMMAND: message" and a pointer to --help; returns kExitUsage.
+// "orval list: /data/t.dbf: the table cannot be found (ErrTableNotFound 0x2728)".
+void ReportFailure(const char* command, const orval::Status& status);
+// "orval COMMAND: message" and a pointer to the command's help; returns kExitUsage.
 int UsageError(const char* command, const std::string& message);
 
 }  // namespace cli

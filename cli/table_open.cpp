@@ -14,32 +14,34 @@ OpenedTable::~OpenedTable() {
 }
 
 std::vector<OptionSpec> TableOptionSpecs() {
-  std::vector<OptionSpec> specs = EngineOptionSpecs();
-  specs.push_back({"answer", "CHOICE", "the choice (its keyword or number) to make when the driver asks and standard "
-                                      "input is no terminal"});
-  specs.push_back({"encoding", "NAME", "the character set of the table's text (a code page number or a name such as "
-                                       "cp1250, windows-1252, latin-1 or utf-8), in place of the table's own"});
+  std::vector<OptionSpec> specs = {
+      {"answer", "CHOICE",
+       "the choice (its keyword or number) to make when the driver asks and standard input is no terminal",
+       OptionGroup::Table},
+      {"encoding", "NAME",
+       "the character set of the table's text (a code page number or a name such as cp1250, windows-1252, "
+       "latin-1 or utf-8), in place of the table's own",
+       OptionGroup::Table},
+  };
+  for (const OptionSpec& s : EngineOptionSpecs()) specs.push_back(s);
   return specs;
 }
 
-bool OpenTableArgument(const Options& options, const std::string& path, OpenedTable* table) {
-  if (!StartEngine(options, &table->engine)) return false;
-  AnswerInputRequests(table->engine.get(), options.Value("answer"));
+bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
+  if (!StartEngine(command, options, &table->engine)) return false;
+  AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
   if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
-  if (!s.ok()) {
-    ReportFailure(s);
-    return false;
+  if (s.ok() && options.Has("encoding")) s = table->cursor->SetEncoding(*options.Value("encoding"));
+  if (s.ok()) {
+    s = table->cursor->GetDecoder(&table->decoder);
+    if (!s.ok()) s = orval::Status(s.code(), s.message() + " (give --encoding)", s.path());
   }
-  std::string error;
-  bool decoder = options.Has("encoding")
-                     ? TextDecoder::ForName(*options.Value("encoding"), &table->decoder, &error)
-                     : TextDecoder::ForCodePage(table->cursor->properties().codePage, &table->decoder, &error);
-  if (!decoder) {
-    std::fprintf(stderr, "orval: %s: %s\n", error.c_str(), table->cursor->properties().path.c_str());
+  if (!s.ok()) {
+    ReportFailure(command, s);
     return false;
   }
   return true;

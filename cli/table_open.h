@@ -8,7 +8,6 @@
 
 #include "options.h"
 #include "orval/database.h"
-#include "text_decoder.h"
 
 namespace cli {
 
@@ -16,15 +15,15 @@ struct OpenedTable {
   std::unique_ptr<orval::Engine> engine;
   std::unique_ptr<orval::Database> database;
   std::unique_ptr<orval::Cursor> cursor;
-  std::unique_ptr<TextDecoder> decoder;
+  const orval::TextDecoder* decoder = nullptr;  // the cursor's
   ~OpenedTable();
 };
 
-// The engine options and --encoding.
+// --answer and --encoding, and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();
 
-// Starts the engine and opens the table at path; on failure prints the one-line message and
-// returns false.
-bool OpenTableArgument(const Options& options, const std::string& path, OpenedTable* table);
+// Starts the engine and opens the table at path; on failure prints the command's one-line
+// message and returns false.
+bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table);
 
 }  // namespace cli

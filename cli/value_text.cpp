@@ -54,7 +54,7 @@ std::string DateText(const orval::Date& d) {
 
 }  // namespace
 
-std::string ValueText(const orval::Field& field, const orval::Value& v, const TextDecoder& decoder) {
+std::string ValueText(const orval::Field& field, const orval::Value& v, const orval::TextDecoder& decoder) {
   if (v.blank) return "";
   using T = orval::Value::Type;
   switch (v.type) {
@@ -70,7 +70,7 @@ std::string ValueText(const orval::Field& field, const orval::Value& v, const Te
   return "";
 }
 
-std::string ValueJson(const orval::Field& field, const orval::Value& v, const TextDecoder& decoder) {
+std::string ValueJson(const orval::Field& field, const orval::Value& v, const orval::TextDecoder& decoder) {
   // Text has no null: a blank one is empty.
   if (v.blank) return field.letter == 'C' || field.letter == 'M' ? "\"\"" : "null";
   using T = orval::Value::Type;

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "orval/cursor.h"
-#include "text_decoder.h"
+#include "orval/text_decoder.h"
 
 namespace cli {
 
-std::string ValueText(const orval::Field& field, const orval::Value& value, const TextDecoder& decoder);
-std::string ValueJson(const orval::Field& field, const orval::Value& value, const TextDecoder& decoder);
+std::string ValueText(const orval::Field& field, const orval::Value& value, const orval::TextDecoder& decoder);
+std::string ValueJson(const orval::Field& field, const orval::Value& value, const orval::TextDecoder& decoder);
 
 // A JSON string of UTF-8 text.
 std::string JsonQuote(std::string_view utf8);

@@ -1,14 +1,14 @@
 // The engine's open-BLOB objects: one value of a table's memo file, reached through the memo
 // file's operation table. The value's length is asked once, and it is read in pieces the
-// memo operations' 16-bit counts allow. Editing values is not offered yet, so a commit never
-// has anything to write.
+// memo operations' 16-bit counts allow. Editing values is not offered, so a commit never has
+// anything to write.
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "engine/engine_blob.h"
+#include "abi/engine_blob.h"
 #include "services.h"
-#include "storage/memo/memo_file.h"
+#include "abi/memo_ops.h"
 
 namespace host {
 namespace {
@@ -77,7 +77,14 @@ Result Close(EngineBlob* object) {
   return 0;
 }
 
-const EngineBlobOps kBlobOps = {GetSize, Read, Truncate, Write, Commit, Close};
+const EngineBlobOps kBlobOps = {
+    .BlobGetSize = GetSize,
+    .BlobRead = Read,
+    .BlobTruncate = Truncate,
+    .BlobWrite = Write,
+    .BlobCommit = Commit,
+    .BlobClose = Close,
+};
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 namespace host::cache {
 

@@ -59,19 +59,9 @@ Result EngineGetCallback(uint16_t kind, void** out1, void** out2, void** out3, v
   return 0;
 }
 
-int CallbackBlockLength(uint16_t kind) {
-  switch (kind) {
-    case 3: return 776;
-    case 5:
-    case 18: return 0;
-    case 23: return 130;
-    case 24: return 96;
-  }
-  return -1;
-}
-
-// A block of the wrong length for its kind is refused before any handler reads it. The
-// handler runs without the registry's lock, so it may register or remove handlers itself.
+// A block of the wrong length for its kind (CallbackBlockLength) is refused before any handler
+// reads it. The handler runs without the registry's lock, so it may register or remove
+// handlers itself.
 Result EngineInvokeCallback(uint32_t cursor, uint16_t word, uint16_t kind, uint16_t length, void* data,
                             uint16_t* answer) {
   if (!answer || (length > 0 && !data)) return ErrInvalidParameter;

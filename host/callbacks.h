@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/callbacks.h"
 #include "services.h"
 
 namespace host {
@@ -29,8 +30,5 @@ ORVAL_HOST_EXPORT void ClearCallbackHandlers();
 // the expression service of kind 13, with the three values handed out beside it. A null
 // function removes the kind's entry.
 ORVAL_HOST_EXPORT void SetCallbackService(uint16_t kind, void* function, void* value1, void* value2, void* value3);
-
-// The block length a kind must come with; -1 for a kind whose blocks the engine does not know.
-int CallbackBlockLength(uint16_t kind);
 
 }  // namespace host

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/ini_file.h"
+#include "abi/ini_file.h"
 
 namespace host {
 namespace {

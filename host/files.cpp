@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "abi/open_modes.h"
 #include "file_names.h"
 #include "file_table.h"
 #include "settings.h"
@@ -19,7 +20,6 @@
 namespace host {
 namespace {
 
-constexpr uint16_t kExclusiveMode = 16;
 // Outside every range that xBase programs lock (those end at 0xEFFFFFFF).
 constexpr off_t kShareByte = 0xF0000000;
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
@@ -98,7 +98,7 @@ Result Open(const char* name, uint16_t mode, uint16_t* handle, bool readOnly) {
     fd = open(path.c_str(), O_RDONLY | flags);
     if (fd < 0) return OpenFailure(errno, false);
   }
-  if (Result r = TakeShareLock(fd, mode == kExclusiveMode, fdWritable)) {
+  if (Result r = TakeShareLock(fd, mode == kFileModeExclusive, fdWritable)) {
     close(fd);
     return r;
   }
@@ -198,19 +198,19 @@ Result EngineFileClose(uint16_t handle) {
   return 0;
 }
 
-// Origin 0 counts from the start, 1 from the position, 2 from the end; the last two take pos
-// as a signed offset.
+// An offset from the position or from the end is signed.
 Result EngineFileSeek(uint16_t handle, uint32_t pos, uint16_t origin, uint32_t* newPos) {
   return WithFile(handle, [&](OpenFile& f) -> Result {
     int64_t base = 0;
-    int64_t delta = origin == 0 ? static_cast<int64_t>(pos) : static_cast<int64_t>(static_cast<int32_t>(pos));
-    if (origin == 1) {
+    int64_t delta =
+        origin == kSeekFromStart ? static_cast<int64_t>(pos) : static_cast<int64_t>(static_cast<int32_t>(pos));
+    if (origin == kSeekFromCurrent) {
       base = f.position;
-    } else if (origin == 2) {
+    } else if (origin == kSeekFromEnd) {
       struct stat st;
       if (fstat(f.fd, &st) != 0) return ErrReadFailed;
       base = st.st_size;
-    } else if (origin != 0) {
+    } else if (origin != kSeekFromStart) {
       return ErrInvalidParameter;
     }
     int64_t target = base + delta;

@@ -18,7 +18,7 @@ bool g_reportsAscii = false;
 
 uint16_t AsciiUpper(uint16_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint16_t>(c - 32) : c; }
 
-uint16_t UpperWith(uint32_t ld, uint8_t c) { return ld ? LGX01_9(ld, c) : AsciiUpper(c); }
+uint16_t UpperWith(uint32_t ld, uint8_t c) { return ld ? lgx01::ToUpper(ld, c) : AsciiUpper(c); }
 
 bool IsDefault(uint32_t ld) {
   std::lock_guard lock(g_mutex);
@@ -100,14 +100,14 @@ uint16_t EngineIsLetter(uint16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 uint16_t EngineIsDigit(uint16_t c) { return c >= '0' && c <= '9'; }
 
-uint16_t EngineLdIsLetter(uint32_t ld, uint16_t c) { return ld ? LGX01_23(ld, c) : EngineIsLetter(c); }
+uint16_t EngineLdIsLetter(uint32_t ld, uint16_t c) { return ld ? lgx01::IsLetter(ld, c) : EngineIsLetter(c); }
 
 uint16_t EngineLdIsDigit(uint32_t ld, uint16_t c) { return ld ? Lgx01IsDigit(ld, c) : EngineIsDigit(c); }
 
-uint16_t EngineLdToUpper(uint32_t ld, uint16_t c) { return ld ? LGX01_9(ld, c) : AsciiUpper(c); }
+uint16_t EngineLdToUpper(uint32_t ld, uint16_t c) { return ld ? lgx01::ToUpper(ld, c) : AsciiUpper(c); }
 
 int16_t EngineLdCompareChars(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t count) {
-  if (ld) return LGX01_49(ld, a, b, count);
+  if (ld) return lgx01::CompareKeys(ld, a, b, count);
   int r = std::memcmp(a, b, count);
   return static_cast<int16_t>((r > 0) - (r < 0));
 }
@@ -125,7 +125,7 @@ int16_t EngineLdCompareNames(uint32_t ld, const char* a, const char* b) {
 Result EngineLdUpperName(uint32_t ld, char* name) {
   if (!name) return ErrInvalidParameter;
   if (ld) {
-    LGX01_64(ld, name);
+    lgx01::UpperText(ld, name);
   } else {
     for (char* p = name; *p; ++p) *p = static_cast<char>(AsciiUpper(static_cast<uint8_t>(*p)));
   }
@@ -137,7 +137,7 @@ Result EngineLdUpperName(uint32_t ld, char* name) {
 int16_t EngineLdCollate(const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB) {
   uint32_t ld = 0;
   uint16_t common = lenA < lenB ? lenA : lenB;
-  int16_t r = EngineLdOpenDefault(&ld) == 0 ? LGX01_49(ld, a, b, common) : EngineLdCompareChars(0, a, b, common);
+  int16_t r = EngineLdOpenDefault(&ld) == 0 ? lgx01::CompareKeys(ld, a, b, common) : EngineLdCompareChars(0, a, b, common);
   if (r) return r;
   return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }

@@ -3,6 +3,7 @@
 // Keywords fit 32-character fields, the others 128-character fields.
 #include <cstring>
 
+#include "abi/messages.h"
 #include "services.h"
 
 namespace host {
@@ -15,33 +16,33 @@ struct Message {
 
 constexpr Message kMessages[] = {
     // The production index a table announces cannot be used.
-    {0x200, "The production index of this table cannot be opened."},
-    {0x201, "Open read-only"},
-    {0x202, "Open the table for reading only, without its index."},
-    {0x203, "Open without index"},
-    {0x204, "Open the table without its index and clear the table's production-index mark."},
-    {0x205, "Cancel"},
-    {0x206, "Do not open the table."},
-    {0x207, "Rebuild from CDX"},
-    {0x208, "Rebuild the production index from the tag definitions of the CDX file beside the table."},
+    {kMsgIndexUnusable, "The production index of this table cannot be opened."},
+    {kMsgReadOnlyKeyword, "Open read-only"},
+    {kMsgReadOnlyHelp, "Open the table for reading only, without its index."},
+    {kMsgNoIndexKeyword, "Open without index"},
+    {kMsgNoIndexHelp, "Open the table without its index and clear the table's production-index mark."},
+    {kMsgCancelKeyword, "Cancel"},
+    {kMsgCancelHelp, "Do not open the table."},
+    {kMsgRebuildFromCdxKeyword, "Rebuild from CDX"},
+    {kMsgRebuildFromCdxHelp, "Rebuild the production index from the tag definitions of the CDX file beside the table."},
     // The memo file a table needs is missing or of another kind.
-    {0x209, "The memo file of this table is missing or of a kind this driver does not write."},
-    {0x20A, "Open without memo"},
-    {0x20B, "Open the table without memo values; memo fields read as empty."},
-    {0x20C, "Create empty memo"},
-    {0x20D, "Create a new, empty memo file; the values of the old one are lost."},
-    {0x20E, "Cancel"},
-    {0x20F, "Do not open the table."},
-    {0x210, "Convert to DBT"},
-    {0x211, "Copy every memo value into a new DBT memo file that replaces the FPT file."},
-    {0x212, "Use the FPT file"},
-    {0x213, "Open the table with its FPT memo file as it is."},
-    {0x214, "The production index of this table is damaged."},
-    {0x215, "The production index of this table was written by an incompatible version."},
-    {0x216, "Rebuild index"},
-    {0x217, "Rebuild the production index from the tag definitions it still holds."},
+    {kMsgMemoUnusable, "The memo file of this table is missing or of a kind this driver does not write."},
+    {kMsgNoMemoKeyword, "Open without memo"},
+    {kMsgNoMemoHelp, "Open the table without memo values; memo fields read as empty."},
+    {kMsgEmptyMemoKeyword, "Create empty memo"},
+    {kMsgEmptyMemoHelp, "Create a new, empty memo file; the values of the old one are lost."},
+    {kMsgMemoCancelKeyword, "Cancel"},
+    {kMsgMemoCancelHelp, "Do not open the table."},
+    {kMsgConvertMemoKeyword, "Convert to DBT"},
+    {kMsgConvertMemoHelp, "Copy every memo value into a new DBT memo file that replaces the FPT file."},
+    {kMsgUseFptKeyword, "Use the FPT file"},
+    {kMsgUseFptHelp, "Open the table with its FPT memo file as it is."},
+    {kMsgIndexDamaged, "The production index of this table is damaged."},
+    {kMsgIndexVersion, "The production index of this table was written by an incompatible version."},
+    {kMsgRebuildIndexKeyword, "Rebuild index"},
+    {kMsgRebuildIndexHelp, "Rebuild the production index from the tag definitions it still holds."},
     // Progress of a pack: the number of records read follows.
-    {2053, "Packing, records read"},
+    {kMsgPackProgress, "Packing, records read"},
 };
 
 }  // namespace

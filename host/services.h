@@ -4,7 +4,7 @@
 // driver's binding answers ErrEntryNotFound for it. They are visible outside the module so that
 // tests can call them directly.
 #pragma once
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 #define ORVAL_HOST_API extern "C" __attribute__((visibility("default")))
 // Engine-side functions outside the service list that tests and the public API reach.

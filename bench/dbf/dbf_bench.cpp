@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
+#include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 
@@ -43,9 +44,7 @@ void Setup() {
 Table Make(uint32_t records, uint32_t recordWidth, uint16_t shareMode) {
   Setup();
   Table t;
-  char dir[] = "/tmp/bench_dbf_XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  t.dir = dir;
+  t.dir = MakeScratchDir("bench_dbf");
   t.path = t.dir + "/B.DBF";
   std::vector<std::string> names;
   std::vector<dbf::NewField> fields;
@@ -55,7 +54,7 @@ Table Make(uint32_t records, uint32_t recordWidth, uint16_t shareMode) {
     std::snprintf(name, sizeof name, "F%zu", names.size() + 1);
     names.emplace_back(name);
     left -= w;
-    fields.push_back({nullptr, dbf::kTypeCharacter, static_cast<uint8_t>(w), 0, 0});
+    fields.push_back({nullptr, PhysCharacter, static_cast<uint8_t>(w), 0, 0});
   }
   for (size_t i = 0; i < fields.size(); ++i) fields[i].name = names[i].c_str();
   std::vector<uint8_t> image(dbf::NewFileSize(static_cast<uint16_t>(fields.size())));

@@ -9,7 +9,7 @@
 
 #include "expr/compiler.h"
 #include "expr/expr_globals.h"
-#include "expr/expr_key_builder.h"
+#include "storage/index/expr_key_builder.h"
 #include "lgx01.h"
 #include "storage/index/tag_key.h"
 #include "record_field.h"

@@ -43,11 +43,11 @@ void RunPairs(benchmark::State& state, Compare compare) {
   Lgx01Close(ld);
 }
 
-void BM_KeyCollation(benchmark::State& state) { RunPairs(state, LGX01_49); }
+void BM_KeyCollation(benchmark::State& state) { RunPairs(state, lgx01::CompareKeys); }
 
 void BM_TextComparison(benchmark::State& state) {
   RunPairs(state, [](uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t n) {
-    return LGX01_77(ld, a, n, b, n, 1);
+    return lgx01::CompareTexts(ld, a, n, b, n, true);
   });
 }
 

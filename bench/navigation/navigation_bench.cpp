@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
-#include "cursor/lock_manager.h"
+#include "adapter/adapter_open.h"
+#include "abi/cursor_props.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/engine_database.h"
+#include "abi/byte_order.h"
+#include "frame/driver_globals.h"
+#include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 
@@ -30,8 +31,7 @@ constexpr uint16_t kLogical = 2;
 class Table {
  public:
   Table() {
-    char pattern[] = "/tmp/orval-nav-bench-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = MakeScratchDir("orval-nav-bench");
     path_ = dir_ + "/SCAN.DBF";
     Write();
     ops_.ExpandName = [](EngineDatabase*, const char* name, char* out) -> Result {
@@ -63,10 +63,10 @@ class Table {
 
  private:
   void Write() {
-    const dbf::NewField fields[] = {{"NAME", dbf::kTypeCharacter, 20, 0, 0},
-                                    {"AMOUNT", dbf::kTypeNumeric, 10, 2, 0},
-                                    {"FLAG", dbf::kTypeLogical, 1, 0, 0},
-                                    {"DAY", dbf::kTypeDate, 8, 0, 0}};
+    const dbf::NewField fields[] = {{"NAME", PhysCharacter, 20, 0, 0},
+                                    {"AMOUNT", PhysNumeric, 10, 2, 0},
+                                    {"FLAG", PhysLogical, 1, 0, 0},
+                                    {"DAY", PhysDate, 8, 0, 0}};
     std::vector<uint8_t> header(dbf::NewFileSize(4));
     dbf::BuildNewTable(fields, 4, 3, 0, 0, 2026, 12, 22, header.data(), header.size());
     const uint16_t length = LoadLe16(header.data() + dbf::kRecordLength);

@@ -4,20 +4,14 @@
 
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_slots.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
+#include "abi/index_keys.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace {
-
-// The engine's 728-byte index description, as far as the adapter completes it.
-constexpr size_t kIndexDescSize = 728;
-constexpr size_t kDescPath = 0;
-constexpr size_t kDescPathSize = 128;
-constexpr size_t kDescMaintained = 200;
-constexpr size_t kDescBlockSize = 692;
 
 bool IsOurs(const CursorAdapter* a) {
   return a && a->driver && std::strcmp(a->driver->typeName, kDriverTypeName) == 0;
@@ -33,17 +27,17 @@ uint16_t ConfiguredBlockSize(const CursorAdapter* a) {
 // expanded. A path the description cannot hold is refused, never cut.
 Result IndexPath(CursorAdapter* a, const uint8_t* desc, char* out) {
   char path[kMaxPath + 1] = {};
-  if (LoadLe16(desc + kDescMaintained)) {
+  if (LoadLe16(desc + kIndexDescMaintained)) {
     uint16_t returned = 0;
     char table[kMaxPath + 1] = {};
     if (Result r = Ops(a).GetProp(a->tableCursor, kPropFullPath, sizeof table, table, &returned)) return r;
     if (!dbf::CompanionPath(table, 'X', path, sizeof path)) return ErrInvalidFileName;
   } else {
-    char given[kDescPathSize + 1] = {};
-    std::memcpy(given, desc + kDescPath, kDescPathSize);
+    char given[kIndexDescPathSize + 1] = {};
+    std::memcpy(given, desc + kIndexDescPath, kIndexDescPathSize);
     if (Result r = ExpandIndexName(a, given, path)) return r;
   }
-  if (std::strlen(path) >= kDescPathSize) return ErrInvalidFileName;
+  if (std::strlen(path) >= kIndexDescPathSize) return ErrInvalidFileName;
   std::strcpy(out, path);
   return 0;
 }
@@ -55,11 +49,11 @@ Result AdapterAddIndex(CursorAdapter* a, uint16_t perform, uint16_t kind, const 
   if (!desc) return ErrInvalidParameter;
   uint8_t copy[kIndexDescSize];
   std::memcpy(copy, desc, sizeof copy);
-  if (LoadLe16(copy + kDescBlockSize) == 0) StoreLe16(copy + kDescBlockSize, ConfiguredBlockSize(a));
-  char path[kDescPathSize] = {};
+  if (LoadLe16(copy + kIndexDescBlockSize) == 0) StoreLe16(copy + kIndexDescBlockSize, ConfiguredBlockSize(a));
+  char path[kIndexDescPathSize] = {};
   if (Result r = IndexPath(a, copy, path)) return r;
-  std::memset(copy + kDescPath, 0, kDescPathSize);
-  std::memcpy(copy + kDescPath, path, std::strlen(path));
+  std::memset(copy + kIndexDescPath, 0, kIndexDescPathSize);
+  std::memcpy(copy + kIndexDescPath, path, std::strlen(path));
   TableCursor* from = IsOurs(source) ? source->tableCursor : nullptr;
   return Ops(a).AddIndex(a->tableCursor, perform, kind, copy, pointer, from);
 }

@@ -1,7 +1,7 @@
 // A slot that hands its arguments unchanged to the same operation of the adapter's
 // TableCursor: Forward<&CursorOps::GetFieldDescs> and so on.
 #pragma once
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "cursor/table_cursor.h"
 
 template <auto Member>

@@ -5,7 +5,7 @@
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
 #include "engine/binding.h"
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 namespace {
 

@@ -3,17 +3,16 @@
 #include <cstring>
 
 #include "adapter/adapter_forward.h"
+#include "adapter/adapter_ops_template.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
-#include "frame/driver_object.h"
+#include "engine/error_report.h"
+#include "engine/database_name.h"
+#include "frame/driver_globals.h"
 
 namespace {
-
-// Error context of a failed index name expansion.
-constexpr uint16_t kContextIndexName = 0x3F11;
 
 CursorAdapter* NewAdapter() {
   auto* a = static_cast<CursorAdapter*>(EngineAllocZeroed(1, sizeof(CursorAdapter)));
@@ -33,8 +32,7 @@ void FreeAdapter(CursorAdapter* a) {
 Result OpenStartOrder(CursorAdapter* a, const char* indexFile, const char* indexTag, uint16_t indexNumber) {
   char path[kMaxPath + 1] = {};
   if (Result r = ExpandIndexName(a, indexFile, path)) {
-    EngineErrorReset();
-    EngineReportError(7, r, kContextIndexName, reinterpret_cast<uintptr_t>(indexFile), 0, 0);
+    ReportFailure(r, kContextIndexName, indexFile);
     return ErrBadIndexName;
   }
   Result r = Ops(a).OpenIndex(a->tableCursor, path, indexNumber, 0);
@@ -61,8 +59,8 @@ Result OpenCursorAdapter(void* database, const char* tableName, const char* driv
     FreeAdapter(a);
     return r;
   }
-  a->engineValue5 = 5;
-  a->engineValue0 = 0;
+  a->engineFixedWord1 = kAdapterFixedWord1;
+  a->engineFixedWord2 = kAdapterFixedWord2;
   a->database = database;
   a->driver = g_driver.current;
   TakeChangeStamp(a);

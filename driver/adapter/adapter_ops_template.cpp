@@ -1,12 +1,12 @@
 // The adapter's natural-order template and the patch that switches the order-dependent slots.
 #include "adapter/adapter_forward.h"
+#include "adapter/adapter_ops_template.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
+#include "frame/not_offered.h"
 
 namespace {
 
-Result NotSupported(CursorAdapter*) { return ErrNotSupported; }
-Result NotSupportedHere(CursorAdapter*) { return ErrNotSupportedHere; }
 Result Refused(CursorAdapter*) { return ErrRequestRefused; }
 // Slots 35, 36, 75 and 76 accept the call and do nothing.
 Result Accept(CursorAdapter*) { return 0; }
@@ -38,20 +38,20 @@ const AdapterOps kAdapterOpsTemplate = {
     .Seek = AdapterSeek,
     .ExtractKey = AdapterExtractKey,
     .SetRange = AdapterSetRange,
-    .slot24 = NotSupported,
-    .slot25 = NotSupported,
+    .slot24 = NotOffered,
+    .slot25 = NotOffered,
     .GetRecordCount = Forward<&CursorOps::GetRecordCount>,
     .Close = AdapterClose,
     .GetField = Forward<&CursorOps::GetField>,
     .PutField = Forward<&CursorOps::PutField>,
     .IsFieldBlank = Forward<&CursorOps::IsFieldBlank>,
-    .slot31 = NotSupportedHere,
+    .slot31 = NotOffered<ErrNotSupportedHere>,
     .GetTableCursor = AdapterGetTableCursor,
     .GetOrderPosition = AdapterGetOrderPosition,
     .MoveCheck = AdapterMoveCheck,
     .slot35 = Accept,
     .slot36 = Accept,
-    .slot37 = NotSupported,
+    .slot37 = NotOffered,
     .EngineRequest = AdapterEngineRequest,
     .ReadRecordBlock = AdapterReadRecordBlock,
     .WriteRecordBlock = AdapterWriteRecordBlock,
@@ -63,15 +63,15 @@ const AdapterOps kAdapterOpsTemplate = {
     .TruncateBlob = Forward<&CursorOps::TruncateBlob>,
     .FreeBlob = Forward<&CursorOps::FreeBlob>,
     .GoToRecNo = AdapterGoToRecNo,
-    .slot49 = NotSupported,
-    .slot50 = NotSupported,
+    .slot49 = NotOffered,
+    .slot50 = NotOffered,
     .AcquireTableLock = Forward<&CursorOps::AcquireTableLock>,
     .ReleaseTableLock = Forward<&CursorOps::ReleaseTableLock>,
     .ReleaseRecordLock = Forward<&CursorOps::ReleaseRecordLock>,
     .FlushTable = Forward<&CursorOps::FlushTable>,
     .Reread = AdapterReread,
-    .slot56 = NotSupported,
-    .slot57 = NotSupported,
+    .slot56 = NotOffered,
+    .slot57 = NotOffered,
     .SetPendingStatus = AdapterSetPendingStatus,
     .RefreshRecord = AdapterRefreshRecord,
     .PackTable = AdapterPackTable,
@@ -83,15 +83,15 @@ const AdapterOps kAdapterOpsTemplate = {
     .slot66 = Refused,
     .GetShareCount = Forward<&CursorOps::GetShareCount>,
     .RegenerateIndexes = AdapterRegenerateIndexes,
-    .slot69 = NotSupported,
-    .slot70 = NotSupported,
+    .slot69 = NotOffered,
+    .slot70 = NotOffered,
     .GetOrderDesc = Forward<&CursorOps::GetOrderDesc>,
     .ListLocks = Forward<&CursorOps::ListLocks>,
-    .slot73 = NotSupported,
-    .slot74 = NotSupported,
+    .slot73 = NotOffered,
+    .slot74 = NotOffered,
     .slot75 = Accept,
     .slot76 = Accept,
-    .slot77 = NotSupported,
+    .slot77 = NotOffered,
     .GetLanguageDriver = Forward<&CursorOps::GetLanguageDriver>,
     .CompileTableExpression = Forward<&CursorOps::CompileTableExpression>,
     .EngineRequestEx = AdapterEngineRequestEx,
@@ -107,7 +107,7 @@ const AdapterOps kAdapterOpsTemplate = {
     .ActivateFilter = Forward<&CursorOps::ActivateFilter>,
     .DeactivateFilter = Forward<&CursorOps::DeactivateFilter>,
     .CountRecords = AdapterCountRecords,
-    .slot93 = NotSupported,
+    .slot93 = NotOffered,
     .SetFieldMapSelf = AdapterSetFieldMapSelf,
     .MakePermanent = Forward<&CursorOps::MakePermanent>,
     .GetProp = Forward<&CursorOps::GetProp>,
@@ -116,16 +116,6 @@ const AdapterOps kAdapterOpsTemplate = {
     .GetFieldOrigin = Forward<&CursorOps::GetFieldOrigin>,
     .GetFilterInfo = Forward<&CursorOps::GetFilterInfo>,
 };
-
-// The slots whose work depends on the reading order; the rest of the table is the same in
-// both orders.
-#define ORDER_DEPENDENT_SLOTS(X)                                                                   \
-  X(GetCursorProps) X(GetNextRecord) X(GetPriorRecord) X(GetRecord) X(GetRelativeRecord)          \
-  X(InsertRecord) X(DeleteRecord) X(ModifyRecord) X(SetToBegin) X(SetToEnd) X(GetBookmark)         \
-  X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) X(Seek) X(ExtractKey)   \
-  X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)      \
-  X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)     \
-  X(CountRecords)
 
 void ApplyOrderSlots(AdapterOps* ops) {
 #define PATCH(slot) ops->slot = kAdapterOrderSlots.slot;

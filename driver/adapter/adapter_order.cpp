@@ -1,52 +1,24 @@
-// The order side of the adapter. Until index orders are built, every order operation answers
-// ErrNotSupported; only what needs no order at all is answered here already.
+// The order side of the adapter. The driver reads no index orders, so every order variant and
+// every order operation answers ErrNotSupported; only what needs no order at all is answered.
 #include "adapter/adapter_order.h"
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
+#include "frame/not_offered.h"
 
 namespace {
-
-template <typename... Args>
-Result NotBuilt(CursorAdapter*, Args...) {
-  return ErrNotSupported;
-}
 
 // Inserting in front of the current record is a natural-order operation.
 Result InsertAtNeedsNaturalOrder(CursorAdapter*, uint16_t, const uint8_t* record) {
   return record ? ErrInvalidState : ErrInvalidParameter;
 }
 
+// Only the order-dependent slots are set: ApplyOrderSlots copies nothing else.
 AdapterOps MakeOrderSlots() {
   AdapterOps ops{};
-  ops.GetCursorProps = NotBuilt;
-  ops.GetNextRecord = NotBuilt;
-  ops.GetPriorRecord = NotBuilt;
-  ops.GetRecord = NotBuilt;
-  ops.GetRelativeRecord = NotBuilt;
-  ops.InsertRecord = NotBuilt;
-  ops.DeleteRecord = NotBuilt;
-  ops.ModifyRecord = NotBuilt;
-  ops.SetToBegin = NotBuilt;
-  ops.SetToEnd = NotBuilt;
-  ops.GetBookmark = NotBuilt;
-  ops.SetToBookmark = NotBuilt;
-  ops.CompareBookmarks = NotBuilt;
-  ops.CloseIndexByName = NotBuilt;
-  ops.SwitchOrder = NotBuilt;
-  ops.Seek = NotBuilt;
-  ops.ExtractKey = NotBuilt;
-  ops.SetRange = NotBuilt;
-  ops.ReadRecordBlock = NotBuilt;
-  ops.SetPendingStatus = NotBuilt;
-  ops.PackTable = NotBuilt;
-  ops.EmptyTable = NotBuilt;
-  ops.RegenerateIndexes = NotBuilt;
-  ops.AddIndex = NotBuilt;
-  ops.CompareWithKey = NotBuilt;
-  ops.GetRecordForKey = NotBuilt;
-  ops.RecallRecord = NotBuilt;
+#define NOT_OFFERED(slot) ops.slot = NotOffered;
+  ORDER_DEPENDENT_SLOTS(NOT_OFFERED)
+#undef NOT_OFFERED
   ops.InsertRecordAt = InsertAtNeedsNaturalOrder;
-  ops.CountRecords = NotBuilt;
   return ops;
 }
 

@@ -7,7 +7,7 @@
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "engine/binding.h"
 
 namespace {

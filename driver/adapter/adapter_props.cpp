@@ -5,9 +5,9 @@
 
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_slots.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 
 Result AdapterGetCursorProps(CursorAdapter* a, CursorProps* record) {
   if (!record) return 0;
@@ -15,7 +15,7 @@ Result AdapterGetCursorProps(CursorAdapter* a, CursorProps* record) {
   record->orderActive = 0;
   record->keyLayout = 0;
   record->bookmarkSize = Ops(a).GetBookmarkSize(a->tableCursor);
-  record->adapterWord178 = 1;
+  record->bookmarkStable = 1;
   return r;
 }
 

@@ -1,13 +1,11 @@
 // The reread: the table's changes made by other users become visible, and the application is
 // told once for every change it has not seen through this cursor.
+#include "abi/callbacks.h"
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_slots.h"
 #include "engine/binding.h"
 
 namespace {
-
-constexpr uint16_t kCallbackTableChanged = 5;
-constexpr uint16_t kCallbackTableChangedAgain = 18;
 
 void NotifyTableChanged(CursorAdapter* a) {
   uint32_t handle = 0;
@@ -15,7 +13,7 @@ void NotifyTableChanged(CursorAdapter* a) {
   uint16_t answer = 0;
   if (EngineInvokeCallback(handle, 0, kCallbackTableChanged, 0, nullptr, &answer) != 0) return;
   // An application that declines the first form is asked with the second.
-  if (answer == ErrCallbackDeclined)
+  if (answer == kCallbackAnswerDeclined)
     EngineInvokeCallback(handle, 0, kCallbackTableChangedAgain, 0, nullptr, &answer);
 }
 

@@ -1,7 +1,7 @@
 // The adapter's natural-order operations as they stand in its template (adapter_ops.h gives
 // the slot numbers). Each takes the adapter first.
 #pragma once
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 
 // Properties and queries (slots 0, 1, 32, 38, 80, 94, 96 to 100 and the plain forwards).
 Result AdapterGetCursorProps(CursorAdapter* a, CursorProps* record);

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 
 Result OpenTableSlot(DriverObject* driver, void* database, const char* tableName, const char* driverType,
                      const char* indexFile, const char* indexTag, uint16_t indexNumber, uint16_t openMode,

@@ -5,10 +5,11 @@
 
 #include <cstring>
 
-#include "cursor/field_access.h"
+#include "fields/field_access.h"
 #include "engine/binding.h"
-#include "engine/engine_blob.h"
-#include "frame/byte_order.h"
+#include "engine/error_report.h"
+#include "abi/engine_blob.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr uint8_t kMarkerByte = '!';
 constexpr size_t kMarkerSlotAt = 1;
 constexpr size_t kMarkerTokenAt = 6;
-constexpr uint16_t kContextFieldName = 0x3F0D;
 
 uint32_t NextToken() {
   static uint32_t last = 0;
@@ -78,11 +78,7 @@ Result CloseSlot(TableCursor* c, uint16_t slot) {
   return blob->ops->BlobClose(blob);
 }
 
-Result ReportField(const FieldDesc* desc, Result code) {
-  EngineErrorReset();
-  EngineReportError(7, code, kContextFieldName, reinterpret_cast<uintptr_t>(desc->name), 0, 0);
-  return code;
-}
+Result ReportField(const FieldDesc* desc, Result code) { return ReportFailure(code, kContextFieldName, desc->name); }
 
 // Closes the field's BLOB and puts the reference it replaced back into the record.
 Result FreeField(TableCursor* c, uint8_t* bytes, uint16_t slot) {
@@ -123,7 +119,7 @@ Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t number, uint16_t
   const char* reference = !parsed || block ? reinterpret_cast<const char*>(f.bytes) : nullptr;
   void* blob = nullptr;
   if (Result r = EngineOpenBlob(c->database, memo, headerSize, blockSize, static_cast<int16_t>(mode), reference,
-                                kBlobReferenceLength, kBlobOpenConstant, &blob))
+                                kMemoReferenceSize, kBlobOpenConstant, &blob))
     return r;
   BlobSlot& s = c->blobSlots[slot];
   s.blob = blob;

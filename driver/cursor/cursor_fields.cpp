@@ -1,9 +1,9 @@
 // The field-translation slots of a cursor: each hands the cursor's translation state and the
 // table's field layout to the field code.
 #include "cursor/cursor_slots.h"
-#include "cursor/field_access.h"
-#include "cursor/field_map.h"
-#include "cursor/record_image.h"
+#include "fields/field_access.h"
+#include "fields/field_map.h"
+#include "fields/record_image.h"
 
 Result CursorGetField(TableCursor* c, int16_t field, const uint8_t* record, void* value, uint16_t* blank) {
   return GetField(c->translation, c->layout, field, record, value, blank);

@@ -1,7 +1,7 @@
 // What the table object asks of a cursor's order list and filter list when it is opened,
-// cloned, changed or closed. The orders themselves belong to the index-order code; until that
-// code exists no cursor holds any, and the order operations answer for an empty list only (a
-// list they cannot walk gives ErrNotSupported). The filter operations are the filter list's.
+// cloned, changed or closed. The driver opens no index orders, so no cursor holds any, and the
+// order operations answer for an empty list only (a list they cannot walk gives
+// ErrNotSupported). The filter operations are the filter list's.
 #pragma once
 #include <cstdint>
 

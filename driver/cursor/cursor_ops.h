@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cursor/field_types.h"
-#include "frame/field_desc.h"
-#include "frame/result_codes.h"
+#include "fields/field_types.h"
+#include "abi/field_desc.h"
+#include "abi/result_codes.h"
 
 struct TableCursor;
 struct IndexOrder;

@@ -5,29 +5,15 @@
 #include "cursor/filter_list.h"
 #include "cursor/navigation.h"
 #include "engine/binding.h"
+#include "frame/not_offered.h"
 
 namespace {
 
-// A slot whose operation belongs to a part of the cursor core that is not built yet: it
-// answers as an operation that is not offered.
-template <typename... Args>
-Result NotBuilt(TableCursor*, Args...) {
-  return ErrNotSupported;
-}
-
-// Index files cannot be read yet. One that is not there is told apart all the same, so that
-// the production-index procedure offers what suits a missing index.
-Result OpenIndexNotBuilt(TableCursor*, const char* path, uint16_t, uint16_t) {
+// The cursor reads no index files. A missing one is told apart all the same (ErrIndexNotFound),
+// so that the production-index procedure offers what suits a missing index.
+Result OpenIndexUnreadable(TableCursor*, const char* path, uint16_t, uint16_t) {
   return path && EngineFileExists(path) != 1 ? ErrIndexNotFound : ErrNotSupported;
 }
-
-// The record-changing slots of a read-only cursor.
-Result ReadOnlyInsert(TableCursor*, uint16_t, const uint8_t*, uint16_t) { return ErrReadOnlyTable; }
-Result ReadOnlyWriteBlock(TableCursor*, uint32_t*, const uint8_t*, const uint16_t*) { return ErrReadOnlyTable; }
-Result ReadOnlyModify(TableCursor*, uint32_t, const uint8_t*, uint16_t, uint16_t) { return ErrReadOnlyTable; }
-Result ReadOnlyDelete(TableCursor*, uint32_t, uint8_t*) { return ErrReadOnlyTable; }
-Result ReadOnlyRecall(TableCursor*, uint32_t) { return ErrReadOnlyTable; }
-Result ReadOnlyInsertAt(TableCursor*, uint16_t, const uint8_t*) { return ErrReadOnlyTable; }
 
 }  // namespace
 
@@ -38,8 +24,8 @@ const CursorOps kCursorOpsTemplate = {
     .GetPriorRecord = GetPriorRecord,
     .GetRecord = GetRecord,
     .GetRelativeRecord = GetRelativeRecord,
-    .InitRecord = NotBuilt,
-    .InsertRecord = NotBuilt,
+    .InitRecord = NotOffered,
+    .InsertRecord = NotOffered,
     .empty8 = nullptr,
     .empty9 = nullptr,
     .SetToBegin = SetToBegin,
@@ -49,8 +35,8 @@ const CursorOps kCursorOpsTemplate = {
     .SetToBookmark = SetToBookmark,
     .CompareBookmarks = CompareBookmarks,
     .CloneCursor = CloneCursor,
-    .OpenIndex = OpenIndexNotBuilt,
-    .CloseIndex = NotBuilt,
+    .OpenIndex = OpenIndexUnreadable,
+    .CloseIndex = NotOffered,
     .empty19 = nullptr,
     .empty20 = nullptr,
     .GetRecordAt = GetRecordAt,
@@ -61,8 +47,8 @@ const CursorOps kCursorOpsTemplate = {
     .IsFieldBlank = CursorIsFieldBlank,
     .empty27 = nullptr,
     .empty28 = nullptr,
-    .FindOrder = NotBuilt,
-    .GetOrderPosition = NotBuilt,
+    .FindOrder = NotOffered,
+    .GetOrderPosition = NotOffered,
     .empty31 = nullptr,
     .empty32 = nullptr,
     .empty33 = nullptr,
@@ -70,24 +56,24 @@ const CursorOps kCursorOpsTemplate = {
     .OpenBlob = CursorOpenBlob,
     .GetBlobSize = CursorGetBlobSize,
     .GetBlob = CursorGetBlob,
-    .PutBlob = NotBuilt,
-    .TruncateBlob = NotBuilt,
+    .PutBlob = NotOffered,
+    .TruncateBlob = NotOffered,
     .FreeBlob = CursorFreeBlob,
     .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
     .empty43 = nullptr,
-    .AcquireTableLock = NotBuilt,
-    .ReleaseTableLock = NotBuilt,
-    .ReleaseRecordLock = NotBuilt,
-    .FlushTable = NotBuilt,
+    .AcquireTableLock = NotOffered,
+    .ReleaseTableLock = NotOffered,
+    .ReleaseRecordLock = NotOffered,
+    .FlushTable = NotOffered,
     .RereadTable = RereadTable,
     .empty49 = nullptr,
-    .IsRecordLocked = NotBuilt,
-    .GetTableLockState = NotBuilt,
-    .IsTableShared = NotBuilt,
-    .GetOrderDesc = NotBuilt,
+    .IsRecordLocked = NotOffered,
+    .GetTableLockState = NotOffered,
+    .IsTableShared = NotOffered,
+    .GetOrderDesc = NotOffered,
     .ReadRecordBlock = ReadRecordBlock,
-    .WriteRecordBlock = NotBuilt,
+    .WriteRecordBlock = NotOffered,
     .empty56 = nullptr,
     .SetFieldMap = CursorSetFieldMap,
     .AddFilter = AddFilter,
@@ -101,7 +87,7 @@ const CursorOps kCursorOpsTemplate = {
     .GetFieldOrigin = GetFieldOrigin,
     .GetFilterInfo = GetFilterInfo,
     .GetRecNo = GetRecNo,
-    .BuildOrderKey = NotBuilt,
+    .BuildOrderKey = NotOffered,
     .GetTableName = GetTableName,
     .GetRecordSize = GetRecordSize,
     .SetToRecNo = SetToRecNo,
@@ -112,40 +98,41 @@ const CursorOps kCursorOpsTemplate = {
     .GetTranslationMode = GetTranslationMode,
     .GetBookmarkSize = GetBookmarkSize,
     .MoveRelative = MoveRelative,
-    .LinkOrder = NotBuilt,
+    .LinkOrder = NotOffered,
     .GetFieldCompare = CursorGetFieldCompare,
-    .PackTable = NotBuilt,
-    .RegenerateIndexes = NotBuilt,
-    .EmptyTable = NotBuilt,
-    .AddIndex = NotBuilt,
+    .PackTable = NotOffered,
+    .RegenerateIndexes = NotOffered,
+    .EmptyTable = NotOffered,
+    .AddIndex = NotOffered,
     .GetShareCount = GetShareCount,
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
-    .ModifyRecord = NotBuilt,
-    .DeleteRecord = NotBuilt,
+    .ModifyRecord = NotOffered,
+    .DeleteRecord = NotOffered,
     .GetChangeCounter = GetChangeCounter,
-    .ListLocks = NotBuilt,
-    .RecallRecord = NotBuilt,
-    .InsertRecordAt = NotBuilt,
+    .ListLocks = NotOffered,
+    .RecallRecord = NotOffered,
+    .InsertRecordAt = NotOffered,
     .FindFirstBlobField = FindFirstBlobField,
-    .CopyBlobsFrom = NotBuilt,
-    .FindOrderByKey = NotBuilt,
+    .CopyBlobsFrom = NotOffered,
+    .FindOrderByKey = NotOffered,
     .GetOwner = GetOwner,
-    .IsRecordNumberLocked = NotBuilt,
+    .IsRecordNumberLocked = NotOffered,
     .SetOwner = SetOwner,
-    .GetOrderDescs = NotBuilt,
+    .GetOrderDescs = NotOffered,
     .RebuildFilterBitmap = RebuildFilterBitmap,
     .CountVisibleRecords = CountVisibleRecords,
 };
 
+// The record-changing slots of a read-only cursor refuse.
 void ApplyReadOnlyPatch(CursorOps* ops) {
-  ops->InsertRecord = ReadOnlyInsert;
-  ops->WriteRecordBlock = ReadOnlyWriteBlock;
-  ops->ModifyRecord = ReadOnlyModify;
-  ops->DeleteRecord = ReadOnlyDelete;
-  ops->RecallRecord = ReadOnlyRecall;
-  ops->InsertRecordAt = ReadOnlyInsertAt;
+  ops->InsertRecord = NotOffered<ErrReadOnlyTable>;
+  ops->WriteRecordBlock = NotOffered<ErrReadOnlyTable>;
+  ops->ModifyRecord = NotOffered<ErrReadOnlyTable>;
+  ops->DeleteRecord = NotOffered<ErrReadOnlyTable>;
+  ops->RecallRecord = NotOffered<ErrReadOnlyTable>;
+  ops->InsertRecordAt = NotOffered<ErrReadOnlyTable>;
 }
 
 void PatchFilterCompare(CursorOps* ops) { ops->GetFieldCompare = CursorGetFieldFilterCompare; }

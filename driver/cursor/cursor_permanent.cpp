@@ -4,14 +4,12 @@
 #include "cursor/cursor_lists.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
+#include "engine/database_name.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_path.h"
 
 namespace {
-
-constexpr uint16_t kOpenExclusive = 16;
 
 // A file under the new name is replaced only when nobody holds it: it must open exclusively.
 Result CheckTarget(const char* path, bool* exists) {
@@ -20,7 +18,7 @@ Result CheckTarget(const char* path, bool* exists) {
   if (EngineFileExists(path) != 1) return 0;
   *exists = true;
   uint16_t handle = 0;
-  if (EngineFileOpen(path, kOpenExclusive, &handle, 0) != 0) return ErrInUse;
+  if (EngineFileOpen(path, kFileModeExclusive, &handle, 0) != 0) return ErrInUse;
   EngineFileClose(handle);
   return 0;
 }

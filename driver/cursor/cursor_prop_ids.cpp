@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cursor/cursor_lists.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"

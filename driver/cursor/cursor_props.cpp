@@ -1,5 +1,5 @@
 // The cursor-properties record and the field descriptors the engine sees.
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 
 #include <cstring>
 
@@ -44,11 +44,11 @@ Result GetCursorProps(TableCursor* c, CursorProps* record) {
   record->orderCount = CountOrders(c);
   record->openMode = c->openMode;
   record->shareMode = f->shareMode;
-  record->one188 = 1;
+  record->softDelete = 1;
   record->includeDeleted = c->includeDeleted;
   record->translationMode = t.translationMode;
-  record->thirtyOne200 = 31;
-  record->fifteen202 = 15;
+  record->accessRights = kAllAccessRights;
+  record->tableRights = kAllTableRights;
   record->isProtected = IsProtected(f) ? 1 : 0;
   record->tableLevel = f->level;
   LanguageDriverName(f, record->languageDriver);

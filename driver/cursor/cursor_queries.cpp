@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
 #include "expr/compiler.h"

@@ -39,6 +39,8 @@ Result CompileTableExpression(TableCursor* c, const char* text, void** code);
 Result GetEngineCursorHandle(TableCursor* c, uint32_t* handle);
 Result GetLanguageDriver(TableCursor* c, uint32_t* handle);
 Result GetOwner(TableCursor* c, uintptr_t* owner);
+// The name of the table's language driver, at most 31 characters (empty without one).
+void LanguageDriverName(const DbfFile* file, char* out32);
 Result SetOwner(TableCursor* c, uintptr_t owner);
 
 // Value queries answered from the cursor's own fields (slots 76, 78, 96).

@@ -8,7 +8,7 @@
 #include "expr/filter_code.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

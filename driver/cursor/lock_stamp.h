@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 struct DbfFile;
 

@@ -6,24 +6,16 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/cursor_props.h"
 #include "cursor/table_cursor.h"
 
-// The engine's record properties, filled by the movement operations that take one.
-#pragma pack(push, 1)
-struct RecordProps {
-  uint32_t sequence;  // 0
-  uint32_t recNo;     // the record read
-  uint16_t status;    // 0
-  uint16_t reserved;  // 0
-  uint16_t deleted;   // 1 when the record carries the delete mark
-};
 // A position as it stands: pendingStatus, then currentRecNo.
+#pragma pack(push, 1)
 struct Bookmark {
   uint16_t pendingStatus;
   uint32_t recNo;
 };
 #pragma pack(pop)
-static_assert(sizeof(RecordProps) == 14);
 static_assert(sizeof(Bookmark) == 6);
 
 Result GetNextRecord(TableCursor* c, uint16_t lock, uint8_t* buffer, void* recProps);       // 2

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include "abi/byte_order.h"
+#include "abi/messages.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -30,30 +31,31 @@ bool CdxPresent(const DbfFile* f) {
   return EngineSetExtension(cdx, f->path, "CDX") == 0 && EngineFileExists(cdx) == 1;
 }
 
-void PutMessage(uint16_t number, uint8_t* at, size_t size) {
-  EngineGetMessage(number, reinterpret_cast<char*>(at), static_cast<uint16_t>(size));
-  at[size - 1] = 0;
+template <size_t N>
+void PutMessage(uint16_t number, char (&field)[N]) {
+  EngineGetMessage(number, field, N);
+  field[N - 1] = 0;
 }
 
-void PutChoice(uint8_t* block, size_t choice, uint16_t keyword, uint16_t help) {
-  PutMessage(keyword, block + RequestKeywordOffset(choice), kRequestKeywordSize);
-  PutMessage(help, block + RequestHelpOffset(choice), kRequestTextSize);
+void PutChoice(InputRequestBlock* block, size_t choice, uint16_t keyword, uint16_t help) {
+  PutMessage(keyword, block->choices[choice].keyword);
+  PutMessage(help, block->choices[choice].help);
 }
 
 // Asks the application; anything but a filled-in block gives up, and so does a choice that was
 // not offered. The remember flag counts only when the application answered (abort or filled
 // in): a failed call or another answer leaves the session's word alone.
 uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* remember) {
-  uint8_t block[kInputRequestSize] = {};
-  uint16_t count = BuildIndexPrompt(failing, cdxPresent, level, block);
+  InputRequestBlock block{};
+  uint16_t count = BuildIndexPrompt(failing, cdxPresent, level, &block);
   uint16_t answer = 0;
   *remember = false;
-  if (EngineInvokeCallback(0, 1, kCallbackInputRequest, kInputRequestSize, block, &answer) != 0)
+  if (EngineInvokeCallback(0, kCallbackFlagNoCursor, kCallbackInputRequest, sizeof block, &block, &answer) != 0)
     return kIndexActionGiveUp;
-  if (answer != kAnswerFilled && answer != kAnswerAbort) return kIndexActionGiveUp;
-  *remember = LoadLe16(block + kRequestRemember) != 0;
-  if (answer == kAnswerAbort) return kIndexActionGiveUp;
-  uint16_t selected = LoadLe16(block + kRequestSelected);
+  if (answer != kCallbackAnswerFilledIn && answer != kCallbackAnswerAbort) return kIndexActionGiveUp;
+  *remember = block.remember != 0;
+  if (answer == kCallbackAnswerAbort) return kIndexActionGiveUp;
+  uint16_t selected = block.selected;
   if (selected < 1 || selected > count) return kIndexActionGiveUp;
   switch (selected) {
     case 1: return kIndexActionReadOnly;
@@ -62,8 +64,8 @@ uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* r
   }
 }
 
-// Rebuild steps 2 and 3: the tag definitions of the damaged index or of the CDX file, each
-// created again as an index. Reading them needs the index tag readers, which are not built.
+// The rebuild proper creates every tag again from the tag definitions of the damaged index or
+// of the CDX file. The driver has no reader of tag definitions, so the rebuild is not offered.
 Result RecreateFromTagDefinitions(TableCursor*, Result, const char*) { return ErrNotSupported; }
 
 // The file is held exclusively around the rebuild. The share-mode change keeps the cursor's
@@ -100,34 +102,36 @@ Result TakeAction(TableCursor* c, uint16_t action, Result failing, const char* i
 }  // namespace
 
 bool IsValidIndexAction(uint16_t action, bool cdxPresent, uint16_t level, Result failing) {
-  if (cdxPresent && level == 25) return action == kIndexActionReadOnly || action == kIndexActionGiveUp;
+  if (cdxPresent && level == dbf::kLevelForeign) return action == kIndexActionReadOnly || action == kIndexActionGiveUp;
   if (cdxPresent) return action != kIndexActionClearFlag;
   return action != kIndexActionRebuild || IndexItselfDamaged(failing);
 }
 
-uint16_t BuildIndexPrompt(Result failing, bool cdxPresent, uint16_t level, uint8_t* block) {
-  std::memset(block, 0, kInputRequestSize);
-  uint16_t message = failing == ErrIndexDamaged ? 0x214 : failing == ErrIndexVersion ? 0x215 : 0x200;
-  PutMessage(message, block + kRequestMessage, kRequestTextSize);
-  PutChoice(block, 0, 0x201, 0x202);
-  PutChoice(block, 1, 0x205, 0x206);
+uint16_t BuildIndexPrompt(Result failing, bool cdxPresent, uint16_t level, InputRequestBlock* block) {
+  *block = InputRequestBlock{};
+  uint16_t message = failing == ErrIndexDamaged   ? kMsgIndexDamaged
+                     : failing == ErrIndexVersion ? kMsgIndexVersion
+                                                  : kMsgIndexUnusable;
+  PutMessage(message, block->message);
+  PutChoice(block, 0, kMsgReadOnlyKeyword, kMsgReadOnlyHelp);
+  PutChoice(block, 1, kMsgCancelKeyword, kMsgCancelHelp);
   uint16_t count = 2;
   if (!cdxPresent && !IndexItselfDamaged(failing)) {
     if (failing != ErrNotSupported) {
-      PutChoice(block, 2, 0x203, 0x204);
+      PutChoice(block, 2, kMsgNoIndexKeyword, kMsgNoIndexHelp);
       count = 3;
     }
-  } else if (level != 25) {
+  } else if (level != dbf::kLevelForeign) {
     if (cdxPresent)
-      PutChoice(block, 2, 0x207, 0x208);
+      PutChoice(block, 2, kMsgRebuildFromCdxKeyword, kMsgRebuildFromCdxHelp);
     else
-      PutChoice(block, 2, 0x216, 0x217);
+      PutChoice(block, 2, kMsgRebuildIndexKeyword, kMsgRebuildIndexHelp);
     count = 3;
   }
-  StoreLe16(block + 0, kRequestProductionIndex);
-  StoreLe16(block + kRequestCount, count);
-  StoreLe16(block + kRequestSelected, 1);
-  StoreLe16(block + kRequestRemember, 1);
+  block->requestId = kRequestProductionIndex;
+  block->choiceCount = count;
+  block->selected = 1;
+  block->remember = 1;
   return count;
 }
 

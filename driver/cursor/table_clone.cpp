@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cursor/cursor_lists.h"
-#include "cursor/field_map.h"
+#include "fields/field_map.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"

@@ -1,7 +1,7 @@
 // Closing a cursor, and undoing a failed open or clone.
 #include "cursor/cursor_lists.h"
-#include "cursor/field_map.h"
-#include "cursor/lock_manager.h"
+#include "fields/field_map.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"

@@ -8,8 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/memo_ops.h"
+#include "abi/open_modes.h"
 #include "cursor/cursor_ops.h"
-#include "cursor/translation_state.h"
+#include "fields/translation_state.h"
 
 struct DbfFile;
 struct TableLock;
@@ -20,16 +22,12 @@ constexpr uint32_t kRecNoBeforeFirst = 0;
 constexpr uint32_t kRecNoAfterLast = 0x7FFFFF00;
 
 constexpr size_t kCursorNameSize = 32;  // at most 31 characters and a NUL
-constexpr uint16_t kOpenReadWrite = 0;
-constexpr uint16_t kOpenReadOnly = 1;
-constexpr uint16_t kShareShared = 0;
-constexpr uint16_t kShareExclusive = 1;
 
 // One open BLOB of the cursor. The marker that stands in the record's memo field names the
 // slot and carries the token, never the object's address.
 struct BlobSlot {
   void* blob;             // the engine's open-BLOB object
-  uint8_t reference[10];  // the memo field as it stood when the BLOB was opened
+  uint8_t reference[kMemoReferenceSize];  // the memo field as it stood when the BLOB was opened
   uint16_t inUse;
   uint16_t openMode;
   uint32_t token;

@@ -4,15 +4,15 @@
 #include <cstring>
 
 #include "cursor/cursor_lists.h"
-#include "cursor/cursor_props.h"
-#include "cursor/field_convert.h"
-#include "cursor/field_map.h"
-#include "cursor/lock_manager.h"
+#include "abi/cursor_props.h"
+#include "fields/field_convert.h"
+#include "fields/field_map.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/production_index.h"
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"
 #include "engine/binding.h"
-#include "engine/engine_database.h"
+#include "engine/database_name.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_format.h"
 

@@ -1,13 +1,13 @@
 #include "cursor/table_rights.h"
 
 #include "cursor/cursor_slots.h"
-#include "cursor/field_map.h"
+#include "fields/field_map.h"
 #include "engine/binding.h"
 
 namespace {
 
-// The protected-table login and the rights check against the security file, which are not
-// built yet: no user can be granted anything.
+// The driver keeps no security file to log in against and check rights in, so no user is
+// granted anything on a protected table.
 Result CheckTableRights(TableCursor*) { return ErrNotSupported; }
 
 bool AllGranted(const RightsBlock& r) { return r.insert && r.modify && r.remove && r.read; }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/ini_file.h"
+#include "abi/ini_file.h"
 
 namespace binding {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 namespace binding {
 
@@ -61,15 +61,15 @@ extern std::array<void*, kEngineEntryCount> g_entries;
 void* Bind(size_t index);
 Result LastError();
 
-// Start-up step 1: the engine's module name. "ORVAL01.DLL" changes nothing; another name
-// replaces the default while nothing is bound (at most 31 characters) and answers ErrNoMemory
-// once a module is bound.
+// The engine's module name, which start-up sets first. "ORVAL01.DLL" changes nothing; another
+// name replaces the default while nothing is bound (at most 31 characters) and answers
+// ErrNoMemory once a module is bound.
 Result SetModuleName(const char* name);
 const char* ModuleName();
 // The file that holds a module name: "ORVAL01.DLL" -> "liborval01.so".
 void ModuleFileName(const char* moduleName, char* out, size_t outSize);
 bool IsBound();
-// Shutdown step 6: DLLEXITFUNCTION, unload when the driver loaded it, every entry unbound,
+// The end of shutdown: DLLEXITFUNCTION, unload when the driver loaded it, every entry unbound,
 // the module name back to its default.
 void Unbind();
 

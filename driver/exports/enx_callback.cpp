@@ -4,16 +4,16 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "exports/expression_object.h"
+#include "abi/expression_object.h"
 #include "exports/expression_state.h"
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "frame/ascii_text.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The seven callbacks of an expression object and the comparison of two expression texts.
 // Each evaluation makes the object the expression engine's current context first.
-#include "exports/expression_object.h"
+#include "abi/expression_object.h"
 #include "exports/expression_state.h"
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "expr/make_key.h"
+#include "keys/make_key.h"
 #include "expr/string_pool.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "expr/eval_context.h"
 #include "expr/expr_globals.h"
 #include "expr/string_pool.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 
 uint32_t LangDriverOf(const ExpressionState* state) {
   return state->ownLangDriver ? state->langDriver : g_driver.langDriver;

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "exports/expression_object.h"
+#include "abi/expression_object.h"
 #include "expr/code_form.h"
 #include "expr/field_name_table.h"
 

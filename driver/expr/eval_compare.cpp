@@ -37,8 +37,8 @@ int CompareNumbers(const ExprValue& left, const ExprValue& right) {
 int CompareTexts(const ExprValue& left, const ExprValue& right, bool exact) {
   if (!IsCharacterClass(right.type)) RaiseExprError(ExprWrongType);
   const TextView a = ToText(left), b = ToText(right);
-  return Sign(LGX01_77(g_eval.langDriver, reinterpret_cast<const uint8_t*>(a.text), a.length,
-                       reinterpret_cast<const uint8_t*>(b.text), b.length, exact ? 1 : 0));
+  return Sign(lgx01::CompareTexts(g_eval.langDriver, reinterpret_cast<const uint8_t*>(a.text), a.length,
+                                 reinterpret_cast<const uint8_t*>(b.text), b.length, exact));
 }
 
 }  // namespace

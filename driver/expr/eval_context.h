@@ -6,7 +6,7 @@
 
 #include "expr/expr_error.h"
 #include "expr/field_name_table.h"
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 struct EvalContext {
   const uint8_t* record = nullptr;  // field text at each field's offset

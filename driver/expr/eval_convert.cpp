@@ -51,7 +51,7 @@ ExprValue FieldValue(const ExprValue& cell) {
     case TagLogicalField: {
       const char* text = g_eval.probe ? nullptr : FieldText(ref, 1);
       if (!text) return MakeLogical(false);
-      const unsigned upper = LGX01_9(g_eval.langDriver, static_cast<unsigned char>(text[0]));
+      const unsigned upper = lgx01::ToUpper(g_eval.langDriver, static_cast<unsigned char>(text[0]));
       return MakeLogical(upper == 'T' || upper == 'Y');
     }
     case TagDateField: {

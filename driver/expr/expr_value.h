@@ -9,6 +9,7 @@
 
 enum ExprType : uint8_t {
   TagArgCount = 0,       // also: a field of a type the engine does not know
+  TagLockField = 16,     // the lock field, never entered into a field-name table
   TagNumericField = 21,  // N
   TagFloatField = 22,    // F
   TagLogicalField = 23,  // L

@@ -2,12 +2,10 @@
 
 #include <cstring>
 
+#include "abi/field_types.h"
 #include "lgx01.h"
 
 namespace {
-
-constexpr uint16_t kTypeCharacter = 0x201, kTypeNumeric = 0x202, kTypeMemo = 0x203, kTypeLogical = 0x204,
-                   kTypeDate = 0x205, kTypeFloat = 0x206, kTypeLock = 0x207, kTypeOle = 0x208, kTypeBinary = 0x209;
 
 unsigned Bucket(const char* name) {
   unsigned h = 0;
@@ -21,7 +19,7 @@ void Normalise(const char* name, size_t length, uint32_t ld, char* out) {
   while (n < length && n < kMaxFieldNameLookup && name[n] != '\0') ++n;
   std::memcpy(out, name, n);
   out[n] = '\0';
-  LGX01_64(ld, out);
+  lgx01::UpperText(ld, out);
 }
 
 }  // namespace
@@ -30,15 +28,15 @@ ExprValue FieldReferenceCell(const FieldDesc& desc, uint16_t slot, uint16_t fiel
   uint8_t tag = TagArgCount;
   uint16_t width = desc.units1;
   switch (desc.type) {
-    case kTypeCharacter: tag = TagCharField; break;
-    case kTypeNumeric: tag = TagNumericField; break;
-    case kTypeFloat: tag = TagFloatField; break;
-    case kTypeLogical: tag = TagLogicalField; width = 3; break;
-    case kTypeDate: tag = TagDateField; width = 8; break;
-    case kTypeMemo:
-    case kTypeOle:
-    case kTypeBinary: tag = TagMemoField; width = 10; break;
-    case kTypeLock: tag = 16; break;
+    case PhysCharacter: tag = TagCharField; break;
+    case PhysNumeric: tag = TagNumericField; break;
+    case PhysFloat: tag = TagFloatField; break;
+    case PhysLogical: tag = TagLogicalField; width = 3; break;
+    case PhysDate: tag = TagDateField; width = 8; break;
+    case PhysMemo:
+    case PhysOle:
+    case PhysBinary: tag = TagMemoField; width = 10; break;
+    case PhysLockInfo: tag = TagLockField; break;
     default: break;
   }
   return MakeFieldRef(tag, FieldRef{slot, fieldNumber, desc.offset, width, static_cast<uint8_t>(desc.units2)});
@@ -53,7 +51,7 @@ void FieldNameTableInit(FieldNameTable* table, FieldSlot* slots, uint16_t capaci
 
 ExprError FieldNameTableFill(FieldNameTable* table, const FieldDesc* fields, uint16_t count, uint32_t ld) {
   for (uint16_t i = 0; i < count; ++i) {
-    if (fields[i].type == kTypeLock) continue;
+    if (fields[i].type == PhysLockInfo) continue;
     if (table->count >= table->capacity) return ExprNameTableFull;
     const uint16_t slot = table->count++;
     FieldSlot& s = table->slots[slot];

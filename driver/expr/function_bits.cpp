@@ -73,7 +73,7 @@ void FnHtoi(int) {
   while (to > from && s.text[to - 1] == ' ') --to;
   long double value = 0;
   for (size_t i = from; i < to; ++i) {
-    const int digit = HexDigit(LGX01_9(g_eval.langDriver, static_cast<unsigned char>(s.text[i])));
+    const int digit = HexDigit(lgx01::ToUpper(g_eval.langDriver, static_cast<unsigned char>(s.text[i])));
     if (digit < 0) {
       Warn(ExprMathDomain);
       return Push(MakeFloat(0));

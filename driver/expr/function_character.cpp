@@ -10,23 +10,21 @@
 
 namespace {
 
-constexpr uint16_t kToAnsi = 1, kToOem = 0;
-
 // The first character of the argument tested by a language-driver routine; false for the
 // empty string.
-void TestFirst(uint16_t (*test)(uint32_t, uint16_t)) {
+void TestFirst(bool (*test)(uint32_t, uint16_t)) {
   const TextView s = ToText(Pop());
-  Push(MakeLogical(s.length > 0 && test(g_eval.langDriver, static_cast<unsigned char>(s.text[0])) != 0));
+  Push(MakeLogical(s.length > 0 && test(g_eval.langDriver, static_cast<unsigned char>(s.text[0]))));
 }
 
 // The translation works on NUL-terminated texts, so a string holding NULs is translated piece
 // by piece; the pool keeps a NUL after the last one.
-void Translate(uint16_t direction) {
+void Translate(void (*translate)(uint32_t, char*)) {
   const TextView s = ToText(Pop());
   char* text = PushNewText(s.length);
   std::memcpy(text, s.text, s.length);
   for (char* piece = text; piece < text + s.length; piece += std::strlen(piece) + 1) {
-    LGX01_46(g_eval.langDriver, piece, direction);
+    translate(g_eval.langDriver, piece);
   }
 }
 
@@ -49,9 +47,9 @@ void FnChr(int) {
   PushText(&c, 1);
 }
 
-void FnIsAlpha(int) { TestFirst(LGX01_23); }
-void FnIsLower(int) { TestFirst(LGX01_74); }
-void FnIsUpper(int) { TestFirst(LGX01_75); }
+void FnIsAlpha(int) { TestFirst(lgx01::IsLetter); }
+void FnIsLower(int) { TestFirst(lgx01::IsLower); }
+void FnIsUpper(int) { TestFirst(lgx01::IsUpper); }
 
-void FnAnsi(int) { Translate(kToAnsi); }
-void FnOem(int) { Translate(kToOem); }
+void FnAnsi(int) { Translate(lgx01::OemToAnsi); }
+void FnOem(int) { Translate(lgx01::AnsiToOem); }

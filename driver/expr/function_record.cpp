@@ -11,8 +11,8 @@ namespace {
 
 constexpr size_t kFieldNameRoom = sizeof(FieldDesc::name);
 
-bool IsNameStart(char c) { return c == '_' || LGX01_23(g_eval.langDriver, static_cast<unsigned char>(c)) != 0; }
-bool IsNamePart(char c) { return c == '_' || LGX01_24(g_eval.langDriver, static_cast<unsigned char>(c)) != 0; }
+bool IsNameStart(char c) { return c == '_' || lgx01::IsLetter(g_eval.langDriver, static_cast<unsigned char>(c)); }
+bool IsNamePart(char c) { return c == '_' || lgx01::IsLetterOrDigit(g_eval.langDriver, static_cast<unsigned char>(c)); }
 
 bool IsPlainName(const char* name, size_t length) {
   if (length == 0 || !IsNameStart(name[0])) return false;

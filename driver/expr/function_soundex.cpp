@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kCodeLength = 4;
 
-bool IsLetter(char c) { return LGX01_23(g_eval.langDriver, static_cast<unsigned char>(c)) != 0; }
+bool IsLetter(char c) { return lgx01::IsLetter(g_eval.langDriver, static_cast<unsigned char>(c)); }
 
 // The first letter upper-cased, then the sound digits of the letters that follow it up to the
 // first non-letter: a digit is written when it is not 0 and differs from the letter before's,
@@ -19,11 +19,11 @@ void Soundex(TextView s, char code[kCodeLength]) {
   uint16_t i = 0;
   while (i < s.length && s.text[i] == ' ') ++i;
   if (i >= s.length || !IsLetter(s.text[i])) return;
-  code[0] = static_cast<char>(LGX01_9(g_eval.langDriver, static_cast<unsigned char>(s.text[i])));
+  code[0] = static_cast<char>(lgx01::ToUpper(g_eval.langDriver, static_cast<unsigned char>(s.text[i])));
   int written = 1;
   uint16_t previous = 0;
   for (++i; i < s.length && IsLetter(s.text[i]) && written < kCodeLength; ++i) {
-    const uint16_t digit = LGX01_8(g_eval.langDriver, static_cast<unsigned char>(s.text[i])) % 10;
+    const uint16_t digit = lgx01::SoundClass(g_eval.langDriver, static_cast<unsigned char>(s.text[i])) % 10;
     if (digit != 0 && digit != previous) code[written++] = static_cast<char>('0' + digit);
     previous = digit;
   }

@@ -17,8 +17,8 @@ void MapCharacters(Map map) {
   for (uint16_t i = 0; i < s.length; ++i) text[i] = static_cast<char>(map(static_cast<unsigned char>(s.text[i])));
 }
 
-unsigned Upper(unsigned c) { return LGX01_9(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; }
-unsigned Lower(unsigned c) { return LGX01_6(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; }
+unsigned Upper(unsigned c) { return lgx01::ToUpper(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; }
+unsigned Lower(unsigned c) { return lgx01::ToLower(g_eval.langDriver, static_cast<uint16_t>(c)) & 0xFF; }
 
 bool IsWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

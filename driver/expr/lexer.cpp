@@ -36,8 +36,8 @@ class Lexer {
 
  private:
   unsigned char At(size_t i) const { return static_cast<unsigned char>(s_[i]); }
-  bool IsLetter(unsigned char c) const { return c != 0 && LGX01_23(ld_, c) != 0; }
-  bool IsLetterOrDigit(unsigned char c) const { return c != 0 && LGX01_24(ld_, c) != 0; }
+  bool IsLetter(unsigned char c) const { return c != 0 && lgx01::IsLetter(ld_, c); }
+  bool IsLetterOrDigit(unsigned char c) const { return c != 0 && lgx01::IsLetterOrDigit(ld_, c); }
 
   // Token lengths are 16-bit: a longer token keeps its start and reports the longest length.
   ExprToken Make(int kind, size_t start, size_t length, uint16_t flags = 0) {
@@ -79,7 +79,7 @@ class Lexer {
       char name[kMaxKeywordLookup + 1];
       std::memcpy(name, s_ + start, length);
       name[length] = '\0';
-      LGX01_64(ld_, name);
+      lgx01::UpperText(ld_, name);
       const int keyword = LookUpKeyword(name, KeywordFunction | KeywordOperator);
       if (keyword >= 0) return Make(keyword, start, length, kTokenFunctionFlag);
     }
@@ -158,7 +158,7 @@ class Lexer {
     const size_t letters = i - start - 1;
     if (At(i) == '.' && letters <= 3) {
       if (letters == 1) {
-        const unsigned upper = LGX01_9(ld_, At(start + 1));
+        const unsigned upper = lgx01::ToUpper(ld_, At(start + 1));
         if (upper == 'T' || upper == 'Y' || upper == 'F' || upper == 'N') {
           pos_ = i + 1;
           return Make(upper == 'T' || upper == 'Y' ? TokTrue : TokFalse, start + 1, 1);
@@ -167,7 +167,7 @@ class Lexer {
         char word[6];
         std::memcpy(word, s_ + start, letters + 2);
         word[letters + 2] = '\0';
-        LGX01_64(ld_, word);
+        lgx01::UpperText(ld_, word);
         const int keyword = LookUpKeyword(word, KeywordFunction | KeywordOperator);
         if (keyword >= 0) {
           pos_ = i + 1;

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 // An object a record set can depend on: its first member points at its operation table, whose
 // first operation answers the object's version now (a failure counts as a change).

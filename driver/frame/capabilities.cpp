@@ -160,7 +160,7 @@ Result GetIndexType(DriverObject*, uint16_t indexType, void* record) {
 
 Result GetDriverRecord(DriverObject*, void* record) {
   if (!record) return ErrInvalidParameter;
-  DriverRecord11 r{{1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}};
+  DriverFixedRecord r{{1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1}};
   CopyOut(record, r);
   return 0;
 }
@@ -171,9 +171,9 @@ Result GetDriverProperty(DriverObject*, uint32_t property, void* buffer, uint16_
   Result rc = 0;
   if (size < required) {
     rc = ErrBufferTooSmall;
-  } else if (property == kPropertyWord2 || property == kPropertyWord120) {
+  } else if (property == kPropertyFixedWord || property == kPropertyDriverTypeWord) {
     // The word at offset 120 of the driver type descriptor.
-    const uint16_t word = property == kPropertyWord2 ? 2 : driverType.engineWords[10];
+    const uint16_t word = property == kPropertyFixedWord ? 2 : driverType.engineWords[10];
     if (buffer) std::memcpy(buffer, &word, sizeof word);
   } else if (property == kPropertyTypeName) {
     required = static_cast<uint16_t>(std::strlen(driverType.typeName) + 1);

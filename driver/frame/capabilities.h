@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/capability_records.h"
-#include "frame/driver_object.h"
+#include "abi/capability_records.h"
+#include "abi/driver_object.h"
 
 // Slot 0: copies the driver type descriptor.
 Result GetDriverType(DriverObject* driver, void* record);

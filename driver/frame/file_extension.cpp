@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "frame/ascii_text.h"
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 
 void CompanionExtension(const char* dataExt, char letter, char* out) {
   const size_t n = std::strlen(dataExt);

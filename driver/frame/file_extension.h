@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 
 // Room for an extension of up to three characters and its NUL.
 constexpr uint16_t kExtensionSize = 4;

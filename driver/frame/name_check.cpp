@@ -5,6 +5,7 @@
 
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
+#include "frame/driver_globals.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/driver_object.h"
+#include "abi/driver_object.h"
 
 // Name kinds of slot 13.
 enum NameKind : uint16_t {

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 #define ORVAL_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
+#include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_check.h"
 
@@ -58,9 +59,7 @@ void UseTable(DbfFile* f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/fuzz_dbf_XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  g_path = std::string(dir) + "/T.DBF";
+  g_path = MakeScratchDir("fuzz_dbf") + "/T.DBF";
   if (EngineLdOpenDefault(&g_driver.langDriver) != 0) std::abort();
   if (LockManagerCreate(0, 1, 1, &g_driver.lockManager) != 0) std::abort();
   return 0;

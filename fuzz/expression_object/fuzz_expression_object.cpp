@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "exports/expression_object.h"
-#include "frame/driver_object.h"
-#include "frame/startup.h"
+#include "abi/expression_object.h"
+#include "abi/driver_object.h"
+#include "module/startup.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <iterator>
 #include <vector>
 
-#include "cursor/field_compare.h"
-#include "cursor/field_convert.h"
+#include "fields/field_compare.h"
+#include "fields/field_convert.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
+#include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
 
 namespace {
@@ -48,9 +49,7 @@ void ReadValue(MemoFile* m, uint32_t block) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/fuzz_memo_XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  g_path = std::string(dir) + "/T.MEM";
+  g_path = MakeScratchDir("fuzz_memo") + "/T.MEM";
   return 0;
 }
 

@@ -10,7 +10,7 @@
 #include "expr/julian_date.h"
 #include "expr/number_digits.h"
 #include "expr/number_format.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "expr/expr_globals.h"
-#include "expr/expr_key_builder.h"
-#include "frame/driver_object.h"
+#include "storage/index/expr_key_builder.h"
+#include "frame/driver_globals.h"
 #include "lgx01.h"
 #include "storage/index/tag_key.h"
 #include "record_field.h"

@@ -1,24 +1,41 @@
-// The byte layouts of the callback blocks: little-endian words and NUL-terminated texts in
-// fixed fields.
+// The typed views of the callback blocks, over the layouts of abi/callbacks.h: little-endian
+// words and NUL-terminated texts in fixed fields.
 #include <cstring>
 
+#include "abi/callbacks.h"
 #include "orval/callbacks.h"
 
 namespace orval {
 namespace {
 
-constexpr size_t kMessageAt = 8;
-constexpr size_t kMessageSize = 128;
-constexpr size_t kChoiceAt = 136;
-constexpr size_t kChoiceStride = 160;
-constexpr size_t kKeywordSize = 32;
-constexpr size_t kHelpAt = 32;  // within a choice
-constexpr size_t kHelpSize = 128;
-constexpr size_t kProgressTextSize = 128;
-constexpr size_t kCredentialSize = 32;
-constexpr size_t kLoginUserAt = 0;
-constexpr size_t kLoginGroupAt = 32;
-constexpr size_t kLoginPasswordAt = 64;
+static_assert(kInputRequestSize == sizeof(InputRequestBlock) && kProgressSize == sizeof(ProgressBlock) &&
+              kLoginSize == sizeof(LoginBlock) && InputRequest::kMaxChoices == kInputRequestChoices);
+static_assert(static_cast<uint16_t>(CallbackKind::InputRequest) == kCallbackInputRequest &&
+              static_cast<uint16_t>(CallbackKind::TableChanged) == kCallbackTableChanged &&
+              static_cast<uint16_t>(CallbackKind::TableChangedAgain) == kCallbackTableChangedAgain &&
+              static_cast<uint16_t>(CallbackKind::Progress) == kCallbackProgress &&
+              static_cast<uint16_t>(CallbackKind::Login) == kCallbackLogin);
+static_assert(kAnswerCancel == kCallbackAnswerAbort && kAnswerFilledIn == kCallbackAnswerFilledIn &&
+              kAnswerDeclined == kCallbackAnswerDeclined);
+
+constexpr size_t kRequestIdAt = offsetof(InputRequestBlock, requestId);
+constexpr size_t kChoiceCountAt = offsetof(InputRequestBlock, choiceCount);
+constexpr size_t kSelectedAt = offsetof(InputRequestBlock, selected);
+constexpr size_t kRememberAt = offsetof(InputRequestBlock, remember);
+constexpr size_t kMessageAt = offsetof(InputRequestBlock, message);
+constexpr size_t kMessageSize = sizeof(InputRequestBlock::message);
+constexpr size_t kChoiceAt = offsetof(InputRequestBlock, choices);
+constexpr size_t kChoiceStride = sizeof(InputRequestChoice);
+constexpr size_t kKeywordSize = sizeof(InputRequestChoice::keyword);
+constexpr size_t kHelpAt = offsetof(InputRequestChoice, help);
+constexpr size_t kHelpSize = sizeof(InputRequestChoice::help);
+constexpr size_t kPercentAt = offsetof(ProgressBlock, percent);
+constexpr size_t kProgressTextAt = offsetof(ProgressBlock, text);
+constexpr size_t kProgressTextSize = sizeof(ProgressBlock::text);
+constexpr size_t kCredentialSize = sizeof(LoginBlock::user);
+constexpr size_t kLoginUserAt = offsetof(LoginBlock, user);
+constexpr size_t kLoginGroupAt = offsetof(LoginBlock, group);
+constexpr size_t kLoginPasswordAt = offsetof(LoginBlock, password);
 
 uint16_t Word(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
@@ -37,10 +54,10 @@ std::string Text(std::span<const uint8_t> b, size_t at, size_t size) {
 
 bool InputRequest::Decode(std::span<const uint8_t> block, InputRequest* out) {
   if (block.size() != kInputRequestSize || !out) return false;
-  out->requestId = Word(block, 0);
-  out->choiceCount = Word(block, 2);
-  out->selected = Word(block, 4);
-  out->remember = Word(block, 6) != 0;
+  out->requestId = Word(block, kRequestIdAt);
+  out->choiceCount = Word(block, kChoiceCountAt);
+  out->selected = Word(block, kSelectedAt);
+  out->remember = Word(block, kRememberAt) != 0;
   out->message = Text(block, kMessageAt, kMessageSize);
   for (int i = 0; i < kMaxChoices; ++i) {
     size_t at = kChoiceAt + kChoiceStride * static_cast<size_t>(i);
@@ -52,14 +69,14 @@ bool InputRequest::Decode(std::span<const uint8_t> block, InputRequest* out) {
 
 void InputRequest::WriteAnswer(std::span<uint8_t> block) const {
   if (block.size() != kInputRequestSize) return;
-  PutWord(block, 4, selected);
-  PutWord(block, 6, remember ? 1 : 0);
+  PutWord(block, kSelectedAt, selected);
+  PutWord(block, kRememberAt, remember ? 1 : 0);
 }
 
 bool Progress::Decode(std::span<const uint8_t> block, Progress* out) {
   if (block.size() != kProgressSize || !out) return false;
-  out->percent = static_cast<int16_t>(Word(block, 0));
-  out->text = Text(block, 2, kProgressTextSize);
+  out->percent = static_cast<int16_t>(Word(block, kPercentAt));
+  out->text = Text(block, kProgressTextAt, kProgressTextSize);
   return true;
 }
 

@@ -1,11 +1,15 @@
 // The capability descriptors, asked of the driver through dispatch slots 0-4 and decoded.
 #include <cstring>
 
-#include "frame/capability_records.h"
-#include "engine_driver.h"
+#include "abi/capability_records.h"
+#include "engine_impl.h"
 
 namespace orval {
 namespace {
+
+static_assert(static_cast<uint16_t>(FileKind::Data) == FileKindData &&
+              static_cast<uint16_t>(FileKind::Index) == FileKindIndex &&
+              static_cast<uint16_t>(FileKind::Memo) == FileKindMemo);
 
 // The longest data extension GetExtension accepts; the driver's answer never grows it.
 constexpr size_t kMaxExtension = 255;
@@ -45,10 +49,10 @@ std::string LogicalTypeName(uint16_t type, uint16_t subtype) {
 
 
 Status Engine::GetDriverType(DriverType* out) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
   DriverTypeDesc d{};
-  if (Result r = driver_->slots()->GetDriverType(driver_->object, &d)) return DriverFailure(r);
+  if (Result r = impl_->slots()->GetDriverType(impl_->object, &d)) return DriverFailure(r);
   out->name = Text(d.typeName);
   out->description = Text(d.description);
   out->databaseType = Text(d.databaseType);
@@ -56,10 +60,10 @@ Status Engine::GetDriverType(DriverType* out) {
 }
 
 Status Engine::GetFieldType(uint16_t tableType, uint16_t fieldType, FieldType* out) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
   FieldTypeDesc d{};
-  if (Result r = driver_->slots()->GetFieldType(driver_->object, tableType, fieldType, 0, &d))
+  if (Result r = impl_->slots()->GetFieldType(impl_->object, tableType, fieldType, 0, &d))
     return DriverFailure(r);
   out->number = d.number;
   out->name = Text(d.name);
@@ -76,10 +80,10 @@ Status Engine::GetFieldType(uint16_t tableType, uint16_t fieldType, FieldType* o
 // The field types are numbered from 1; those a table type does not offer answer ErrInvalidType
 // and are left out, until as many as the table type announces are found.
 Status Engine::GetTableType(uint16_t tableType, TableType* out) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
   TableTypeDesc d{};
-  if (Result r = driver_->slots()->GetTableType(driver_->object, tableType, &d)) return DriverFailure(r);
+  if (Result r = impl_->slots()->GetTableType(impl_->object, tableType, &d)) return DriverFailure(r);
   out->number = d.type;
   out->name = Text(d.name);
   out->description = Text(d.description);
@@ -92,7 +96,7 @@ Status Engine::GetTableType(uint16_t tableType, TableType* out) {
   for (uint16_t f = 1; f <= kMaxDescriptors && out->fieldTypes.size() < d.fieldTypeCount; ++f) {
     FieldType t;
     Status s = GetFieldType(tableType, f, &t);
-    if (s.code() == ErrInvalidType) continue;
+    if (s.Is(Code::InvalidType)) continue;
     if (!s.ok()) return s;
     out->fieldTypes.push_back(std::move(t));
   }
@@ -100,10 +104,10 @@ Status Engine::GetTableType(uint16_t tableType, TableType* out) {
 }
 
 Status Engine::GetIndexType(uint16_t indexType, IndexType* out) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
   IndexTypeDesc d{};
-  if (Result r = driver_->slots()->GetIndexType(driver_->object, indexType, &d)) return DriverFailure(r);
+  if (Result r = impl_->slots()->GetIndexType(impl_->object, indexType, &d)) return DriverFailure(r);
   out->number = d.type;
   out->name = Text(d.name);
   out->description = Text(d.description);
@@ -117,14 +121,14 @@ Status Engine::GetIndexType(uint16_t indexType, IndexType* out) {
 }
 
 Status Engine::GetExtension(FileKind kind, const std::string& dataExtension, std::string* out) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
   if (dataExtension.size() > kMaxExtension || dataExtension.find('\0') != std::string::npos)
-    return Status(ErrInvalidParameter, "the extension is too long");
+    return Status(Code::InvalidParameter, "the extension is too long");
   char ext[kMaxExtension + 1] = {};
   std::memcpy(ext, dataExtension.data(), dataExtension.size());
   uint16_t kindCode = 0;
-  if (Result r = driver_->slots()->GetExtension(driver_->object, static_cast<uint16_t>(kind), &kindCode, ext))
+  if (Result r = impl_->slots()->GetExtension(impl_->object, static_cast<uint16_t>(kind), &kindCode, ext))
     return DriverFailure(r);
   *out = std::string(ext, strnlen(ext, sizeof ext));
   return Status();
@@ -132,7 +136,7 @@ Status Engine::GetExtension(FileKind kind, const std::string& dataExtension, std
 
 // Table and index types are numbered from 1; the first number the driver refuses ends the list.
 Status Engine::GetCapabilities(Capabilities* out) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   *out = Capabilities{};
   if (Status s = GetDriverType(&out->driver); !s.ok()) return s;
   if (Status s = GetExtension(FileKind::Data, "", &out->extensions.data); !s.ok()) return s;
@@ -141,14 +145,14 @@ Status Engine::GetCapabilities(Capabilities* out) {
   for (uint16_t n = 1; n <= kMaxDescriptors; ++n) {
     TableType t;
     Status s = GetTableType(n, &t);
-    if (s.code() == ErrInvalidType) break;
+    if (s.Is(Code::InvalidType)) break;
     if (!s.ok()) return s;
     out->tableTypes.push_back(std::move(t));
   }
   for (uint16_t n = 1; n <= kMaxDescriptors; ++n) {
     IndexType t;
     Status s = GetIndexType(n, &t);
-    if (s.code() == ErrInvalidType) break;
+    if (s.Is(Code::InvalidType)) break;
     if (!s.ok()) return s;
     out->indexTypes.push_back(std::move(t));
   }

@@ -9,11 +9,12 @@
 #include <cctype>
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
+#include "abi/dbf_header.h"
+#include "abi/field_types.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
 #include "lgx01.h"
-#include "storage/dbf/dbf_format.h"
 
 namespace orval {
 namespace {
@@ -28,20 +29,11 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(p, strnlen(p, bytes.size()));
 }
 
-char TypeLetter(uint16_t physicalType) {
-  switch (physicalType) {
-    case dbf::kTypeCharacter: return 'C';
-    case dbf::kTypeNumeric: return 'N';
-    case dbf::kTypeMemo: return 'M';
-    case dbf::kTypeLogical: return 'L';
-    case dbf::kTypeDate: return 'D';
-    case dbf::kTypeFloat: return 'F';
-    case dbf::kTypeLockField: return '_';
-    case dbf::kTypeOle: return 'G';
-    case dbf::kTypeBinary: return 'B';
-    case dbf::kTypeBytes: return 'X';
-  }
-  return '?';
+// The stored letter, but '_' for the lock field and '?' for a code without one.
+char DisplayLetter(uint16_t physicalType) {
+  if (physicalType == PhysLockInfo) return '_';
+  const char letter = TypeLetter(physicalType);
+  return letter ? letter : '?';
 }
 
 // Byte 31 of each field descriptor marks a field with a tag in the production index. The
@@ -66,23 +58,19 @@ void ReadTagFlags(const std::string& path, uint16_t headerLength, std::vector<Fi
 Cursor::Cursor(Database* database, void* adapter) : database_(database), adapter_(std::make_unique<Adapter>()) {
   adapter_->object = static_cast<CursorAdapter*>(adapter);
   adapter_->engine = database->engine_;
-  adapter_->engine->cursors_.push_back(this);
+  adapter_->engine->impl_->cursors.push_back(this);
 }
 
-Cursor::~Cursor() { Close(); }
-
-std::unique_lock<std::recursive_mutex> Cursor::Lock() const {
-  if (!adapter_->engine) return {};
-  return std::unique_lock(adapter_->engine->mutex_);
-}
+// A failure to close has no one left to hear it.
+Cursor::~Cursor() { static_cast<void>(Close()); }
 
 Status Cursor::Begin() const {
-  if (!adapter_->object || !adapter_->engine) return Status(ErrInvalidState, "the cursor is closed", props_.path);
+  if (!adapter_->object || !adapter_->engine) return Status(Code::InvalidState, "the cursor is closed", props_.path);
   return adapter_->engine->BeginDriverCall();
 }
 
 uint16_t Cursor::CloseAdapter() {
-  std::vector<Cursor*>& open = adapter_->engine->cursors_;
+  std::vector<Cursor*>& open = adapter_->engine->impl_->cursors;
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   CursorAdapter* a = adapter_->object;
   adapter_->object = nullptr;
@@ -93,22 +81,22 @@ uint16_t Cursor::CloseAdapter() {
 
 Status Cursor::Failure(uint16_t code) const {
   Status s = adapter_->engine->DriverFailure(code);
-  return s.path().empty() ? Status(code, s.message(), props_.path) : s;
+  return s.path().empty() ? Status(Code{code}, s.message(), props_.path) : s;
 }
 
 Status Cursor::Close() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   Engine* engine = adapter_->engine;
   if (Result r = CloseAdapter()) {
     Status failed = engine->DriverFailure(r);
-    return Status(r, failed.message(), failed.path().empty() ? props_.path : failed.path());
+    return Status(Code{r}, failed.message(), failed.path().empty() ? props_.path : failed.path());
   }
   return Status();
 }
 
 Status Cursor::GetProperty(uint32_t id, std::vector<uint8_t>* value) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t size = 0;
@@ -131,7 +119,7 @@ Status Cursor::Load() {
   TableHeader header;
   if (Status s = ReadHeader(&header); !s.ok()) return s;
 
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   CursorProps p{};
@@ -159,7 +147,7 @@ Status Cursor::Load() {
     f.number = static_cast<uint16_t>(i + 1);
     f.name = Text(d.name);
     f.physicalType = d.type;
-    f.letter = TypeLetter(d.type);
+    f.letter = DisplayLetter(d.type);
     f.width = d.units1;
     f.decimals = d.units2;
     f.offset = d.offset;
@@ -168,11 +156,30 @@ Status Cursor::Load() {
     f.valueLength = logical[i].length;
     // A field must lie inside the record the driver hands out.
     if (d.offset < 1 || d.offset + d.units1 > p.bufferSize)
-      return Status(ErrHeaderCorrupt, "a field lies outside the record", props_.path);
+      return Status(Code::HeaderCorrupt, "a field lies outside the record", props_.path);
     fields_.push_back(std::move(f));
   }
   ReadTagFlags(props_.path, header.headerLength, &fields_);
   record_.assign(props_.recordSize, ' ');
+  // A code page the system cannot convert still leaves the table readable in its own bytes.
+  if (props_.codePage == 0) {
+    decoderStatus_ = Status(Code::NotSupported, "the table's code-page mark names no code page", props_.path);
+  } else if (Status s = TextDecoder::ForCodePage(props_.codePage, &decoder_); !s.ok()) {
+    decoderStatus_ = Status(s.code(), s.message(), props_.path);
+  }
+  return Status();
+}
+
+Status Cursor::GetDecoder(const TextDecoder** decoder) const {
+  *decoder = decoder_.get();
+  return decoder_ ? Status() : decoderStatus_;
+}
+
+Status Cursor::SetEncoding(const std::string& name) {
+  std::unique_ptr<TextDecoder> d;
+  if (Status s = TextDecoder::ForName(name, &d); !s.ok()) return Status(s.code(), s.message(), props_.path);
+  decoder_ = std::move(d);
+  decoderStatus_ = Status();
   return Status();
 }
 
@@ -188,10 +195,10 @@ const Field* Cursor::FindField(std::string_view name) const {
 }
 
 Status Cursor::GetHeaderBytes(uint16_t size, std::vector<uint8_t>* bytes) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   std::vector<uint8_t> out(size);
-  Engine::Driver& d = *adapter_->engine->driver_;
+  Engine::Impl& d = *adapter_->engine->impl_;
   if (Result r = d.slots()->GetHeaderBytes(d.object, adapter_->object, size, out.data())) return Failure(r);
   *bytes = std::move(out);
   return Status();
@@ -216,7 +223,7 @@ Status Cursor::ReadHeader(TableHeader* header) {
 }
 
 Status Cursor::SetIncludeDeleted(bool include) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->SetProp(a, kPropSoftDelete, include ? 1 : 0, 0)) return Failure(r);
@@ -225,7 +232,7 @@ Status Cursor::SetIncludeDeleted(bool include) {
 }
 
 Status Cursor::RecordCount(uint32_t* count) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->GetRecordCount(a, count)) return Failure(r);
@@ -233,7 +240,7 @@ Status Cursor::RecordCount(uint32_t* count) {
 }
 
 Status Cursor::VisibleCount(uint32_t* count) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->CountRecords(a, count)) return Failure(r);

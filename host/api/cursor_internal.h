@@ -1,8 +1,10 @@
 // What a Cursor holds of the driver: the cursor adapter the driver opened, whose operations
 // every call goes through, and the Engine whose lock serialises the calls.
 #pragma once
-#include "adapter/cursor_adapter.h"
-#include "engine_driver.h"
+#include <mutex>
+
+#include "abi/cursor_adapter.h"
+#include "engine_impl.h"
 #include "orval/cursor.h"
 #include "orval/database.h"
 
@@ -12,6 +14,11 @@ struct Cursor::Adapter {
   CursorAdapter* object = nullptr;
   Engine* engine = nullptr;
   const AdapterOps* ops() const { return object->ops; }
+  // The Engine's lock, or none once the Engine has let the cursor go.
+  std::unique_lock<std::recursive_mutex> Lock() const {
+    if (!engine) return {};
+    return std::unique_lock(engine->impl_->mutex);
+  }
 };
 
 // The code page a table's text is in, by its header's language id and its language driver's

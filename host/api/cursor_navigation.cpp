@@ -1,17 +1,16 @@
 // Moving a cursor and reading the record it lands on into its record buffer; bookmarks.
 #include <cstring>
 
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
 #include "cursor_internal.h"
-#include "frame/byte_order.h"
 
 namespace orval {
 namespace {
 
-// The record properties a read fills: sequence number, physical record number, status, a
-// word, and the deleted flag.
-constexpr size_t kRecPropsSize = 14;
-constexpr size_t kRecPropsRecNo = 4;
-constexpr size_t kRecPropsDeleted = 12;
+constexpr size_t kRecPropsSize = sizeof(RecordProps);
+constexpr size_t kRecPropsRecNo = offsetof(RecordProps, recNo);
+constexpr size_t kRecPropsDeleted = offsetof(RecordProps, deleted);
 
 }  // namespace
 
@@ -19,7 +18,7 @@ Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
   if (result) {
     onRecord_ = false;
     deleted_ = false;
-    if (result == kBeginOfTable || result == kEndOfTable) return Status(result, {}, props_.path);
+    if (result == ErrBeginOfTable || result == ErrEndOfTable) return Status(Code{result}, {}, props_.path);
     return Failure(result);
   }
   onRecord_ = true;
@@ -29,7 +28,7 @@ Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
 }
 
 Status Cursor::First() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -38,7 +37,7 @@ Status Cursor::First() {
 }
 
 Status Cursor::Last() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -47,7 +46,7 @@ Status Cursor::Last() {
 }
 
 Status Cursor::Next() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -55,7 +54,7 @@ Status Cursor::Next() {
 }
 
 Status Cursor::Prior() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -63,7 +62,7 @@ Status Cursor::Prior() {
 }
 
 Status Cursor::GoTo(uint32_t recordNumber) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
@@ -72,7 +71,7 @@ Status Cursor::GoTo(uint32_t recordNumber) {
 }
 
 Status Cursor::SetToBegin() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   onRecord_ = false;
@@ -81,7 +80,7 @@ Status Cursor::SetToBegin() {
 }
 
 Status Cursor::SetToEnd() {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   onRecord_ = false;
@@ -90,7 +89,7 @@ Status Cursor::SetToEnd() {
 }
 
 Status Cursor::GetBookmark(Bookmark* bookmark) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   std::vector<uint8_t> bytes(bookmarkSize_);
@@ -100,9 +99,9 @@ Status Cursor::GetBookmark(Bookmark* bookmark) {
 }
 
 Status Cursor::GoToBookmark(const Bookmark& bookmark) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
-  if (bookmark.bytes.size() != bookmarkSize_) return Status(ErrInvalidParameter, "not a bookmark of this cursor");
+  if (bookmark.bytes.size() != bookmarkSize_) return Status(Code::InvalidParameter, "not a bookmark of this cursor");
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
   if (Result r = a->ops->SetToBookmark(a, bookmark.bytes.data())) return Took(r, rp);
@@ -110,10 +109,10 @@ Status Cursor::GoToBookmark(const Bookmark& bookmark) {
 }
 
 Status Cursor::CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order) {
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   if (first.bytes.size() != bookmarkSize_ || second.bytes.size() != bookmarkSize_)
-    return Status(ErrInvalidParameter, "not a bookmark of this cursor");
+    return Status(Code::InvalidParameter, "not a bookmark of this cursor");
   CursorAdapter* a = adapter_->object;
   int16_t result = 0;
   if (Result r = a->ops->CompareBookmarks(a, first.bytes.data(), second.bytes.data(), &result)) return Failure(r);

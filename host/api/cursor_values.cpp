@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cursor/field_types.h"
+#include "abi/field_types.h"
 #include "cursor_internal.h"
-#include "frame/capability_records.h"
 #include "services.h"
 
 namespace orval {
@@ -31,20 +30,20 @@ std::string_view Cursor::FieldBytes(uint16_t fieldNumber) const {
 
 Status Cursor::GetValue(std::string_view fieldName, Value* value) {
   const Field* f = FindField(fieldName);
-  if (!f) return Status(ErrInvalidParameter, "no field " + std::string(fieldName), props_.path);
+  if (!f) return Status(Code::InvalidParameter, "no field " + std::string(fieldName), props_.path);
   return GetValue(f->number, value);
 }
 
 Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   if (fieldNumber < 1 || fieldNumber > fields_.size())
-    return Status(ErrInvalidParameter, "no field number " + std::to_string(fieldNumber), props_.path);
-  if (!adapter_->object) return Status(ErrInvalidState, "the cursor is closed", props_.path);
-  if (!onRecord_) return Status(ErrNoCurrentRecord, {}, props_.path);
+    return Status(Code::InvalidParameter, "no field number " + std::to_string(fieldNumber), props_.path);
+  if (!adapter_->object) return Status(Code::InvalidState, "the cursor is closed", props_.path);
+  if (!onRecord_) return Status(Code::NoCurrentRecord, {}, props_.path);
   const Field& f = fields_[fieldNumber - 1];
   *value = Value{};
   if (f.logicalType == LogBlob) return ReadBlob(f, value);
 
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   // Most values fit the buffer on the stack; a wide text field takes one of its size.
@@ -111,10 +110,29 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   return Status();
 }
 
+Status Cursor::GetText(std::string_view fieldName, std::string* utf8) {
+  const Field* f = FindField(fieldName);
+  if (!f) return Status(Code::InvalidParameter, "no field " + std::string(fieldName), props_.path);
+  return GetText(f->number, utf8);
+}
+
+Status Cursor::GetText(uint16_t fieldNumber, std::string* utf8) {
+  const TextDecoder* decoder = nullptr;
+  if (Status s = GetDecoder(&decoder); !s.ok()) return s;
+  Value v;
+  if (Status s = GetValue(fieldNumber, &v); !s.ok()) return s;
+  const Field& f = fields_[fieldNumber - 1];
+  const bool memo = v.type == Value::Type::Blob && f.logicalSubtype == BlobMemo;
+  if (v.type != Value::Type::Text && !memo)
+    return Status(Code::InvalidType, "the field " + f.name + " holds no text", props_.path);
+  *utf8 = decoder->ToUtf8(v.text);
+  return Status();
+}
+
 // The value is read whole while the BLOB is open; the record's field is restored on close.
 Status Cursor::ReadBlob(const Field& f, Value* value) {
   value->type = Value::Type::Blob;
-  auto lock = Lock();
+  auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t blank = 0;

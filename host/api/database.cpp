@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi/engine_database.h"
+#include "abi/engine_services.h"
 #include "cursor_internal.h"
-#include "engine/engine_database.h"
 
 namespace orval {
 
@@ -40,15 +41,15 @@ Database::Database(Engine* engine, std::string directory)
 Database::~Database() = default;
 
 Status Database::Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database) {
-  if (!engine || !database) return Status(ErrInvalidParameter);
+  if (!engine || !database) return Status(Code::InvalidParameter);
   database->reset();
   std::string dir = directory.empty() ? "." : directory;
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Status(ErrCannotOpen, "the database directory does not exist", dir);
+    return Status(Code::CannotOpen, "the database directory does not exist", dir);
   // Full paths, so that what the driver reports names the file wherever it is read.
   char* full = realpath(dir.c_str(), nullptr);
-  if (!full) return Status(ErrCannotOpen, "the database directory cannot be resolved", dir);
+  if (!full) return Status(Code::CannotOpen, "the database directory cannot be resolved", dir);
   dir = full;
   free(full);
   database->reset(new Database(engine, dir));
@@ -61,24 +62,24 @@ std::string Database::FullPath(const std::string& name) const {
 }
 
 Status Database::OpenTable(const std::string& name, const OpenOptions& options, std::unique_ptr<Cursor>* cursor) {
-  if (!cursor) return Status(ErrInvalidParameter);
+  if (!cursor) return Status(Code::InvalidParameter);
   cursor->reset();
   std::unique_ptr<Cursor> c;
   {
-    std::lock_guard lock(engine_->mutex_);
+    std::lock_guard lock(engine_->impl_->mutex);
     if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
-    if (name.empty() || name.find('\0') != std::string::npos) return Status(ErrInvalidFileName, {}, name);
+    if (name.empty() || name.find('\0') != std::string::npos) return Status(Code::InvalidFileName, {}, name);
     void* adapter = nullptr;
     // Opened with physical values first: the descriptors the cursor reads at load are the
     // table's own; Load then turns to the engine's value types.
-    Result r = engine_->driver_->slots()->OpenTable(
-        engine_->driver_->object, &object_->base, name.c_str(), "VELLO", "", "", 0, options.readOnly ? 1 : 0,
+    Result r = engine_->impl_->slots()->OpenTable(
+        engine_->impl_->object, &object_->base, name.c_str(), "VELLO", "", "", 0, options.readOnly ? 1 : 0,
         options.exclusive ? 1 : 0, 0, 0, 0, &adapter);
     if (r) {
       Status failed = engine_->DriverFailure(r);
-      return Status(r, failed.message(), failed.path().empty() ? FullPath(name) : failed.path());
+      return Status(Code{r}, failed.message(), failed.path().empty() ? FullPath(name) : failed.path());
     }
-    if (!adapter) return Status(ErrInvalidState, "the driver opened no cursor", FullPath(name));
+    if (!adapter) return Status(Code::InvalidState, "the driver opened no cursor", FullPath(name));
     c.reset(new Cursor(this, adapter));
   }
   if (Status s = c->Load(); !s.ok()) return s;
@@ -87,10 +88,10 @@ Status Database::OpenTable(const std::string& name, const OpenOptions& options, 
 }
 
 Status Database::CountOtherUsers(const std::string& name, uint16_t* count) {
-  if (!count) return Status(ErrInvalidParameter);
-  std::lock_guard lock(engine_->mutex_);
+  if (!count) return Status(Code::InvalidParameter);
+  std::lock_guard lock(engine_->impl_->mutex);
   if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
-  if (Result r = engine_->driver_->slots()->CountOtherUsers(engine_->driver_->object, &object_->base, name.c_str(),
+  if (Result r = engine_->impl_->slots()->CountOtherUsers(engine_->impl_->object, &object_->base, name.c_str(),
                                                              count))
     return engine_->DriverFailure(r);
   return Status();

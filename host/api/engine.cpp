@@ -9,9 +9,9 @@
 #include "callbacks.h"
 #include "drivers.h"
 #include "engine_config.h"
-#include "engine_driver.h"
+#include "engine_impl.h"
 #include "error_stack.h"
-#include "frame/startup.h"
+#include "abi/driver_entry.h"
 #include "lgx01.h"
 #include "orval/cursor.h"
 #include "sessions.h"
@@ -25,9 +25,6 @@ constexpr char kEngineModuleName[] = "ORVAL01.DLL";
 
 // Only one driver can run in a process: its state is module-wide.
 std::atomic<bool> g_started{false};
-
-using XdrvInitProc = Result (*)(uint16_t, const FieldDesc*, const uint8_t*, const DriverStartInfo*,
-                                DriverObject**);
 
 std::string FixedText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -55,14 +52,14 @@ struct CallbackBridge {
   }
 };
 
-Engine::Engine() : driver_(std::make_unique<Driver>()) {}
+Engine::Engine() : impl_(std::make_unique<Impl>()) {}
 
 std::string Engine::DefaultConfigPath() { return detail::DefaultConfigPath(); }
 
 Status Engine::Start(const EngineOptions& options, std::unique_ptr<Engine>* engine) {
-  if (!engine) return Status(ErrInvalidParameter);
+  if (!engine) return Status(Code::InvalidParameter);
   engine->reset();
-  if (g_started.exchange(true)) return Status(ErrInUse, "an engine is started already in this process");
+  if (g_started.exchange(true)) return Status(Code::InUse, "an engine is started already in this process");
   std::unique_ptr<Engine> e(new Engine());
   Status s = e->Load(options);
   if (!s.ok()) {
@@ -75,34 +72,34 @@ Status Engine::Start(const EngineOptions& options, std::unique_ptr<Engine>* engi
 }
 
 Status Engine::Load(const EngineOptions& options) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   std::string configPath;
   if (Status s = detail::LoadConfiguration(options, &configPath); !s.ok()) return s;
   detail::StartupEntries entries;
   if (Status s = detail::BuildStartupEntries(options, &entries); !s.ok()) return s;
 
   std::string path = options.driverPath.empty() ? ModuleDirectory() + kDriverFile : options.driverPath;
-  driver_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!driver_->module) {
+  impl_->module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!impl_->module) {
     const char* why = dlerror();
-    return Status(ErrModuleNotFound, std::string("the driver module cannot be loaded: ") + (why ? why : "?"), path);
+    return Status(Code::ModuleNotFound, std::string("the driver module cannot be loaded: ") + (why ? why : "?"), path);
   }
-  auto init = reinterpret_cast<XdrvInitProc>(dlsym(driver_->module, "XDRVINIT"));
-  if (!init) return Status(ErrEntryNotFound, "the driver module has no XDRVINIT", path);
+  auto init = reinterpret_cast<DriverEntryProc>(dlsym(impl_->module, kDriverEntryName));
+  if (!init) return Status(Code::EntryNotFound, "the driver module has no XDRVINIT", path);
 
-  session_ = host::CreateSession();
-  host::SelectSession(session_);
+  impl_->session = host::CreateSession();
+  host::SelectSession(impl_->session);
   DriverStartInfo start{kEngineModuleName};
   host::ClearReportedErrors();
   DriverObject* object = nullptr;
   if (Result r = init(entries.count(), entries.fields(), entries.record(), &start, &object)) {
     Status failed = DriverFailure(r);
-    return Status(r, "the driver did not start: " + failed.message(), failed.path());
+    return Status(Code{r}, "the driver did not start: " + failed.message(), failed.path());
   }
   // Success without a usable driver object is a fault of the module, never a started driver.
   if (!object || !object->dispatchTable || !object->dispatchTable->Shutdown)
-    return Status(ErrInvalidState, "the driver module started no driver", path);
-  driver_->object = object;
+    return Status(Code::InvalidState, "the driver module started no driver", path);
+  impl_->object = object;
   host::RegisterDriver(object->typeName, object);
 
   settings_.typeName = FixedText(object->typeName, sizeof object->typeName);
@@ -118,72 +115,73 @@ Status Engine::Load(const EngineOptions& options) {
 }
 
 void Engine::Unload() {
-  std::lock_guard lock(mutex_);
-  for (const auto& [kind, handler] : callbacks_) host::SetCallbackHandler(kind, nullptr, nullptr);
-  callbacks_.clear();
-  if (driver_->object) {
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& [kind, handler] : impl_->callbacks) host::SetCallbackHandler(kind, nullptr, nullptr);
+  impl_->callbacks.clear();
+  if (impl_->object) {
     host::ClearReportedErrors();
-    while (!cursors_.empty()) cursors_.back()->CloseAdapter();
-    host::RegisterDriver(driver_->object->typeName, nullptr);
-    driver_->slots()->Shutdown(driver_->object);
-    driver_->object = nullptr;
+    while (!impl_->cursors.empty()) impl_->cursors.back()->CloseAdapter();
+    host::RegisterDriver(impl_->object->typeName, nullptr);
+    impl_->slots()->Shutdown(impl_->object);
+    impl_->object = nullptr;
   }
-  if (driver_->module) {
-    dlclose(driver_->module);
-    driver_->module = nullptr;
+  if (impl_->module) {
+    dlclose(impl_->module);
+    impl_->module = nullptr;
   }
-  if (session_) {
-    host::DestroySession(session_);
-    session_ = 0;
+  if (impl_->session) {
+    host::DestroySession(impl_->session);
+    impl_->session = 0;
   }
 }
 
-Engine::~Engine() { Shutdown(); }
+// Shut down already is the usual case here, not a failure.
+Engine::~Engine() { static_cast<void>(Shutdown()); }
 
 Status Engine::Shutdown() {
-  std::lock_guard lock(mutex_);
-  if (!driver_->object && !driver_->module) return Status(ErrInvalidState, "the engine is shut down");
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->object && !impl_->module) return Status(Code::InvalidState, "the engine is shut down");
   Unload();
   g_started = false;
   return Status();
 }
 
 Status Engine::BeginDriverCall() const {
-  if (!driver_->object) return Status(ErrInvalidState, "the engine is shut down");
+  if (!impl_->object) return Status(Code::InvalidState, "the engine is shut down");
   // What the error stack holds afterwards was reported by this call.
   host::ClearReportedErrors();
   return Status();
 }
 
 Status Engine::DriverFailure(uint16_t code) const {
-  std::string message = ResultMessage(code), path;
+  std::string message = ResultMessage(Code{code}), path;
   std::vector<host::ReportedError> errors = host::ReportedErrors();
   if (!errors.empty()) {
     const host::ReportedError& last = errors.back();
-    if (last.contextKind == host::kContextFieldName)
+    if (last.contextKind == kContextFieldName)
       message += " (field " + last.text + ")";
     else
       path = last.text;
   }
-  return Status(code, message, path);
+  return Status(Code{code}, message, path);
 }
 
 void Engine::SetCallback(CallbackKind kind, CallbackHandler handler) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(impl_->mutex);
   auto k = static_cast<uint16_t>(kind);
   if (handler) {
-    callbacks_[k] = std::move(handler);
+    impl_->callbacks[k] = std::move(handler);
     host::SetCallbackHandler(k, &CallbackBridge::Call, this);
   } else {
-    callbacks_.erase(k);
+    impl_->callbacks.erase(k);
     host::SetCallbackHandler(k, nullptr, nullptr);
   }
 }
 
 bool Engine::Invoke(CallbackCall& call, uint16_t* answer) {
-  std::lock_guard lock(mutex_);
-  auto it = callbacks_.find(static_cast<uint16_t>(call.kind));
-  if (it == callbacks_.end()) return false;
+  std::lock_guard lock(impl_->mutex);
+  auto it = impl_->callbacks.find(static_cast<uint16_t>(call.kind));
+  if (it == impl_->callbacks.end()) return false;
   // A handler may replace itself; keep this one alive until it returns.
   CallbackHandler handler = it->second;
   *answer = handler(call);
@@ -191,13 +189,13 @@ bool Engine::Invoke(CallbackCall& call, uint16_t* answer) {
 }
 
 uint32_t Engine::RememberedAnswers() const {
-  std::lock_guard lock(mutex_);
-  return host::RememberedAnswers(session_);
+  std::lock_guard lock(impl_->mutex);
+  return host::RememberedAnswers(impl_->session);
 }
 
 void Engine::ForgetAnswers() {
-  std::lock_guard lock(mutex_);
-  host::SetRememberedAnswers(session_, 0);
+  std::lock_guard lock(impl_->mutex);
+  host::SetRememberedAnswers(impl_->session, 0);
 }
 
 }  // namespace orval

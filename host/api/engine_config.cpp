@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "config.h"
-#include "engine/ini_file.h"
+#include "abi/ini_file.h"
 #include "settings.h"
 
 extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
@@ -37,7 +37,7 @@ Status ApplyEngineSettings(const std::string& path) {
       char* end = nullptr;
       unsigned long kb = std::strtoul(e.value.c_str(), &end, 10);
       if (e.value.empty() || *end != 0 || kb == 0 || kb > 4u * 1024 * 1024)
-        return Status(ErrBadConfigValue, "[ENGINE] CACHE SIZE must be a number of KB from 1 to 4194304", path);
+        return Status(Code::BadConfigValue, "[ENGINE] CACHE SIZE must be a number of KB from 1 to 4194304", path);
       OrvalSetCacheLimitKb(static_cast<uint32_t>(kb));
     } else if (ini::SameName(e.key, "LOCAL SHARE")) {
       if (ini::SameName(e.value, "TRUE"))
@@ -45,7 +45,7 @@ Status ApplyEngineSettings(const std::string& path) {
       else if (ini::SameName(e.value, "FALSE"))
         host::SetLocalShare(0);
       else
-        return Status(ErrBadConfigValue, "[ENGINE] LOCAL SHARE must be TRUE or FALSE", path);
+        return Status(Code::BadConfigValue, "[ENGINE] LOCAL SHARE must be TRUE or FALSE", path);
     } else if (ini::SameName(e.key, "LANGDRIVER")) {
       if (ini::SameName(e.value, "ascii")) {
         host::SetDefaultLangDriver(kDefaultLangDriver, true);
@@ -53,7 +53,7 @@ Status ApplyEngineSettings(const std::string& path) {
       }
       uint32_t ld = 0;
       if (host::EngineLdOpen(e.value.c_str(), &ld) != 0)
-        return Status(ErrBadConfigValue, "[ENGINE] LANGDRIVER names no language driver", path);
+        return Status(Code::BadConfigValue, "[ENGINE] LANGDRIVER names no language driver", path);
       host::EngineLdClose(&ld);
       host::SetDefaultLangDriver(e.value, false);
     }
@@ -86,7 +86,7 @@ Status LoadConfiguration(const EngineOptions& options, std::string* used) {
   }
   if (!path.empty()) {
     if (!IsFile(path) || host::LoadConfig(path) != 0)
-      return Status(ErrCannotOpen, "the configuration file cannot be read", path);
+      return Status(Code::CannotOpen, "the configuration file cannot be read", path);
     *used = path;
   }
   return ApplyEngineSettings(path);
@@ -95,7 +95,7 @@ Status LoadConfiguration(const EngineOptions& options, std::string* used) {
 Status BuildStartupEntries(const EngineOptions& options, StartupEntries* entries) {
   for (const host::ConfigEntry& e : host::ConfigSection(host::kStartupSection))
     if (!entries->Set(e.key, e.value))
-      return Status(ErrBadConfigValue, "the start-up entry '" + e.key + "' is too long");
+      return Status(Code::BadConfigValue, "the start-up entry '" + e.key + "' is too long");
   const std::pair<const char*, const std::optional<std::string>*> given[] = {
       {"LOCAL SHARE", &options.localShare},
       {"LANGDRIVER", &options.langDriver},
@@ -103,7 +103,7 @@ Status BuildStartupEntries(const EngineOptions& options, StartupEntries* entries
   };
   for (const auto& [name, value] : given)
     if (*value && !entries->Set(name, **value))
-      return Status(ErrBadConfigValue, std::string("the value of ") + name + " is too long");
+      return Status(Code::BadConfigValue, std::string("the value of ") + name + " is too long");
   return Status();
 }
 

@@ -7,15 +7,21 @@
 #include <bit>
 #include <cstring>
 
-#include "engine_driver.h"
-#include "exports/expression_object.h"
-#include "frame/result_codes.h"
+#include "abi/expression_object.h"
+#include "abi/index_keys.h"
+#include "abi/result_codes.h"
+#include "cursor_internal.h"
+#include "engine_impl.h"
 
 namespace orval {
 
 namespace {
 
-constexpr double kBlankDateKey = 1.0E+100;
+// The public key types are the driver's.
+constexpr bool SameKeyType(KeyType type, uint16_t driverType) { return static_cast<uint16_t>(type) == driverType; }
+static_assert(SameKeyType(KeyType::Text, kKeyCharacter) && SameKeyType(KeyType::NumberField, kKeyNumericText) &&
+              SameKeyType(KeyType::Boolean, kKeyLogical) && SameKeyType(KeyType::Date, ::kKeyDate) &&
+              SameKeyType(KeyType::Number, kKeyDouble) && SameKeyType(KeyType::Decimal, kKeyBcd));
 
 double DoubleOf(const std::vector<uint8_t>& key) {
   uint64_t bits = 0;
@@ -50,6 +56,13 @@ std::vector<uint8_t> RecordImage(const Cursor& cursor) {
   return image;
 }
 
+// "ExprMissingClose (expression error 62)", or the number alone for one without a name.
+std::string ExprErrorText(ExprError error) {
+  const std::string number = "expression error " + std::to_string(static_cast<unsigned>(error));
+  const char* name = ExprErrorName(error);
+  return name ? std::string(name) + " (" + number + ")" : number;
+}
+
 }  // namespace
 
 struct Expression::Object {
@@ -60,28 +73,30 @@ Expression::Expression(Engine* engine) : engine_(engine), object_(std::make_uniq
 
 Expression::~Expression() {
   if (!object_->object) return;
-  std::lock_guard lock(engine_->mutex_);
+  std::lock_guard lock(engine_->impl_->mutex);
   // After shutdown the driver's memory went with it.
-  if (engine_->driver_->object) object_->object->release(object_->object);
+  if (engine_->impl_->object) object_->object->release(object_->object);
 }
 
-Status Expression::Compile(Engine* engine, const Cursor& cursor, const std::string& text, bool numbersAsBcd,
+Status Expression::Compile(const Cursor& cursor, const std::string& text, NumberKeys numberKeys,
                            std::unique_ptr<Expression>* expression, CompileFailure* failure) {
-  if (!engine || !expression) return Status(ErrInvalidParameter);
+  if (!expression) return Status(Code::InvalidParameter);
   expression->reset();
   if (failure) *failure = CompileFailure{};
-  if (text.size() >= kExpressionTextBytes) return Status(ErrInvalidParameter, "the expression is longer than 220 characters");
+  Engine* engine = cursor.adapter_->engine;
+  if (!engine || !cursor.adapter_->object) return Status(Code::InvalidState, "the cursor is closed");
+  if (text.size() >= kExpressionTextBytes)
+    return Status(Code::InvalidParameter, "the expression is longer than 220 characters");
   const std::vector<Field>& fields = cursor.fields();
-  if (fields.size() > kMaxExpressionFields) return Status(ErrTooManyFields);
-  std::lock_guard lock(engine->mutex_);
+  if (fields.size() > kMaxExpressionFields) return Status(Code::TooManyFields);
+  std::lock_guard lock(engine->impl_->mutex);
   if (Status s = engine->BeginDriverCall(); !s.ok()) return s;
-  auto enx = reinterpret_cast<uint16_t (*)(uint16_t, uint32_t, ExpressionRequest*)>(
-      dlsym(engine->driver_->module, "ENX_CALLBACK"));
-  if (!enx) return Status(ErrEntryNotFound, "the driver module has no ENX_CALLBACK");
+  auto enx = reinterpret_cast<EnxCallbackProc>(dlsym(engine->impl_->module, kEnxCallbackName));
+  if (!enx) return Status(Code::EntryNotFound, "the driver module has no ENX_CALLBACK");
 
   ExpressionRequest request{};
   request.fieldCount = static_cast<uint16_t>(fields.size());
-  if (enx(kExprRequestBuffers, 0, &request) != 0) return Status(ErrNoMemory);
+  if (enx(kExprRequestBuffers, 0, &request) != 0) return Status(Code::NoMemory);
   std::memcpy(request.text, text.c_str(), text.size() + 1);
   for (size_t i = 0; i < fields.size(); ++i) {
     FieldDesc& d = request.fields[i];
@@ -94,57 +109,61 @@ Status Expression::Compile(Engine* engine, const Cursor& cursor, const std::stri
     d.length = fields[i].width;
   }
   std::strncpy(request.langDriverName, cursor.properties().languageDriver.c_str(), kLangDriverNameBytes - 1);
-  request.numbersAsBcd = numbersAsBcd ? 1 : 0;
+  request.numbersAsBcd = numberKeys == NumberKeys::Decimal ? 1 : 0;
   if (enx(kExprBuildObject, 0, &request) != 0 || !request.object) {
-    if (failure) *failure = CompileFailure{request.exprError, request.exprPosition};
-    if (request.exprError == 0) return Status(ErrNotSupported, "the expression object cannot be made");
-    return Status(ErrNotSupported, "the expression does not compile (expression error " +
-                                       std::to_string(request.exprError) + ")" +
-                                       (request.exprPosition ? " at character " + std::to_string(request.exprPosition)
-                                                             : std::string()));
+    const ExprError error{request.exprError};
+    if (failure) *failure = CompileFailure{error, request.exprPosition};
+    const std::string& path = cursor.properties().path;
+    if (error == ExprError::Ok) return Status(Code::NotSupported, "the expression object cannot be made", path);
+    const std::string where =
+        request.exprPosition ? " at character " + std::to_string(request.exprPosition) : std::string();
+    return Status(Code::NotSupported, "the expression does not compile" + where + ": " + ExprErrorText(error), path);
   }
   std::unique_ptr<Expression> e(new Expression(engine));
   e->object_->object = request.object;
-  if (request.object->keyInfo(request.object, &e->keyType_, &e->keyLength_, nullptr, nullptr) != 0)
-    return Status(ErrKeyBuildFailed);
+  uint16_t keyType = 0;
+  if (request.object->keyInfo(request.object, &keyType, &e->keyLength_, nullptr, nullptr) != 0)
+    return Status(Code::KeyBuildFailed);
+  e->keyType_ = KeyType{keyType};
   *expression = std::move(e);
   return Status();
 }
 
 Status Expression::Key(const Cursor& cursor, std::vector<uint8_t>* key) {
-  if (!key) return Status(ErrInvalidParameter);
-  if (!cursor.onRecord()) return Status(ErrNoCurrentRecord);
-  std::lock_guard lock(engine_->mutex_);
+  if (!key) return Status(Code::InvalidParameter);
+  if (!cursor.onRecord()) return Status(Code::NoCurrentRecord);
+  std::lock_guard lock(engine_->impl_->mutex);
   if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
   const std::vector<uint8_t> image = RecordImage(cursor);
   key->assign(keyLength_, 0);
   ExpressionObject* o = object_->object;
   if (o->keyGen(o, image.data(), cursor.recordNumber(), key->data()) != 0)
-    return Status(ErrKeyBuildFailed, "the expression cannot be evaluated for record " +
-                                         std::to_string(cursor.recordNumber()));
+    return Status(Code::KeyBuildFailed,
+                  "the expression cannot be evaluated for record " + std::to_string(cursor.recordNumber()),
+                  cursor.properties().path);
   return Status();
 }
 
 Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
-  if (!value) return Status(ErrInvalidParameter);
-  if (keyType_ == kKeyDecimal) return Status(ErrNotSupported, "decimal keys give no value");
+  if (!value) return Status(Code::InvalidParameter);
+  if (keyType_ == KeyType::Decimal) return Status(Code::NotSupported, "decimal keys give no value");
   std::vector<uint8_t> key;
   if (Status s = Key(cursor, &key); !s.ok()) return s;
   *value = ExpressionValue{};
   switch (keyType_) {
-    case kKeyBoolean:
+    case KeyType::Boolean:
       value->type = ExpressionValue::Type::Boolean;
       value->boolean = !key.empty() && key[0] == 'T';
       break;
-    case kKeyDate: {
+    case KeyType::Date: {
       value->type = ExpressionValue::Type::Date;
       const double day = DoubleOf(key);
       value->blank = day == kBlankDateKey;
       if (!value->blank) value->date = DateOfDay(static_cast<int64_t>(day));
       break;
     }
-    case kKeyNumber:
-    case kKeyNumberField:
+    case KeyType::Number:
+    case KeyType::NumberField:
       value->type = ExpressionValue::Type::Number;
       value->number = DoubleOf(key);
       break;

@@ -2,7 +2,7 @@
 // codes that covers a code without a line of its own.
 #include <string>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 #include "orval/status.h"
 
 namespace orval {
@@ -129,9 +129,9 @@ const char* GroupText(uint16_t code) {
 
 }  // namespace
 
-std::string ResultMessage(uint16_t code) {
-  const char* text = CodeText(code);
-  if (!text) text = GroupText(code);
+std::string ResultMessage(Code code) {
+  const char* text = CodeText(static_cast<Result>(code));
+  if (!text) text = GroupText(static_cast<Result>(code));
   return text ? text : "";
 }
 

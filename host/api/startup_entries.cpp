@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/ini_file.h"
+#include "abi/ini_file.h"
 
 namespace orval::detail {
 

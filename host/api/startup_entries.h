@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 namespace orval::detail {
 

@@ -2,28 +2,31 @@
 
 #include <cstdio>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 namespace orval {
+namespace {
 
-Status::Status(uint16_t code, std::string message, std::string path)
+std::string Hex(Code code) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(code));
+  return hex;
+}
+
+}  // namespace
+
+Status::Status(Code code, std::string message, std::string path)
     : code_(code), message_(std::move(message)), path_(std::move(path)) {
-  if (const char* name = ResultCodeName(code)) {
-    name_ = name;
-  } else {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", code);
-    name_ = hex;
-  }
+  const char* name = ResultCodeName(static_cast<Result>(code));
+  name_ = name ? name : Hex(code);
   if (message_.empty()) message_ = ResultMessage(code);
 }
 
 std::string Status::ToString() const {
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "0x%04X", code_);
-  std::string line = name_ == hex ? name_ : name_ + " (" + hex + ")";
-  if (!message_.empty()) line += ": " + message_;
-  if (!path_.empty()) line += ": " + path_;
+  const std::string hex = Hex(code_);
+  const std::string tag = name_ == hex ? hex : name_ + " " + hex;
+  std::string line = path_.empty() ? std::string() : path_ + ": ";
+  line += message_.empty() ? tag : message_ + " (" + tag + ")";
   return line;
 }
 

@@ -58,3 +58,37 @@ LGX01_API int16_t LGX01_50(uint32_t ld, const uint8_t* a, const uint8_t* b, uint
 // length ("abc" = "ab"); exact 1: the shorter one padded with blanks.
 LGX01_API int16_t LGX01_77(uint32_t ld, const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB,
                            uint16_t exact);
+
+// The ordinal routines under the names of what they do, for readable call sites.
+namespace lgx01 {
+
+inline bool IsLetter(uint32_t ld, uint16_t c) { return LGX01_23(ld, c) != 0; }
+inline bool IsLetterOrDigit(uint32_t ld, uint16_t c) { return LGX01_24(ld, c) != 0; }
+inline bool IsLower(uint32_t ld, uint16_t c) { return LGX01_74(ld, c) != 0; }
+inline bool IsUpper(uint32_t ld, uint16_t c) { return LGX01_75(ld, c) != 0; }
+inline uint16_t ToUpper(uint32_t ld, uint16_t c) { return LGX01_9(ld, c); }
+inline uint16_t ToLower(uint32_t ld, uint16_t c) { return LGX01_6(ld, c); }
+inline void UpperText(uint32_t ld, char* text) { LGX01_64(ld, text); }
+inline void LowerText(uint32_t ld, char* text) { LGX01_61(ld, text); }
+inline uint16_t SoundClass(uint32_t ld, uint16_t c) { return LGX01_8(ld, c); }
+inline void OemToAnsi(uint32_t ld, char* text) { LGX01_46(ld, text, 1); }
+inline void AnsiToOem(uint32_t ld, char* text) { LGX01_46(ld, text, 0); }
+// The key collation (one weight per byte), the comparison that folds case and accents first,
+// and the one of the primary weights only; equal lengths, operands in the work buffer halves.
+inline int16_t CompareKeys(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t length) {
+  return LGX01_49(ld, a, b, length);
+}
+inline int16_t CompareFolded(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t length) {
+  return LGX01_48(ld, a, b, length);
+}
+inline int16_t ComparePrimary(uint32_t ld, const uint8_t* a, const uint8_t* b, uint16_t length) {
+  return LGX01_50(ld, a, b, length);
+}
+// Texts of their own lengths: exact pads the shorter with blanks, else the right operand's
+// length counts.
+inline int16_t CompareTexts(uint32_t ld, const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB,
+                            bool exact) {
+  return LGX01_77(ld, a, lenA, b, lenB, exact ? 1 : 0);
+}
+
+}  // namespace lgx01

@@ -2,9 +2,9 @@
 // and positioning on another cursor's record.
 #include <cstring>
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "callbacks.h"
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
 #include "cursor/table_cursor.h"
 #include "cursor_fixture.h"
 #include "storage/dbf/dbf_file.h"
@@ -98,7 +98,7 @@ TEST_F(AdapterNavigationTest, ARereadReportsAWriteThroughAnotherCursorOnce) {
   std::vector<uint16_t> kinds;
   host::ClearCallbackHandlers();
   host::SetCallbackHandler(
-      5,
+      kCallbackTableChanged,
       [](void* heard, const host::CallbackInvocation& call, uint16_t* answer) -> Result {
         static_cast<std::vector<uint16_t>*>(heard)->push_back(call.kind);
         *answer = 0;

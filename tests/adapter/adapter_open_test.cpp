@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "adapter/adapter_open.h"
+#include "abi/cursor_props.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "error_stack.h"
@@ -44,8 +44,8 @@ TEST_F(AdapterOpenTest, OpenFillsTheAdapterInNaturalOrder) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->ops, &a->opsTable);
     EXPECT_EQ(a->self, a);
-    EXPECT_EQ(a->engineValue5, 5);
-    EXPECT_EQ(a->engineValue0, 0);
+    EXPECT_EQ(a->engineFixedWord1, 5);
+    EXPECT_EQ(a->engineFixedWord2, 0);
     EXPECT_EQ(a->database, db_.object());
     EXPECT_EQ(a->activeOrder, nullptr);
     EXPECT_EQ(a->scratchRecord, nullptr);
@@ -77,7 +77,7 @@ TEST_F(AdapterOpenTest, AnIndexNameTheDatabaseCannotExpandFailsTheOpenAndIsRepor
   auto errors = host::ReportedErrors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].code, ErrInvalidFileName);
-  EXPECT_EQ(errors[0].contextKind, host::kContextIndexName);
+  EXPECT_EQ(errors[0].contextKind, kContextIndexName);
   // The report names the index as it was given.
   EXPECT_FALSE(errors[0].text.empty());
   EXPECT_EQ(tooLong.compare(0, errors[0].text.size(), errors[0].text), 0);
@@ -147,7 +147,7 @@ TEST_F(AdapterOpenTest, ThePropertyRecordCarriesTheNaturalOrderWords) {
   EXPECT_EQ(props.keyLayout, 0);
   EXPECT_EQ(props.bookmarkSize, a->tableCursor->ops->GetBookmarkSize(a->tableCursor));
   EXPECT_NE(props.bookmarkSize, 0);
-  EXPECT_EQ(props.adapterWord178, 1);
+  EXPECT_EQ(props.bookmarkStable, 1);
   EXPECT_EQ(props.fieldCount, 4);
   a->ops->Close(a);
 }

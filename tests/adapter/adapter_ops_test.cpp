@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "adapter/adapter_open.h"
+#include "adapter/adapter_ops_template.h"
+#include "abi/cursor_props.h"
 #include "fake_cursor.h"
 
 namespace adaptertest {
@@ -116,8 +117,8 @@ TEST_F(AdapterOpsTest, CloneCarriesTheEngineFieldsAndThePatchesButNotTheScratchR
   EXPECT_EQ(clone->self, clone);
   EXPECT_EQ(clone->baseCursor, a_);
   EXPECT_EQ(clone->engineOwned2[3], 0x5A);
-  EXPECT_EQ(clone->engineValue5, 5);
-  EXPECT_EQ(clone->ops->slot35(clone), ErrNotSupported);
+  EXPECT_EQ(clone->engineFixedWord1, 5);
+  EXPECT_EQ(clone->ops->slot35, a_->ops->slot37) << "the patched slot comes along";
   EXPECT_EQ(clone->scratchRecord, nullptr);
   EXPECT_NE(clone->tableCursor, a_->tableCursor);
   EXPECT_EQ(StateOf(clone->tableCursor).owner, reinterpret_cast<uintptr_t>(clone));

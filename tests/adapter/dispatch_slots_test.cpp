@@ -6,13 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
+#include "adapter/adapter_open.h"
+#include "abi/cursor_props.h"
+#include "cursor/cursor_slots.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
-#include "frame/dispatch_table.h"
-#include "frame/driver_object.h"
+#include "module/dispatch_template.h"
+#include "abi/driver_object.h"
 #include "sessions.h"
 
 namespace cursortest {

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "cursor/cursor_props.h"
+#include "abi/cursor_props.h"
+#include "abi/index_keys.h"
 #include "engine/binding.h"
 
 namespace adaptertest {
@@ -144,7 +145,7 @@ Result SetOwner(TableCursor* c, uintptr_t owner) {
 
 Result AddIndex(TableCursor* c, uint16_t, uint16_t, const void* desc, void*, TableCursor* source) {
   const auto* bytes = static_cast<const uint8_t*>(desc);
-  StateOf(c).addedDesc.assign(bytes, bytes + 728);
+  StateOf(c).addedDesc.assign(bytes, bytes + kIndexDescSize);
   StateOf(c).addSource = source;
   return 0;
 }
@@ -252,7 +253,7 @@ CursorAdapter* NewAdapterOver(FakeCursor* cursor) {
   a->opsTable = kAdapterOpsTemplate;
   a->ops = &a->opsTable;
   a->self = a;
-  a->engineValue5 = 5;
+  a->engineFixedWord1 = kAdapterFixedWord1;
   a->tableCursor = &cursor->base;
   TakeChangeStamp(a);
   return a;

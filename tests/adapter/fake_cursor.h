@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
+#include "adapter/adapter_ops_template.h"
 #include "cursor/table_cursor.h"
 
 namespace adaptertest {

@@ -5,12 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/cursor_adapter.h"
+#include "abi/index_keys.h"
+#include "adapter/adapter_open.h"
 #include "drivers.h"
-#include "engine/engine_database.h"
+#include "abi/engine_database.h"
 #include "fake_cursor.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
 
 namespace adaptertest {
 namespace {
@@ -59,16 +60,16 @@ class IndexAndBlobTest : public ::testing::Test {
   FakeTable table_;
   CursorAdapter* a_ = nullptr;
   std::vector<CursorAdapter*> made_;
-  uint8_t desc_[728] = {};
+  uint8_t desc_[kIndexDescSize] = {};
 };
 
 TEST_F(IndexAndBlobTest, AMaintainedIndexLivesBesideTheTable) {
   std::strcpy(reinterpret_cast<char*>(desc_), "IGNORED.NDX");
-  StoreLe16(desc_ + 200, 1);
-  StoreLe16(desc_ + 692, 512);
+  StoreLe16(desc_ + kIndexDescMaintained, 1);
+  StoreLe16(desc_ + kIndexDescBlockSize, 512);
   ASSERT_EQ(a_->ops->AddIndex(a_, 1, 0, desc_, nullptr, nullptr, 0), 0);
   EXPECT_EQ(PathOf(S(a_).addedDesc), "/data/CUST.MDX");
-  EXPECT_EQ(LoadLe16(S(a_).addedDesc.data() + 692), 512);
+  EXPECT_EQ(LoadLe16(S(a_).addedDesc.data() + kIndexDescBlockSize), 512);
   // The caller's description is left as it was.
   EXPECT_STREQ(reinterpret_cast<char*>(desc_), "IGNORED.NDX");
 }
@@ -77,12 +78,12 @@ TEST_F(IndexAndBlobTest, AnotherIndexIsExpandedAndGetsTheConfiguredBlockSize) {
   std::strcpy(reinterpret_cast<char*>(desc_), "BYNAME.NDX");
   ASSERT_EQ(a_->ops->AddIndex(a_, 1, 0, desc_, nullptr, nullptr, 0), 0);
   EXPECT_EQ(PathOf(S(a_).addedDesc), "/db/BYNAME.NDX");
-  EXPECT_EQ(LoadLe16(S(a_).addedDesc.data() + 692), 2048);
+  EXPECT_EQ(LoadLe16(S(a_).addedDesc.data() + kIndexDescBlockSize), 2048);
   DriverObject started{};
   started.mdxBlockSize = 8192;
   host::RegisterDriver("VELLO", &started);
   ASSERT_EQ(a_->ops->AddIndex(a_, 1, 0, desc_, nullptr, nullptr, 0), 0);
-  EXPECT_EQ(LoadLe16(S(a_).addedDesc.data() + 692), 8192);
+  EXPECT_EQ(LoadLe16(S(a_).addedDesc.data() + kIndexDescBlockSize), 8192);
 }
 
 TEST_F(IndexAndBlobTest, AnIndexPathTheDescriptionCannotHoldIsRefused) {
@@ -91,7 +92,7 @@ TEST_F(IndexAndBlobTest, AnIndexPathTheDescriptionCannotHoldIsRefused) {
   EXPECT_EQ(a_->ops->AddIndex(a_, 1, 0, desc_, nullptr, nullptr, 0), ErrInvalidFileName);
   EXPECT_TRUE(S(a_).addedDesc.empty());
   table_.path = "/" + std::string(130, 'D') + "/CUST.DBF";
-  StoreLe16(desc_ + 200, 1);
+  StoreLe16(desc_ + kIndexDescMaintained, 1);
   EXPECT_EQ(a_->ops->AddIndex(a_, 1, 0, desc_, nullptr, nullptr, 0), ErrInvalidFileName);
   EXPECT_EQ(a_->ops->AddIndex(a_, 1, 0, nullptr, nullptr, nullptr, 0), ErrInvalidParameter);
 }

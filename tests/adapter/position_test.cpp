@@ -2,7 +2,7 @@
 // a record number.
 #include <gtest/gtest.h>
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "fake_cursor.h"
 
 namespace adaptertest {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "adapter/cursor_adapter.h"
+#include "adapter/adapter_open.h"
 #include "callbacks.h"
 #include "fake_cursor.h"
 
@@ -14,14 +14,14 @@ namespace {
 struct Heard {
   std::vector<uint16_t> kinds;
   std::vector<uint32_t> handles;
-  uint16_t answerToFive = 0;
+  uint16_t answerToTableChanged = 0;
 };
 
 class RereadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::ClearCallbackHandlers();
-    for (uint16_t kind : {uint16_t{5}, uint16_t{18}}) host::SetCallbackHandler(kind, Listen, &heard_);
+    for (uint16_t kind : {kCallbackTableChanged, kCallbackTableChangedAgain}) host::SetCallbackHandler(kind, Listen, &heard_);
     here_ = NewAdapterOver(NewFakeCursor(&table_));
     elsewhere_ = NewAdapterOver(NewFakeCursor(&table_));
   }
@@ -35,7 +35,7 @@ class RereadTest : public ::testing::Test {
     auto* h = static_cast<Heard*>(context);
     h->kinds.push_back(call.kind);
     h->handles.push_back(call.cursor);
-    *answer = call.kind == 5 ? h->answerToFive : 0;
+    *answer = call.kind == 5 ? h->answerToTableChanged : 0;
     return 0;
   }
 
@@ -50,7 +50,7 @@ TEST_F(RereadTest, AChangeElsewhereIsReportedOnceWithTheCursorsHandle) {
   uint16_t word = 9;
   ASSERT_EQ(elsewhere_->ops->ModifyRecord(elsewhere_, record_, 0, 0, &word), 0);
   EXPECT_EQ(here_->ops->Reread(here_), 0);
-  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{5});
+  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{kCallbackTableChanged});
   EXPECT_EQ(heard_.handles, std::vector<uint32_t>{StateOf(here_->tableCursor).engineHandle});
   EXPECT_EQ(here_->changeStamp, table_.changeCounter);
   EXPECT_EQ(here_->ops->Reread(here_), 0);
@@ -73,7 +73,7 @@ TEST_F(RereadTest, ChangesThroughTheCursorItselfAreNotReported) {
   EXPECT_TRUE(heard_.kinds.empty());
   // The other cursor has seen none of them.
   EXPECT_EQ(elsewhere_->ops->Reread(elsewhere_), 0);
-  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{5});
+  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{kCallbackTableChanged});
 }
 
 TEST_F(RereadTest, AFailedDeleteStillTakesTheStamp) {
@@ -94,7 +94,7 @@ TEST_F(RereadTest, FailedChangesLeaveTheStamp) {
   EXPECT_NE(here_->changeStamp, table_.changeCounter);
   StateOf(here_->tableCursor).changeResult = 0;
   EXPECT_EQ(here_->ops->Reread(here_), 0);
-  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{5});
+  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{kCallbackTableChanged});
 }
 
 TEST_F(RereadTest, ARecordIsRequiredToInsertOrModify) {
@@ -107,10 +107,10 @@ TEST_F(RereadTest, ARecordIsRequiredToInsertOrModify) {
 }
 
 TEST_F(RereadTest, ADeclinedNoticeIsRepeatedInTheSecondForm) {
-  heard_.answerToFive = ErrCallbackDeclined;
+  heard_.answerToTableChanged = kCallbackAnswerDeclined;
   ++table_.changeCounter;
   EXPECT_EQ(here_->ops->Reread(here_), 0);
-  EXPECT_EQ(heard_.kinds, (std::vector<uint16_t>{5, 18}));
+  EXPECT_EQ(heard_.kinds, (std::vector<uint16_t>{kCallbackTableChanged, kCallbackTableChangedAgain}));
 }
 
 TEST_F(RereadTest, AFailedRereadReportsNothingAndKeepsTheChangeForLater) {
@@ -120,7 +120,7 @@ TEST_F(RereadTest, AFailedRereadReportsNothingAndKeepsTheChangeForLater) {
   EXPECT_TRUE(heard_.kinds.empty());
   StateOf(here_->tableCursor).rereadResult = 0;
   EXPECT_EQ(here_->ops->Reread(here_), 0);
-  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{5});
+  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{kCallbackTableChanged});
 }
 
 TEST_F(RereadTest, WithoutAListenerTheStampStillMoves) {
@@ -137,7 +137,7 @@ TEST_F(RereadTest, AFreshCloneHasSeenTheTableAsItStands) {
   EXPECT_EQ(clone->ops->Reread(clone), 0);
   EXPECT_TRUE(heard_.kinds.empty());
   EXPECT_EQ(here_->ops->Reread(here_), 0);
-  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{5});
+  EXPECT_EQ(heard_.kinds, std::vector<uint16_t>{kCallbackTableChanged});
   clone->ops->Close(clone);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "code_printer.h"
 #include "orval/engine.h"
 #include "services.h"
 
@@ -63,7 +64,7 @@ TEST_F(CallbackTest, BlocksOfTheWrongLengthNeverReachTheHandler) {
 
 TEST_F(CallbackTest, ShutdownRemovesTheHandlers) {
   engine_->SetCallback(orval::CallbackKind::TableChanged, [](orval::CallbackCall&) -> uint16_t { return 0; });
-  engine_->Shutdown();
+  ASSERT_TRUE(engine_->Shutdown().ok());
   uint16_t answer = 0;
   EXPECT_NE(host::EngineInvokeCallback(1, 0, 5, 0, nullptr, &answer), 0);
 }
@@ -73,11 +74,11 @@ TEST_F(CallbackTest, AHandlerMayUseTheEngine) {
     orval::DriverType t;
     EXPECT_TRUE(engine_->GetDriverType(&t).ok());
     engine_->SetCallback(orval::CallbackKind::TableChanged, nullptr);
-    return 0x2720;
+    return orval::kAnswerDeclined;
   });
   uint16_t answer = 0;
   EXPECT_EQ(host::EngineInvokeCallback(1, 0, 5, 0, nullptr, &answer), 0);
-  EXPECT_EQ(answer, 0x2720);
+  EXPECT_EQ(answer, ErrCallbackDeclined);
   EXPECT_NE(host::EngineInvokeCallback(1, 0, 5, 0, nullptr, &answer), 0);
 }
 

@@ -1,6 +1,7 @@
 // The capability descriptors as the Engine decodes them from the driver's dispatch slots.
 #include <gtest/gtest.h>
 
+#include "code_printer.h"
 #include "orval/engine.h"
 
 namespace {

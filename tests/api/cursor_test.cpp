@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "api_fixture.h"
+#include "code_printer.h"
 #include "dbf_writer.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(cursor_->GetHeaderBytes(32, &bytes).ok());
   EXPECT_EQ(bytes[29], 0x37);
-  EXPECT_EQ(cursor_->GetHeaderBytes(33, &bytes).code(), 0x3001);
+  EXPECT_EQ(cursor_->GetHeaderBytes(33, &bytes).code(), orval::Code::NotSupported);
   std::vector<uint8_t> path;
   ASSERT_TRUE(cursor_->GetProperty(0x00050004, &path).ok());
   EXPECT_STREQ(reinterpret_cast<const char*>(path.data()), p.path.c_str());
@@ -119,7 +120,7 @@ TEST_F(CursorTest, CodePageAndLevelFromTheLanguageByte) {
   for (uint8_t id : {0x4D, 0x4E, 0x4F, 0x50, 0x0C, 50, 0x05, 0x63, 0xFF}) {
     DbfSpec spec = Sample();
     spec.languageId = id;
-    EXPECT_EQ(Open("refused" + std::to_string(id) + ".dbf", spec).code(), 0x273B) << int(id);
+    EXPECT_EQ(Open("refused" + std::to_string(id) + ".dbf", spec).code(), orval::Code::BadLanguageDriver) << int(id);
   }
 }
 
@@ -127,7 +128,7 @@ TEST_F(CursorTest, WalksBothWaysPastDeletedRecordsUnlessShown) {
   ASSERT_TRUE(Open("items.dbf", Sample()).ok());
   EXPECT_FALSE(cursor_->includeDeleted());
   EXPECT_EQ(Forward(), (std::vector<uint32_t>{1, 3, 4}));
-  EXPECT_EQ(cursor_->Next().code(), orval::kEndOfTable);
+  EXPECT_EQ(cursor_->Next().code(), orval::Code::EndOfTable);
   EXPECT_FALSE(cursor_->onRecord());
 
   ASSERT_TRUE(cursor_->Last().ok());
@@ -136,7 +137,7 @@ TEST_F(CursorTest, WalksBothWaysPastDeletedRecordsUnlessShown) {
   EXPECT_EQ(cursor_->recordNumber(), 3u);
   ASSERT_TRUE(cursor_->Prior().ok());
   EXPECT_EQ(cursor_->recordNumber(), 1u);
-  EXPECT_EQ(cursor_->Prior().code(), orval::kBeginOfTable);
+  EXPECT_EQ(cursor_->Prior().code(), orval::Code::BeginOfTable);
 
   uint32_t all = 0, visible = 0;
   ASSERT_TRUE(cursor_->RecordCount(&all).ok());
@@ -167,10 +168,10 @@ TEST_F(CursorTest, GoesToRecordNumbersAndBookmarks) {
   EXPECT_EQ(order, 1);
   ASSERT_TRUE(cursor_->GoToBookmark(at3).ok());
   EXPECT_EQ(cursor_->recordNumber(), 3u);
-  EXPECT_EQ(cursor_->GoToBookmark(orval::Bookmark{{1, 2}}).code(), 0x2702);
+  EXPECT_EQ(cursor_->GoToBookmark(orval::Bookmark{{1, 2}}).code(), orval::Code::InvalidParameter);
 
-  EXPECT_EQ(cursor_->GoTo(2).code(), 0x2204);  // deleted, and deleted records are hidden
-  EXPECT_EQ(cursor_->GoTo(6).code(), orval::kEndOfTable);
+  EXPECT_EQ(cursor_->GoTo(2).code(), orval::Code::RecordDeleted);  // deleted, and deleted records are hidden
+  EXPECT_EQ(cursor_->GoTo(6).code(), orval::Code::EndOfTable);
   ASSERT_TRUE(cursor_->SetIncludeDeleted(true).ok());
   ASSERT_TRUE(cursor_->GoTo(2).ok());
   EXPECT_TRUE(cursor_->deleted());
@@ -210,15 +211,62 @@ TEST_F(CursorTest, ValuesInTheEnginesTypes) {
     ASSERT_TRUE(cursor_->GetValue(f.number, &v).ok()) << f.name;
     EXPECT_TRUE(v.blank) << f.name;
   }
-  EXPECT_EQ(cursor_->GetValue("NOPE", &v).code(), 0x2702);
-  EXPECT_EQ(cursor_->GetValue(uint16_t{6}, &v).code(), 0x2702);
-  EXPECT_EQ(cursor_->Next().code(), orval::kEndOfTable);
-  EXPECT_EQ(cursor_->GetValue(1, &v).code(), 0x2205);  // no current record
+  EXPECT_EQ(cursor_->GetValue("NOPE", &v).code(), orval::Code::InvalidParameter);
+  EXPECT_EQ(cursor_->GetValue(uint16_t{6}, &v).code(), orval::Code::InvalidParameter);
+  EXPECT_EQ(cursor_->Next().code(), orval::Code::EndOfTable);
+  EXPECT_EQ(cursor_->GetValue(1, &v).code(), orval::Code::NoCurrentRecord);  // no current record
+}
+
+// Text fields in UTF-8 from the table's code page, or from the encoding asked for; other field
+// types are refused, and a code-page mark that names no code page leaves no decoder.
+TEST_F(CursorTest, TextInUtf8) {
+  DbfSpec spec = Sample();
+  spec.languageId = 0xC8;  // code page 1250
+  spec.records[0] = std::string(" \xA3\xF3" "d\x9F    ") + "12  10.50T20240229";  // "Łódź"
+  ASSERT_TRUE(Open("cp1250.dbf", spec).ok());
+  ASSERT_TRUE(cursor_->First().ok());
+  std::string text;
+  ASSERT_TRUE(cursor_->GetText("NAME", &text).ok());
+  EXPECT_EQ(text, "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  const orval::TextDecoder* decoder = nullptr;
+  ASSERT_TRUE(cursor_->GetDecoder(&decoder).ok());
+  EXPECT_EQ(decoder->name(), "CP1250");
+  EXPECT_EQ(cursor_->GetText("QTY", &text).code(), orval::Code::InvalidType);
+  EXPECT_EQ(cursor_->GetText("NOPE", &text).code(), orval::Code::InvalidParameter);
+
+  ASSERT_TRUE(cursor_->SetEncoding("850").ok());
+  ASSERT_TRUE(cursor_->GetText(1, &text).ok());
+  EXPECT_EQ(text, "\xC3\xBA\xC2\xBE" "d\xC6\x92") << "the same bytes read as code page 850";
+  orval::Status s = cursor_->SetEncoding("no-such-charset");
+  EXPECT_EQ(s.code(), orval::Code::InvalidParameter);
+  EXPECT_EQ(s.path(), dir_.File("cp1250.dbf"));
+  ASSERT_TRUE(cursor_->GetText(1, &text).ok()) << "a refused encoding leaves the one before";
+  cursor_.reset();
+
+  spec.languageId = 0xFE;
+  ASSERT_TRUE(Open("cpfe.dbf", spec).ok());
+  ASSERT_TRUE(cursor_->First().ok());
+  s = cursor_->GetText("NAME", &text);
+  EXPECT_EQ(s.code(), orval::Code::NotSupported);
+  EXPECT_EQ(s.path(), dir_.File("cpfe.dbf"));
+  EXPECT_EQ(cursor_->GetDecoder(&decoder).code(), orval::Code::NotSupported);
+  EXPECT_EQ(decoder, nullptr);
+  ASSERT_TRUE(cursor_->SetEncoding("1250").ok());
+  ASSERT_TRUE(cursor_->GetText("NAME", &text).ok());
+  EXPECT_EQ(text, "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+}
+
+TEST_F(CursorTest, MemoTextInUtf8) {
+  ASSERT_TRUE(db_->OpenTable(testenv::FixturesDir() + "/dbf/PEOPLE3.DBF", {.readOnly = true}, &cursor_).ok());
+  ASSERT_TRUE(cursor_->GoTo(2).ok());
+  std::string text;
+  ASSERT_TRUE(cursor_->GetText("NOTE", &text).ok());
+  EXPECT_EQ(text, "note 1");
 }
 
 TEST_F(CursorTest, FailuresNameTheTable) {
   std::unique_ptr<orval::Database> other;
-  EXPECT_EQ(orval::Database::Open(engine_.get(), dir_.File("none"), &other).code(), 0x2B02);
+  EXPECT_EQ(orval::Database::Open(engine_.get(), dir_.File("none"), &other).code(), orval::Code::CannotOpen);
 
   orval::Status s = db_->OpenTable("missing.dbf", {}, &cursor_);
   EXPECT_FALSE(s.ok());
@@ -228,14 +276,14 @@ TEST_F(CursorTest, FailuresNameTheTable) {
   DbfSpec bad = Sample();
   bad.version = 0x02;
   s = Open("bad.dbf", bad);
-  EXPECT_EQ(s.code(), 0x2301);
+  EXPECT_EQ(s.code(), orval::Code::HeaderCorrupt);
   EXPECT_EQ(s.name(), "ErrHeaderCorrupt");
   EXPECT_EQ(s.path(), dir_.File("bad.dbf"));
 
   ASSERT_TRUE(Open("items.dbf", Sample()).ok());
   ASSERT_TRUE(cursor_->Close().ok());
-  EXPECT_EQ(cursor_->First().code(), 0x2A04);
-  EXPECT_EQ(cursor_->Close().code(), 0x2A04);
+  EXPECT_EQ(cursor_->First().code(), orval::Code::InvalidState);
+  EXPECT_EQ(cursor_->Close().code(), orval::Code::InvalidState);
 }
 
 TEST_F(CursorTest, CountsTheTablesOtherCursors) {
@@ -257,11 +305,11 @@ TEST_F(CursorTest, CursorAfterShutdownIsInvalid) {
   ASSERT_TRUE(Open("items.dbf", Sample()).ok());
   ASSERT_TRUE(cursor_->First().ok());
   ASSERT_TRUE(engine_->Shutdown().ok());
-  EXPECT_EQ(cursor_->Next().code(), 0x2A04);
+  EXPECT_EQ(cursor_->Next().code(), orval::Code::InvalidState);
   orval::Value v;
-  EXPECT_EQ(cursor_->GetValue(1, &v).code(), 0x2A04);
-  EXPECT_EQ(cursor_->Close().code(), 0x2A04);
-  EXPECT_EQ(cursor_->Close().code(), 0x2A04);
+  EXPECT_EQ(cursor_->GetValue(1, &v).code(), orval::Code::InvalidState);
+  EXPECT_EQ(cursor_->Close().code(), orval::Code::InvalidState);
+  EXPECT_EQ(cursor_->Close().code(), orval::Code::InvalidState);
 }
 
 TEST_F(CursorTest, TheEngineMayGoBeforeItsCursors) {
@@ -270,7 +318,7 @@ TEST_F(CursorTest, TheEngineMayGoBeforeItsCursors) {
   ASSERT_TRUE(db_->OpenTable("items.dbf", {}, &second).ok());
   ASSERT_TRUE(second->Last().ok());
   engine_.reset();
-  EXPECT_EQ(second->First().code(), 0x2A04);
+  EXPECT_EQ(second->First().code(), orval::Code::InvalidState);
   second.reset();
   cursor_.reset();
 }

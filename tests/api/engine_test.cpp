@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "code_printer.h"
 #include "orval/engine.h"
 #include "services.h"
 #include "settings.h"
@@ -45,9 +46,9 @@ TEST_F(EngineTest, StartsWithTheDefaults) {
   EXPECT_EQ(s.configPath, "");
   EXPECT_NE(s.driverPath.find("liborvdrv01.so"), std::string::npos);
   EXPECT_TRUE(engine_->Shutdown().ok());
-  EXPECT_EQ(engine_->Shutdown().code(), 0x2A04);  // ErrInvalidState
+  EXPECT_EQ(engine_->Shutdown().code(), orval::Code::InvalidState);
   orval::DriverType t;
-  EXPECT_EQ(engine_->GetDriverType(&t).code(), 0x2A04);
+  EXPECT_EQ(engine_->GetDriverType(&t).code(), orval::Code::InvalidState);
 }
 
 TEST_F(EngineTest, OptionsAreTheStartupEntries) {
@@ -65,7 +66,7 @@ TEST_F(EngineTest, OptionsAreTheStartupEntries) {
 struct BadEntryCase {
   const char* name;
   std::optional<std::string> localShare, langDriver;
-  uint16_t code;
+  orval::Code code;
 };
 
 class BadEntryTest : public EngineTest, public ::testing::WithParamInterface<BadEntryCase> {};
@@ -83,9 +84,9 @@ TEST_P(BadEntryTest, FailsWithTheDriversCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, BadEntryTest,
-                         ::testing::Values(BadEntryCase{"UnknownLangDriver", std::nullopt, "NOSUCH", 0x3106},
-                                           BadEntryCase{"LocalShareNotABoolean", "YES", std::nullopt, 0x3106},
-                                           BadEntryCase{"LocalShareBlank", "  ", std::nullopt, 0x2702}),
+                         ::testing::Values(BadEntryCase{"UnknownLangDriver", std::nullopt, "NOSUCH", orval::Code::BadConfigValue},
+                                           BadEntryCase{"LocalShareNotABoolean", "YES", std::nullopt, orval::Code::BadConfigValue},
+                                           BadEntryCase{"LocalShareBlank", "  ", std::nullopt, orval::Code::InvalidParameter}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, OneEnginePerProcess) {
@@ -124,7 +125,7 @@ TEST_F(EngineTest, EngineSectionSetsTheDefaultLanguageDriver) {
   ASSERT_TRUE(Start(o).ok());
   EXPECT_EQ(engine_->settings().langDriver, "VL1252WE");
   EXPECT_EQ(engine_->settings().codePage, 1252);
-  engine_->Shutdown();
+  ASSERT_TRUE(engine_->Shutdown().ok());
   // Without a configuration the engine's own settings are back to their defaults.
   ASSERT_TRUE(Start().ok());
   EXPECT_EQ(engine_->settings().langDriver, "VL437US0");
@@ -149,13 +150,13 @@ TEST_F(EngineTest, WhereTheConfigurationIsFound) {
   // The per-user file may be missing.
   ASSERT_TRUE(Start().ok());
   EXPECT_EQ(engine_->settings().configPath, "");
-  engine_->Shutdown();
+  ASSERT_TRUE(engine_->Shutdown().ok());
 
   std::filesystem::create_directories(dir_.File("xdg/orval"));
   WriteConfig("[DRIVERS/VELLO/INIT]\nMDX BLOCK SIZE = 512\n", "xdg/orval/orval.ini");
   ASSERT_TRUE(Start().ok());
   EXPECT_EQ(engine_->settings().mdxBlockSize, 512);
-  engine_->Shutdown();
+  ASSERT_TRUE(engine_->Shutdown().ok());
 
   // A file named by ORVAL_CONFIG must exist.
   setenv("ORVAL_CONFIG", dir_.File("missing.ini").c_str(), 1);

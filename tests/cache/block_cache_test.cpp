@@ -77,8 +77,21 @@ Result FlushHeader(CacheClient* c) {
   return 0;
 }
 
-const CacheClientOps kOps = {ReadBlock, WriteBlock, ReadBlocks, WriteBlocks, FlushHeader};
-const CacheClientOps kSingleOps = {ReadBlock, WriteBlock, ReadBlocks, nullptr, FlushHeader};
+const CacheClientOps kOps = {
+    .ReadBlock = ReadBlock,
+    .WriteBlock = WriteBlock,
+    .ReadBlocks = ReadBlocks,
+    .WriteBlocks = WriteBlocks,
+    .FlushHeader = FlushHeader,
+};
+// An owner without the optional multi-block write.
+const CacheClientOps kSingleOps = {
+    .ReadBlock = ReadBlock,
+    .WriteBlock = WriteBlock,
+    .ReadBlocks = ReadBlocks,
+    .WriteBlocks = nullptr,
+    .FlushHeader = FlushHeader,
+};
 
 class CacheTest : public ::testing::Test {
  protected:

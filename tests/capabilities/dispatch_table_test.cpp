@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "engine/binding.h"
-#include "frame/dispatch_table.h"
+#include "module/dispatch_template.h"
 
 namespace {
 
@@ -31,10 +31,10 @@ TEST(DispatchTable, NotOfferedSlotsAnswerTheirCodes) {
 TEST(DispatchTable, AcceptingSlotsDoNothing) {
   DriverObject d{};
   int object = 7;
-  EXPECT_EQ(kDispatchTable.Accept18(&d, &object), 0);
-  EXPECT_EQ(kDispatchTable.Accept19(&d, nullptr), 0);
+  EXPECT_EQ(kDispatchTable.AcceptPointer(&d, &object), 0);
+  EXPECT_EQ(kDispatchTable.AcceptPointerAgain(&d, nullptr), 0);
   uint16_t word = 0xEEEE;
-  EXPECT_EQ(kDispatchTable.Accept20(&d, &object, &word), 0);
+  EXPECT_EQ(kDispatchTable.AnswerZeroWord(&d, &object, &word), 0);
   EXPECT_EQ(word, 0);
   EXPECT_EQ(object, 7);
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/field_mapping.h"
+#include "fields/field_mapping.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <string>
 
-#include "engine/engine_services.h"
-#include "frame/dispatch_table.h"
+#include "abi/engine_services.h"
+#include "abi/dispatch_table.h"
 #include "frame/name_check.h"
-#include "frame/startup.h"
+#include "module/startup.h"
 #include "test_env.h"
 
 namespace {

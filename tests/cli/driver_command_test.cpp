@@ -69,7 +69,8 @@ TEST_P(DriverFailure, OneLineWithTheCodeName) {
   OrvalRun r = RunOrval(GetParam().args, home_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.rfind(std::string("orval: ") + GetParam().codeName + " (0x", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("orval " + GetParam().args[0] + ": ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(std::string(" (") + GetParam().codeName + " 0x"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
 }
 

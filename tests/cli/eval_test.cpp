@@ -1,13 +1,9 @@
-// orval eval and the Expression of the public API behind it, on small tables written for each
-// test and on the committed fixture tables: values and keys of every type, record selection,
-// the table's own language driver, the operators' rules and compilation errors.
+// orval eval on small tables written for each test and on the committed fixture tables: values
+// and keys of every type, record selection, the table's own language driver, the operators'
+// rules and named compilation errors.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "dbf_writer.h"
-#include "orval/database.h"
-#include "orval/expression.h"
 #include "run_orval.h"
 #include "test_env.h"
 
@@ -94,18 +90,22 @@ TEST_F(EvalCommand, KeyInHexAndText) {
   EXPECT_EQ(r.out, "3\t7dc39425ad49b254\t}..%.I.T\n") << "a blank date keys as the double 1E+100";
 }
 
-TEST_F(EvalCommand, CompilationErrorsGiveTheirNumber) {
+TEST_F(EvalCommand, CompilationErrorsAreNamed) {
   struct Case {
     const char* expression;
-    const char* number;
-  } cases[] = {{"UPPER(NAME", "expression error 62) at character 11"},
-               {"STR(SALARY) + NOSUCH", "expression error 167) at character 15"},
-               {"BORN + NAME", "expression error 188)\n"}};  // found by the probe: no place in the text
+    const char* message;
+  } cases[] = {{"UPPER(NAME", "at character 11: ExprMissingClose (expression error 62)"},
+               {"STR(SALARY) + NOSUCH", "at character 15: ExprUnknownField (expression error 167)"},
+               // found by the probe: no place in the text
+               {"BORN + NAME", "the expression does not compile: ExprBadOperands (expression error 188)"}};
   for (const Case& c : cases) {
     OrvalRun r = Eval({c.expression});
     EXPECT_EQ(r.status, 1) << c.expression;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(c.number), std::string::npos) << c.expression << ": " << r.err;
+    EXPECT_EQ(r.err.rfind("orval eval: " + home_.File("people.dbf") + ": the expression does not compile", 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string(c.message) + " (ErrNotSupported 0x3001)\n"), std::string::npos)
+        << c.expression << ": " << r.err;
   }
 }
 
@@ -232,73 +232,34 @@ TEST(EvalOnFixtureKeys, KeysOfEachKind) {
 TEST(EvalOnFixtureErrors, EachGivesItsExpressionError) {
   testenv::TempDir home;
   const std::pair<const char*, const char*> cases[] = {
-      {"", "error 63) at character 1"},
-      {"NAME QTY", "error 97) at character 6"},
-      {".NOT. OK .NOT. OK", "error 97) at character 11"},
-      {"SUBSTR(NAME)", "error 58)"},
-      {"SUBSTR(NAME,1,2,3)", "error 59)"},
-      {"IIF(OK,1)", "error 67)"},
-      {"XYZ(1)", "error 56) at character 1"},
-      {"M->NAME", "error 63)"},
-      {"'abc", "error 56)"},
-      {"UPPER(NAME", "error 62) at character 11"},
-      {"DAY + NAME", "error 188)"},
-      {"1.AND.2", "error 163)"},
-      {"ALIAS()", "error 1)"},
-      {"UPPER(QTY)", "error 163)"},
+      {"", "at character 1: ExprSyntax (expression error 63)"},
+      {"NAME QTY", "at character 6: ExprExtraText (expression error 97)"},
+      {".NOT. OK .NOT. OK", "at character 11: ExprExtraText (expression error 97)"},
+      {"SUBSTR(NAME)", "ExprTooFewArgs (expression error 58)"},
+      {"SUBSTR(NAME,1,2,3)", "ExprTooManyArgs (expression error 59)"},
+      {"IIF(OK,1)", "ExprMissingComma (expression error 67)"},
+      {"XYZ(1)", "at character 1: ExprBadOperand (expression error 56)"},
+      {"M->NAME", "ExprSyntax (expression error 63)"},
+      {"'abc", "ExprBadOperand (expression error 56)"},
+      {"UPPER(NAME", "at character 11: ExprMissingClose (expression error 62)"},
+      {"DAY + NAME", "ExprBadOperands (expression error 188)"},
+      {"1.AND.2", "ExprWrongType (expression error 163)"},
+      {"ALIAS()", "ExprUnsupported (expression error 1)"},
+      {"UPPER(QTY)", "ExprWrongType (expression error 163)"},
   };
   for (auto [expression, error] : cases) {
     OrvalRun r = RunOrval({"eval", PeerTable(), expression}, home);
     EXPECT_EQ(r.status, 1) << expression;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find(std::string("(expression ") + error), std::string::npos) << expression << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string(error) + " (ErrNotSupported 0x3001)"), std::string::npos)
+        << expression << ": " << r.err;
   }
   OrvalRun r = RunOrval({"eval", "--key", testenv::FixturesDir() + "/dbf/PEOPLE3.DBF", "NOTE"}, home);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("(expression error 32)"), std::string::npos) << "a memo makes no key: " << r.err;
+  EXPECT_NE(r.err.find("ExprMemoInKey (expression error 32)"), std::string::npos) << "a memo makes no key: " << r.err;
   r = RunOrval({"eval", "--record", "2", testenv::FixturesDir() + "/dbf/PEOPLE3.DBF", "'note' $ NOTE"}, home);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "2\t.F.\n") << "a memo on the right of $ contains nothing";
-}
-
-TEST(ExpressionApi, KeyTypesAndValues) {
-  testenv::TempDir home;
-  WriteDbf(home.File("people.dbf"), People());
-  std::unique_ptr<orval::Engine> engine;
-  ASSERT_TRUE(orval::Engine::Start({}, &engine).ok());
-  std::unique_ptr<orval::Database> db;
-  ASSERT_TRUE(orval::Database::Open(engine.get(), home.path(), &db).ok());
-  std::unique_ptr<orval::Cursor> cursor;
-  ASSERT_TRUE(db->OpenTable("people", {.readOnly = true}, &cursor).ok());
-
-  std::unique_ptr<orval::Expression> decimal, number;
-  ASSERT_TRUE(orval::Expression::Compile(engine.get(), *cursor, "SALARY", true, &decimal).ok());
-  ASSERT_TRUE(orval::Expression::Compile(engine.get(), *cursor, "SALARY", false, &number).ok());
-  EXPECT_EQ(decimal->keyType(), orval::kKeyDecimal);
-  EXPECT_EQ(decimal->keyLength(), 12);
-  EXPECT_EQ(number->keyType(), orval::kKeyNumberField);
-  EXPECT_EQ(number->keyLength(), 8);
-
-  orval::ExpressionValue value;
-  EXPECT_EQ(number->Evaluate(*cursor, &value).code(), 0x2205) << "no current record yet";
-  ASSERT_TRUE(cursor->First().ok());
-  ASSERT_TRUE(number->Evaluate(*cursor, &value).ok());
-  EXPECT_EQ(value.type, orval::ExpressionValue::Type::Number);
-  EXPECT_DOUBLE_EQ(value.number, 123.45);
-  EXPECT_EQ(decimal->Evaluate(*cursor, &value).code(), 0x3001);
-
-  orval::CompileFailure failure;
-  std::unique_ptr<orval::Expression> bad;
-  EXPECT_EQ(orval::Expression::Compile(engine.get(), *cursor, "SALARY +", false, &bad, &failure).code(), 0x3001);
-  EXPECT_EQ(bad, nullptr);
-  EXPECT_NE(failure.exprError, 0);
-  EXPECT_EQ(failure.position, 9) << "the operand is missing at the text's end";
-  EXPECT_EQ(orval::Expression::Compile(engine.get(), *cursor, std::string(221, '1'), false, &bad).code(), 0x2702);
-
-  decimal.reset();
-  number.reset();
-  cursor.reset();
-  EXPECT_TRUE(engine->Shutdown().ok());
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST_F(LangDriverTables, AnIdWithoutADriverIsRefused) {
     OrvalRun r = RunOrval({command, Fixture("GBK4D.DBF")}, home_);
     EXPECT_EQ(r.status, 1) << command;
     EXPECT_EQ(r.out, "") << command;
-    EXPECT_NE(r.err.find("ErrBadLanguageDriver (0x273B)"), std::string::npos) << command << ": " << r.err;
+    EXPECT_NE(r.err.find("(ErrBadLanguageDriver 0x273B)"), std::string::npos) << command << ": " << r.err;
   }
   // --encoding reads the text, not the header: the open still fails.
   OrvalRun r = RunOrval({"list", "--encoding", "gbk", Fixture("GBK4D.DBF")}, home_);

@@ -58,23 +58,24 @@ TEST_F(TableCommands, InfoShowsTheHeaderAndFields) {
     EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
 }
 
-// Damaged tables: every command fails with the result code's name and the file's path,
-// writes nothing to standard output and leaves no export file behind.
+// Damaged tables: every command fails with one line that names itself, the file, what went
+// wrong and the result code, writes nothing to standard output and leaves no export file behind.
 TEST_F(TableCommands, DamagedTablesFailWithTheCodeAndPath) {
+  const std::string readFailed = "a read failed (ErrReadFailed 0x2401)";
+  const std::string headerCorrupt = "the file header is damaged (ErrHeaderCorrupt 0x2301)";
   struct Damage {
     const char* what;
     size_t offset;  // bytes written over the table's at offset; keep 0 bytes: cut the file there
     std::string bytes;
-    const char* failure;
+    const std::string& failure;
   } damages[] = {
-      {"cut inside the header", 10, "", "ErrReadFailed (0x2401): a read failed"},
-      {"empty file", 0, "", "ErrReadFailed (0x2401): a read failed"},
-      {"unknown version", 0, "\x05", "ErrHeaderCorrupt (0x2301): the file header is damaged"},
-      {"header length 16", 8, std::string("\x10\x00", 2), "ErrHeaderCorrupt (0x2301): the file header is damaged"},
-      {"unknown type letter", 32 + 11, "Q", "ErrHeaderCorrupt (0x2301): the file header is damaged"},
-      {"record shorter than its fields", 10, std::string("\x05\x00", 2),
-       "ErrHeaderCorrupt (0x2301): the file header is damaged"},
-      {"record count past 32-bit offsets", 4, "\xff\xff\xff\x7f", "ErrHeaderCorrupt (0x2301): the file header is damaged"},
+      {"cut inside the header", 10, "", readFailed},
+      {"empty file", 0, "", readFailed},
+      {"unknown version", 0, "\x05", headerCorrupt},
+      {"header length 16", 8, std::string("\x10\x00", 2), headerCorrupt},
+      {"unknown type letter", 32 + 11, "Q", headerCorrupt},
+      {"record shorter than its fields", 10, std::string("\x05\x00", 2), headerCorrupt},
+      {"record count past 32-bit offsets", 4, "\xff\xff\xff\x7f", headerCorrupt},
   };
   for (const Damage& d : damages) {
     std::vector<uint8_t> b = DbfBytes(Table1250());
@@ -91,13 +92,13 @@ TEST_F(TableCommands, DamagedTablesFailWithTheCodeAndPath) {
       OrvalRun r = RunOrval(args, home_);
       EXPECT_EQ(r.status, 1) << d.what << " " << args[0];
       EXPECT_EQ(r.out, "") << d.what << " " << args[0];
-      EXPECT_EQ(r.err, std::string("orval: ") + d.failure + ": " + t + "\n") << d.what << " " << args[0];
+      EXPECT_EQ(r.err, "orval " + args[0] + ": " + t + ": " + d.failure + "\n") << d.what;
     }
     EXPECT_FALSE(std::ifstream(csv).good()) << d.what;
   }
-  OrvalRun r = RunOrval({"info", home_.File("none.dbf")}, home_);
+  OrvalRun r = RunOrval({"list", home_.File("none.dbf")}, home_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find(home_.File("none.dbf")), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "orval list: " + home_.File("none.dbf") + ": the table cannot be found (ErrTableNotFound 0x2728)\n");
 }
 
 TEST_F(TableCommands, ListAsTableCsvAndJson) {
@@ -170,7 +171,20 @@ TEST_F(TableCommands, EncodingReplacesTheTablesCodePage) {
   EXPECT_EQ(r.out, "NAME\r\n\xC3\xBA\xC2\xBE" "d\xC6\x92\r\n");  // the same bytes read as code page 850
   r = RunOrval({"list", "--encoding", "no-such-charset", t}, home_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("unknown encoding 'no-such-charset'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "orval list: " + t + ": unknown encoding 'no-such-charset' (ErrInvalidParameter 0x2702)\n");
+
+  // A code-page mark that names no code page: nothing is listed until --encoding names one.
+  DbfSpec unknown = Table1250();
+  unknown.languageId = 0xFE;
+  std::string u = Write("u.dbf", unknown);
+  r = RunOrval({"list", u}, home_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "orval list: " + u +
+                       ": the table's code-page mark names no code page (give --encoding) (ErrNotSupported 0x3001)\n");
+  r = RunOrval({"list", "--csv", "--fields", "NAME", "--limit", "1", "--encoding", "1250", u}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME\r\n\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n");
 }
 
 TEST_F(TableCommands, CountLeavesDeletedRecordsOutUnlessAsked) {
@@ -196,7 +210,8 @@ TEST_F(TableCommands, ExportWritesTheFile) {
 
   r = RunOrval({"export", t, "--csv", home_.File("no/such/dir/out.csv")}, home_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "orval export: " + home_.File("no/such/dir/out.csv") +
+                       ": the output file could not be written: No such file or directory (ErrNoWriteAccess 0x2B05)\n");
 }
 
 // A production index flag without the index file: the driver asks what to do.
@@ -215,7 +230,7 @@ TEST_F(TableCommands, InputRequestsAreAnsweredByTheAnswerOption) {
   }
   r = RunOrval({"count", "--answer", "9", t}, home_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("--answer 9 is none of these choices"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("orval count: --answer 9 is none of these choices\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <iterator>
 
 #include "callbacks.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
-#include "frame/driver_object.h"
+#include "abi/byte_order.h"
+#include "frame/driver_globals.h"
 #include "sessions.h"
 #include "settings.h"
 
@@ -31,10 +31,10 @@ Result TestDatabase::Expand(EngineDatabase* db, const char* name, char* out) {
 }
 
 std::vector<dbf::NewField> KnownFields() {
-  return {{"NAME", dbf::kTypeCharacter, 10, 0, 0},
-          {"AMOUNT", dbf::kTypeNumeric, 8, 2, 0},
-          {"FLAG", dbf::kTypeLogical, 1, 0, 0},
-          {"DAY", dbf::kTypeDate, 8, 0, 0}};
+  return {{"NAME", PhysCharacter, 10, 0, 0},
+          {"AMOUNT", PhysNumeric, 8, 2, 0},
+          {"FLAG", PhysLogical, 1, 0, 0},
+          {"DAY", PhysDate, 8, 0, 0}};
 }
 
 void CursorTest::SetUp() {
@@ -123,14 +123,15 @@ Result CursorTest::Close(TableCursor* c) {
 
 void CursorTest::AnswerPrompts() {
   host::SetCallbackHandler(
-      3,
+      kCallbackInputRequest,
       [](void* context, const host::CallbackInvocation& call, uint16_t* answer) -> Result {
         auto* p = static_cast<Prompt*>(context);
         ++p->calls;
-        p->lastBlock.assign(call.data, call.data + call.length);
+        auto* block = reinterpret_cast<InputRequestBlock*>(call.data);
+        p->lastBlock = *block;
         if (p->fail) return p->fail;
-        StoreLe16(call.data + 4, p->choice);
-        if (p->clearRemember) StoreLe16(call.data + 6, 0);
+        block->selected = p->choice;
+        if (p->clearRemember) block->remember = 0;
         *answer = p->answer;
         return 0;
       },

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cursor/table_cursor.h"
-#include "engine/engine_database.h"
+#include "abi/callbacks.h"
+#include "abi/engine_database.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "test_env.h"
 
@@ -39,12 +40,12 @@ std::vector<dbf::NewField> KnownFields();
 
 // What the input-request callback answers and what it saw.
 struct Prompt {
-  uint16_t answer = 3;        // 3: the block was filled in, 2: abort
+  uint16_t answer = kCallbackAnswerFilledIn;  // or kCallbackAnswerAbort, or anything else
   uint16_t choice = 1;
   bool clearRemember = false;
   Result fail = 0;            // non-zero: the callback service fails
   int calls = 0;
-  Bytes lastBlock;
+  InputRequestBlock lastBlock{};
 };
 
 class CursorTest : public ::testing::Test {

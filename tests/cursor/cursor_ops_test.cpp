@@ -1,8 +1,10 @@
 // Each cursor's own operations table: the template copy, the read-only, field-map and
-// filter-compile patches, and the slots of parts not built yet.
+// filter-compile patches, and the slots answered from the cursor's own fields.
 #include <cstring>
 
+#include "abi/cursor_props.h"
 #include "cursor/cursor_slots.h"
+#include "cursor/navigation.h"
 #include "cursor_fixture.h"
 
 namespace cursortest {
@@ -61,14 +63,14 @@ TEST_F(CursorOpsTest, ReadOnlyPatchesOnlyTheChangingSlotsOfItsOwnCopy) {
   EXPECT_EQ(ro->ops->DeleteRecord(ro, 1, nullptr), ErrReadOnlyTable);
   EXPECT_EQ(ro->ops->RecallRecord(ro, 1), ErrReadOnlyTable);
   EXPECT_EQ(ro->ops->InsertRecordAt(ro, 0, record), ErrReadOnlyTable);
-  // The read-write cursor's copy is untouched: its record changes are not built yet.
-  EXPECT_EQ(rw->ops->InsertRecord(rw, 0, record, 0), ErrNotSupported);
+  // The read-write cursor's copy is untouched.
+  EXPECT_EQ(rw->ops->InsertRecord, kCursorOpsTemplate.InsertRecord);
   // Still answering queries.
   uint16_t size = 0;
   EXPECT_EQ(ro->ops->GetRecordSize(ro, &size), 0);
   EXPECT_EQ(size, 28);
   uint16_t mode = 9;
-  EXPECT_EQ(ro->ops->GetProp(ro, 0x02050002, 2, &mode, nullptr), 0);
+  EXPECT_EQ(ro->ops->GetProp(ro, kPropShareMode, 2, &mode, nullptr), 0);
   EXPECT_EQ(mode, 0);
   // And still reading records and their fields.
   ASSERT_EQ(ro->ops->SetToRecNo(ro, 2, nullptr), 0);
@@ -127,17 +129,20 @@ TEST_F(CursorOpsTest, FilterCompilePatchHandsOutFilterComparisonsUntilRestored) 
   EXPECT_EQ(SlotOf(*c->ops, 81), SlotOf(kCursorOpsTemplate, 81));
 }
 
-TEST_F(CursorOpsTest, SlotsOfLaterPartsAnswerNotSupported) {
+TEST_F(CursorOpsTest, IndexOpenTellsAMissingFileFromOneItCannotRead) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
-  // Index files: one that is missing is told apart from one that cannot be read yet.
   EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrIndexNotFound);
   WriteFile("X.MDX", Bytes(512, 0));
   EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrNotSupported);
-  EXPECT_EQ(c->ops->AcquireTableLock(c, 1), ErrNotSupported);
-  // Value slots answered from the cursor's own fields.
-  EXPECT_EQ(c->ops->GetBookmarkSize(c), 6);
+}
+
+TEST_F(CursorOpsTest, ValueSlotsAnswerFromTheCursorsOwnFields) {
+  WriteTable("CUST.DBF", KnownFields(), 1);
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->ops->GetBookmarkSize(c), sizeof(Bookmark));
   EXPECT_EQ(c->ops->HasFilters(c), 0);
   EXPECT_EQ(c->ops->FindFirstBlobField(c), 0);
 }

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "cursor/cursor_props.h"
-#include "cursor/field_types.h"
+#include "abi/cursor_props.h"
+#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace cursortest {

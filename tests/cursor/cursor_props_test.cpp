@@ -2,12 +2,12 @@
 // small queries and MakePermanent.
 #include <cstring>
 
-#include "cursor/cursor_props.h"
-#include "cursor/field_types.h"
+#include "abi/cursor_props.h"
+#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "expr/compiler.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace cursortest {
@@ -27,29 +27,28 @@ class CursorPropsTest : public CursorTest {
   TableCursor* c_ = nullptr;
 };
 
-void PutText(Bytes& b, size_t at, const std::string& text) { std::memcpy(b.data() + at, text.data(), text.size()); }
-
 TEST_F(CursorPropsTest, RecordByteByByte) {
   c_ = OpenOk("KNOWN.DBF", kOpenReadOnly, kShareShared, kModeLogical);
   ASSERT_NE(c_, nullptr);
-  Bytes expected(286, 0);
-  PutText(expected, 0, "KNOWN");
-  StoreLe16(expected.data() + 128, static_cast<uint16_t>(std::strlen(c_->file->path)));
-  PutText(expected, 130, "VELLO");
-  StoreLe16(expected.data() + 162, 4);
-  StoreLe16(expected.data() + 164, 11 + 8 + 2 + 4);  // the logical record in mode 2
-  StoreLe16(expected.data() + 166, 28);
-  StoreLe16(expected.data() + 180, 1);
-  StoreLe16(expected.data() + 188, 1);
-  StoreLe16(expected.data() + 194, 2);
-  StoreLe16(expected.data() + 200, 31);
-  StoreLe16(expected.data() + 202, 15);
-  StoreLe16(expected.data() + 210, 3);
+  CursorProps expected{};
+  std::strcpy(expected.tableName, "KNOWN");
+  expected.pathLength = static_cast<uint16_t>(std::strlen(c_->file->path));
+  std::strcpy(expected.driverType, "VELLO");
+  expected.fieldCount = 4;
+  expected.recordSize = 11 + 8 + 2 + 4;  // the logical record in mode 2
+  expected.bufferSize = 28;
+  expected.openMode = kOpenReadOnly;
+  expected.softDelete = 1;
+  expected.translationMode = kModeLogical;
+  expected.accessRights = 31;
+  expected.tableRights = 15;
+  expected.tableLevel = 3;
   ASSERT_FALSE(DriverName().empty());
-  PutText(expected, 212, DriverName());
-  Bytes record(286, 0xEE);
+  std::strcpy(expected.languageDriver, DriverName().c_str());
+  Bytes record(sizeof(CursorProps), 0xEE);
   ASSERT_EQ(c_->ops->GetCursorProps(c_, reinterpret_cast<CursorProps*>(record.data())), 0);
-  for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(record[i], expected[i]) << "byte " << i;
+  const auto* want = reinterpret_cast<const uint8_t*>(&expected);
+  for (size_t i = 0; i < record.size(); ++i) EXPECT_EQ(record[i], want[i]) << "byte " << i;
 }
 
 TEST_F(CursorPropsTest, RecordFollowsTheCursorsSettings) {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cursor/cursor_props.h"
-#include "cursor/field_types.h"
+#include "abi/cursor_props.h"
+#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 
 namespace cursortest {
 namespace {

@@ -6,7 +6,8 @@
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
+#include "abi/messages.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -19,7 +20,10 @@ std::string Message(uint16_t number) {
   return text;
 }
 
-std::string TextAt(const Bytes& block, size_t offset) { return reinterpret_cast<const char*>(block.data() + offset); }
+template <size_t N>
+std::string Text(const char (&field)[N]) {
+  return std::string(field, strnlen(field, N));
+}
 
 struct PromptCase {
   const char* name;
@@ -35,34 +39,35 @@ class IndexPrompt : public ::testing::TestWithParam<PromptCase> {};
 
 TEST_P(IndexPrompt, OffersTheChoicesOfTheSituation) {
   const PromptCase& p = GetParam();
-  Bytes block(kInputRequestSize, 0xAA);
-  uint16_t count = BuildIndexPrompt(p.failing, p.cdx, p.level, block.data());
+  InputRequestBlock block;
+  std::memset(&block, 0xAA, sizeof block);
+  uint16_t count = BuildIndexPrompt(p.failing, p.cdx, p.level, &block);
   EXPECT_EQ(count, p.thirdKeyword ? 3 : 2);
-  EXPECT_EQ(LoadLe16(block.data()), 1);
-  EXPECT_EQ(LoadLe16(block.data() + kRequestCount), count);
-  EXPECT_EQ(LoadLe16(block.data() + kRequestSelected), 1);
-  EXPECT_EQ(LoadLe16(block.data() + kRequestRemember), 1);
-  EXPECT_EQ(TextAt(block, kRequestMessage), Message(p.message));
-  EXPECT_EQ(TextAt(block, RequestKeywordOffset(0)), Message(0x201));
-  EXPECT_EQ(TextAt(block, RequestHelpOffset(0)), Message(0x202));
-  EXPECT_EQ(TextAt(block, RequestKeywordOffset(1)), Message(0x205));
-  EXPECT_EQ(TextAt(block, RequestHelpOffset(1)), Message(0x206));
-  EXPECT_EQ(TextAt(block, RequestKeywordOffset(2)), p.thirdKeyword ? Message(p.thirdKeyword) : "");
-  EXPECT_EQ(TextAt(block, RequestHelpOffset(2)), p.thirdHelp ? Message(p.thirdHelp) : "");
-  EXPECT_EQ(TextAt(block, RequestKeywordOffset(3)), "");
+  EXPECT_EQ(block.requestId, kRequestProductionIndex);
+  EXPECT_EQ(block.choiceCount, count);
+  EXPECT_EQ(block.selected, 1);
+  EXPECT_EQ(block.remember, 1);
+  EXPECT_EQ(Text(block.message), Message(p.message));
+  EXPECT_EQ(Text(block.choices[0].keyword), Message(kMsgReadOnlyKeyword));
+  EXPECT_EQ(Text(block.choices[0].help), Message(kMsgReadOnlyHelp));
+  EXPECT_EQ(Text(block.choices[1].keyword), Message(kMsgCancelKeyword));
+  EXPECT_EQ(Text(block.choices[1].help), Message(kMsgCancelHelp));
+  EXPECT_EQ(Text(block.choices[2].keyword), p.thirdKeyword ? Message(p.thirdKeyword) : "");
+  EXPECT_EQ(Text(block.choices[2].help), p.thirdHelp ? Message(p.thirdHelp) : "");
+  EXPECT_EQ(Text(block.choices[3].keyword), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, IndexPrompt,
-    ::testing::Values(PromptCase{"Missing", ErrIndexNotFound, false, 4, 0x200, 0x203, 0x204},
-                      PromptCase{"HeaderDamaged", ErrHeaderCorrupt, false, 3, 0x200, 0x203, 0x204},
-                      PromptCase{"KindNotSupported", ErrNotSupported, false, 4, 0x200, 0, 0},
-                      PromptCase{"Damaged", ErrIndexDamaged, false, 4, 0x214, 0x216, 0x217},
-                      PromptCase{"OtherVersion", ErrIndexVersion, false, 5, 0x215, 0x216, 0x217},
-                      PromptCase{"DamagedForeignMemo", ErrIndexDamaged, false, 25, 0x214, 0, 0},
-                      PromptCase{"MissingWithCdx", ErrIndexNotFound, true, 4, 0x200, 0x207, 0x208},
-                      PromptCase{"KindWithCdx", ErrNotSupported, true, 4, 0x200, 0x207, 0x208},
-                      PromptCase{"CdxForeignMemo", ErrIndexNotFound, true, 25, 0x200, 0, 0}),
+    ::testing::Values(PromptCase{"Missing", ErrIndexNotFound, false, 4, kMsgIndexUnusable, kMsgNoIndexKeyword, kMsgNoIndexHelp},
+                      PromptCase{"HeaderDamaged", ErrHeaderCorrupt, false, 3, kMsgIndexUnusable, kMsgNoIndexKeyword, kMsgNoIndexHelp},
+                      PromptCase{"KindNotSupported", ErrNotSupported, false, 4, kMsgIndexUnusable, 0, 0},
+                      PromptCase{"Damaged", ErrIndexDamaged, false, 4, kMsgIndexDamaged, kMsgRebuildIndexKeyword, kMsgRebuildIndexHelp},
+                      PromptCase{"OtherVersion", ErrIndexVersion, false, 5, kMsgIndexVersion, kMsgRebuildIndexKeyword, kMsgRebuildIndexHelp},
+                      PromptCase{"DamagedForeignMemo", ErrIndexDamaged, false, 25, kMsgIndexDamaged, 0, 0},
+                      PromptCase{"MissingWithCdx", ErrIndexNotFound, true, 4, kMsgIndexUnusable, kMsgRebuildFromCdxKeyword, kMsgRebuildFromCdxHelp},
+                      PromptCase{"KindWithCdx", ErrNotSupported, true, 4, kMsgIndexUnusable, kMsgRebuildFromCdxKeyword, kMsgRebuildFromCdxHelp},
+                      PromptCase{"CdxForeignMemo", ErrIndexNotFound, true, 25, kMsgIndexUnusable, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IndexActionValidity, DependsOnTheCdxFileTheLevelAndTheFailure) {
@@ -93,7 +98,7 @@ class ProductionIndexTest : public CursorTest {
   }
   // A cursor on a table without the flag, for running the procedure with any failure.
   TableCursor* Plain() { return OpenOk("PLAIN.DBF"); }
-  // An index file beside CUST.DBF that the driver cannot read yet: "kind not supported".
+  // An index file beside CUST.DBF that the driver does not read: "kind not supported".
   void PutUnreadableIndex() { WriteFile("CUST.MDX", Bytes(512, 0)); }
   Result Run(TableCursor* c, Result failing) { return ProductionIndexProcedure(c, failing, "/nowhere/PLAIN.MDX"); }
 };
@@ -115,7 +120,7 @@ TEST_F(ProductionIndexTest, WithoutAnAnswerTheOpenFailsAndLeavesNothingOpen) {
   EXPECT_EQ(again->file->shareMode, kShareExclusive);
 }
 
-// The index file that is there is one that cannot be read yet; the missing one is missing.
+// An index file that is there is one the driver does not read; a missing one is missing.
 TEST_F(ProductionIndexTest, TheIndexIsLookedForUnderTheCompanionName) {
   TableCursor* c = nullptr;
   PutUnreadableIndex();
@@ -136,8 +141,8 @@ TEST_F(ProductionIndexTest, ChoiceOneOpensReadOnlyWithoutOrdersAndIsRemembered) 
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(prompt_.calls, 1);
-  EXPECT_EQ(TextAt(prompt_.lastBlock, kRequestMessage), Message(0x200));
-  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 3);
+  EXPECT_EQ(Text(prompt_.lastBlock.message), Message(kMsgIndexUnusable));
+  EXPECT_EQ(prompt_.lastBlock.choiceCount, 3);
   EXPECT_EQ(c->openMode, kOpenReadOnly);
   EXPECT_EQ(c->orders, nullptr);
   EXPECT_EQ(c->ops->InsertRecord(c, 0, nullptr, 0), ErrReadOnlyTable);
@@ -191,7 +196,7 @@ TEST_P(GivingUp, ReturnsTheFailure) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, GivingUp,
                          ::testing::Values(GiveUpCase{"Abort", 2, 1, 0, true},
-                                           GiveUpCase{"Declined", 0x2720, 1, 0, false},
+                                           GiveUpCase{"Declined", kCallbackAnswerDeclined, 1, 0, false},
                                            GiveUpCase{"ChoiceTwo", 3, 2, 0, true},
                                            GiveUpCase{"ChoiceNotOffered", 3, 4, 0, true},
                                            GiveUpCase{"ChoiceZero", 3, 0, 0, true},
@@ -210,7 +215,7 @@ TEST_F(ProductionIndexTest, ChoiceThreeIsGivingUpWhereItIsNotOffered) {
   prompt_.choice = 3;
   TableCursor* c = nullptr;
   EXPECT_EQ(Open("CUST.DBF", &c), ErrNotSupported);
-  EXPECT_EQ(LoadLe16(prompt_.lastBlock.data() + kRequestCount), 2);
+  EXPECT_EQ(prompt_.lastBlock.choiceCount, 2);
 }
 
 TEST_F(ProductionIndexTest, ChoiceThreeWithoutCdxMeansOpenWithoutTheIndex) {
@@ -219,7 +224,7 @@ TEST_F(ProductionIndexTest, ChoiceThreeWithoutCdxMeansOpenWithoutTheIndex) {
   TableCursor* c = Plain();
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(Run(c, ErrIndexNotFound), 0);
-  EXPECT_EQ(TextAt(prompt_.lastBlock, RequestKeywordOffset(2)), Message(0x203));
+  EXPECT_EQ(Text(prompt_.lastBlock.choices[2].keyword), Message(kMsgNoIndexKeyword));
   EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionClearFlag);
   EXPECT_EQ(c->openMode, kOpenReadWrite);
 }
@@ -230,7 +235,7 @@ TEST_F(ProductionIndexTest, ChoiceThreeForAMissingIndexClearsTheHeaderFlagForGoo
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(prompt_.calls, 1);
-  EXPECT_EQ(TextAt(prompt_.lastBlock, RequestKeywordOffset(2)), Message(0x203));
+  EXPECT_EQ(Text(prompt_.lastBlock.choices[2].keyword), Message(kMsgNoIndexKeyword));
   EXPECT_EQ(c->openMode, kOpenReadWrite);
   EXPECT_EQ(c->file->hasProductionIndex, 0);
   ASSERT_EQ(Close(c), 0);
@@ -294,10 +299,10 @@ TEST_F(ProductionIndexTest, CdxFileBesideTheTableOffersTheRebuild) {
   prompt_.choice = 3;
   TableCursor* c = Plain();
   ASSERT_NE(c, nullptr);
-  // The rebuild needs the compound index's tag reader, which is not built: its answer comes
-  // back, and the cursor holds its file as it did before, shared.
+  // The rebuild's answer comes back (the driver reads no tag definitions), and the cursor
+  // holds its file as it did before, shared.
   EXPECT_EQ(Run(c, ErrIndexNotFound), ErrNotSupported);
-  EXPECT_EQ(TextAt(prompt_.lastBlock, RequestKeywordOffset(2)), Message(0x207));
+  EXPECT_EQ(Text(prompt_.lastBlock.choices[2].keyword), Message(kMsgRebuildFromCdxKeyword));
   EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionRebuild);
   ASSERT_NE(c->file, nullptr);
   ASSERT_NE(c->tableLock, nullptr);

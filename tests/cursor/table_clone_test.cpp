@@ -2,13 +2,14 @@
 // releases.
 #include <cstring>
 
-#include "cursor/cursor_props.h"
-#include "cursor/lock_manager.h"
-#include "cursor/field_types.h"
+#include "abi/cursor_props.h"
+#include "storage/lock/lock_manager.h"
+#include "fields/field_types.h"
 #include "cursor/filter_list.h"
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
+#include "engine/binding.h"
 #include "sessions.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
@@ -23,7 +24,7 @@ TEST_F(CloneTest, CloneSharesTheFileAndHasItsOwnEverythingElse) {
   TableCursor* src = OpenOk("CUST.DBF", 0, 0, kModeLogical);
   ASSERT_NE(src, nullptr);
   src->currentRecNo = 2;
-  src->pendingStatus = 0x2202;
+  src->pendingStatus = ErrEndOfTable;
   ASSERT_EQ(src->ops->SetProp(src, kPropSoftDelete, 1, 0), 0);
   const std::string name = "ORDERS";
   ASSERT_EQ(src->ops->SetProp(src, kPropCursorName, reinterpret_cast<uintptr_t>(name.c_str()), 0), 0);
@@ -48,7 +49,7 @@ TEST_F(CloneTest, CloneSharesTheFileAndHasItsOwnEverythingElse) {
   EXPECT_NE(clone->engineHandle, 0u);
   EXPECT_NE(clone->engineHandle, src->engineHandle);
   EXPECT_EQ(clone->currentRecNo, 2u);
-  EXPECT_EQ(clone->pendingStatus, 0x2202);
+  EXPECT_EQ(clone->pendingStatus, ErrEndOfTable);
   EXPECT_EQ(clone->includeDeleted, 1);
   EXPECT_STREQ(clone->cursorName, "ORDERS");
   EXPECT_EQ(clone->translation.translationMode, kModeLogical);
@@ -142,7 +143,7 @@ TEST_F(CloneTest, ReadOnlyCloneOfAWritableCursorAndTheOtherWayRound) {
   ASSERT_EQ(rw->ops->CloneCursor(rw, 1, &ro), 0);
   Keep(ro);
   EXPECT_EQ(ro->ops->DeleteRecord(ro, 1, nullptr), ErrReadOnlyTable);
-  EXPECT_EQ(rw->ops->DeleteRecord(rw, 1, nullptr), ErrNotSupported);
+  EXPECT_EQ(rw->ops->DeleteRecord, kCursorOpsTemplate.DeleteRecord);
   TableCursor* again = nullptr;
   ASSERT_EQ(ro->ops->CloneCursor(ro, 0, &again), 0);
   Keep(again);

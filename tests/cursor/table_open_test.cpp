@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cursor/cursor_props.h"
-#include "cursor/lock_manager.h"
+#include "abi/cursor_props.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "frame/object_registry.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "settings.h"
 
 namespace dbftest {
@@ -21,7 +21,7 @@ std::vector<dbf::NewField> TextFields(uint32_t width) {
       std::snprintf(name, sizeof name, "F%u", i + 1);
       names.emplace_back(name);
     }
-    fields.push_back({names[i].c_str(), dbf::kTypeCharacter, static_cast<uint8_t>(w), 0, 0});
+    fields.push_back({names[i].c_str(), PhysCharacter, static_cast<uint8_t>(w), 0, 0});
     width -= w;
   }
   return fields;

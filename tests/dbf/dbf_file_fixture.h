@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "test_env.h"

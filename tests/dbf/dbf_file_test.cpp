@@ -11,11 +11,11 @@
 #include <cstring>
 #include <fstream>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "error_stack.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "storage/memo/memo_file.h"
 
@@ -25,16 +25,16 @@ using namespace dbftest;
 using namespace dbf;
 
 std::vector<NewField> TwoFields() {
-  return {{"NAME", kTypeCharacter, 10, 0, 0}, {"AMOUNT", kTypeNumeric, 8, 2, 0}};
+  return {{"NAME", PhysCharacter, 10, 0, 0}, {"AMOUNT", PhysNumeric, 8, 2, 0}};
 }
 
 // 4 fields (header length 161) of 99 bytes in all: records of 100 bytes, so that record 40
 // starts at byte 4061 and straddles the first two 4096-byte blocks.
 std::vector<NewField> StraddlingFields() {
-  return {{"A", kTypeCharacter, 25, 0, 0},
-          {"B", kTypeCharacter, 25, 0, 0},
-          {"C", kTypeCharacter, 25, 0, 0},
-          {"D", kTypeCharacter, 24, 0, 0}};
+  return {{"A", PhysCharacter, 25, 0, 0},
+          {"B", PhysCharacter, 25, 0, 0},
+          {"C", PhysCharacter, 25, 0, 0},
+          {"D", PhysCharacter, 24, 0, 0}};
 }
 
 Bytes WithByte(Bytes b, size_t at, uint8_t value) {
@@ -94,7 +94,7 @@ TEST_F(DbfFileTest, OpenDescribesTheTableAndReadsItsRecords) {
   EXPECT_EQ(f->useCount, 1);
   EXPECT_EQ(f->cacheFile.blockSize, 4096);
   EXPECT_STREQ(f->nativeDescs[1].name, "AMOUNT");
-  EXPECT_EQ(f->nativeDescs[1].type, kTypeNumeric);
+  EXPECT_EQ(f->nativeDescs[1].type, PhysNumeric);
   EXPECT_EQ(f->nativeDescs[1].offset, 11);
   EXPECT_EQ(f->logicalDescs[0].length, 11);  // C(10): text and its NUL
   EXPECT_EQ(f->logicalDescs[1].length, 8);   // N(8,2): a double
@@ -185,8 +185,8 @@ struct Failure {
 };
 
 Bytes MemoTable(uint8_t version, char letter = 'M') {
-  std::vector<NewField> fields = {{"NAME", kTypeCharacter, 10, 0, 0},
-                                  {"NOTE", letter == 'M' ? kTypeMemo : kTypeBinary, 10, 0, 0}};
+  std::vector<NewField> fields = {{"NAME", PhysCharacter, 10, 0, 0},
+                                  {"NOTE", letter == 'M' ? PhysMemo : PhysBinary, 10, 0, 0}};
   Bytes b = MakeTable(fields, 1, 4);
   b[kVersion] = version;
   return b;
@@ -457,7 +457,7 @@ TEST_P(DbfFileBoth, EndOfFileByteAtTheBlockBoundary) {
     std::snprintf(name, sizeof name, "B%zu.DBF", c.dataEnd);
     std::string path = dir_.File(name);
     const uint16_t length = c.width + 1;
-    std::vector<NewField> fields = {{"T", kTypeCharacter, c.width, 0, 0}};
+    std::vector<NewField> fields = {{"T", PhysCharacter, c.width, 0, 0}};
     Bytes table = MakeTable(fields, c.records);
     WriteFile(path, table);
     Open o;
@@ -629,7 +629,7 @@ TEST_F(DbfFileTest, CountRefreshRefusesAChangedGeometry) {
   uint32_t count = 0;
   ASSERT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), 0);
   EXPECT_EQ(count, 6u);
-  WriteFile(path, MakeTable({{"NAME", kTypeCharacter, 12, 0, 0}, {"AMOUNT", kTypeNumeric, 8, 2, 0}}, 6));
+  WriteFile(path, MakeTable({{"NAME", PhysCharacter, 12, 0, 0}, {"AMOUNT", PhysNumeric, 8, 2, 0}}, 6));
   EXPECT_EQ(o.file->ops->RefreshRecordCount(o.file, &count), ErrFileCorrupt);
   uint8_t* rec = nullptr;
   EXPECT_EQ(o.file->ops->ReadRecord(o.file, 1, &rec), ErrFileUnusable);
@@ -717,13 +717,13 @@ TEST_F(DbfFileTest, TagFlagWriteStoresTheLanguageIdAboveLevelThree) {
 
 TEST_F(DbfFileTest, TemporaryTableTakesByteFieldsAndIsDeletedAtItsLastClose) {
   std::string path = dir_.File("TEMP000.DBF");
-  std::vector<NewField> fields = {{"KEY", kTypeBytes, 12, 0, 0}, {"RECNO", kTypeNumeric, 10, 0, 0}};
+  std::vector<NewField> fields = {{"KEY", PhysBytes, 12, 0, 0}, {"RECNO", PhysNumeric, 10, 0, 0}};
   WriteFile(path, MakeTable(fields, 2));
   Open o;
   EXPECT_EQ(OpenTable(path, &o, 1, 0, 0), ErrHeaderCorrupt) << "byte fields only in temporary tables";
   ASSERT_EQ(OpenTable(path, &o, 1, 0, 1), 0);
   EXPECT_EQ(o.file->temporary, 1);
-  EXPECT_EQ(o.file->nativeDescs[0].type, kTypeBytes);
+  EXPECT_EQ(o.file->nativeDescs[0].type, PhysBytes);
   EXPECT_EQ(o.file->logicalDescs[0].length, 12);
   Rewrite(o.file, 1, RecordImage(9, 23));
   ASSERT_EQ(Close(o), 0);
@@ -886,23 +886,6 @@ TEST_F(DbfFileTest, FailedBlockWriteIsReportedAndMakesTheFileUnusable) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST_F(DbfFileTest, OperationsOfLaterWorkAnswerNotSupported) {
-  std::string path = dir_.File("N.DBF");
-  WriteFile(path, MakeTable(TwoFields(), 1));
-  Open o;
-  ASSERT_EQ(OpenTable(path, &o), 0);
-  DbfFile* f = o.file;
-  uint32_t n = 1, count = 1;
-  EXPECT_EQ(f->ops->WriteNewRecords(f, &n, nullptr, &count, nullptr, 0, 0, 0, 0), ErrNotSupported);
-  EXPECT_EQ(f->ops->Pack(f, 0, 0), ErrNotSupported);
-  EXPECT_EQ(f->ops->Zap(f), ErrNotSupported);
-  EXPECT_EQ(f->ops->ScanKeys(f, &n, &count, nullptr, nullptr, nullptr, nullptr), ErrNotSupported);
-  EXPECT_EQ(f->ops->OpenGap(f, 1), ErrNotSupported);
-  uint16_t key[4];
-  EXPECT_EQ(f->ops->GetProtection(f, nullptr, key), ErrNotSupported);
-  EXPECT_EQ(f->ops->SetProtection(f, nullptr), ErrNotSupported);
 }
 
 TEST_F(DbfFileTest, APeerReadsWhatWasAppended) {

@@ -34,26 +34,26 @@ struct Spec {
 
 std::vector<uint8_t> Make(const Spec& s) {
   size_t n = s.fields.size();
-  std::vector<uint8_t> h(32 + 32 * n + 1 + s.slack, 0);
-  h[0] = s.version;
-  h[1] = 126;
-  h[2] = s.month;
-  h[3] = s.day;
+  std::vector<uint8_t> h(kHeaderSize + kDescriptorSize * n + 1 + s.slack, 0);
+  h[kVersion] = s.version;
+  h[kYear] = 126;
+  h[kMonth] = s.month;
+  h[kDay] = s.day;
   int width = 1;
   for (size_t i = 0; i < n; ++i) {
-    uint8_t* d = h.data() + 32 + 32 * i;
-    std::memcpy(d, s.fields[i].name.data(), std::min<size_t>(11, s.fields[i].name.size()));
-    d[11] = static_cast<uint8_t>(s.fields[i].letter);
-    d[16] = s.fields[i].width;
-    d[17] = s.fields[i].decimals;
+    uint8_t* d = h.data() + kHeaderSize + kDescriptorSize * i;
+    std::memcpy(d + kFieldName, s.fields[i].name.data(), std::min<size_t>(kFieldNameSize, s.fields[i].name.size()));
+    d[kFieldType] = static_cast<uint8_t>(s.fields[i].letter);
+    d[kFieldWidth] = s.fields[i].width;
+    d[kFieldDecimals] = s.fields[i].decimals;
     width += s.fields[i].width;
   }
-  h[32 + 32 * n] = s.terminator ? 0x0D : 'Z';
-  int hl = s.headerLength >= 0 ? s.headerLength : static_cast<int>(32 + 32 * n + 1 + s.slack);
-  StoreLe16(h.data() + 8, static_cast<uint16_t>(hl));
-  StoreLe16(h.data() + 10, static_cast<uint16_t>(s.recordLength >= 0 ? s.recordLength : width));
-  h[28] = s.productionFlag;
-  h[29] = s.languageId;
+  h[kHeaderSize + kDescriptorSize * n] = s.terminator ? kDescriptorEnd : 'Z';
+  int hl = s.headerLength >= 0 ? s.headerLength : static_cast<int>(kHeaderSize + kDescriptorSize * n + 1 + s.slack);
+  StoreLe16(h.data() + kHeaderLength, static_cast<uint16_t>(hl));
+  StoreLe16(h.data() + kRecordLength, static_cast<uint16_t>(s.recordLength >= 0 ? s.recordLength : width));
+  h[kProductionFlag] = s.productionFlag;
+  h[kLanguageId] = s.languageId;
   if (h.size() < static_cast<size_t>(hl)) h.resize(hl, 0);
   return h;
 }
@@ -213,7 +213,7 @@ TEST(HeaderCheck, FieldsDecodeWithOffsetsAndEngineView) {
   ASSERT_EQ(o.result, 0);
   const auto& f = o.fields;
   EXPECT_STREQ(f[0].name, "NAME");
-  EXPECT_EQ(f[0].nativeType, kTypeCharacter);
+  EXPECT_EQ(f[0].nativeType, PhysCharacter);
   EXPECT_EQ(f[0].offset, 1);
   EXPECT_EQ(f[0].logicalSize, 11);
   EXPECT_EQ(f[1].offset, 11);
@@ -226,7 +226,7 @@ TEST(HeaderCheck, FieldsDecodeWithOffsetsAndEngineView) {
   EXPECT_EQ(f[5].logicalType, 4);
   EXPECT_EQ(f[6].logicalType, 3);
   EXPECT_EQ(f[6].logicalSubtype, 22);
-  EXPECT_EQ(f[7].nativeType, kTypeLockField);
+  EXPECT_EQ(f[7].nativeType, PhysLockInfo);
   EXPECT_EQ(f[7].logicalType, 16);
   EXPECT_EQ(f[7].logicalSize, 23);
   EXPECT_EQ(o.check.table.lockFieldNo, 8);
@@ -249,7 +249,7 @@ TEST(HeaderCheck, LockFieldHasNoMeaningAtTheForeignLevel) {
   ASSERT_EQ(o.result, 0);
   EXPECT_EQ(o.check.table.level, kLevelForeign);
   EXPECT_EQ(o.check.table.lockFieldNo, 0);
-  EXPECT_EQ(o.fields[0].nativeType, kTypeCharacter);
+  EXPECT_EQ(o.fields[0].nativeType, PhysCharacter);
 }
 
 TEST(HeaderCheck, ForeignMemoTableGoesToTheMemoDecision) {
@@ -274,24 +274,24 @@ TEST(HeaderCheck, CountIsBoundedByOffsets) {
 }
 
 TEST(HeaderImage, NewTableDecodesToItsFields) {
-  NewField fields[] = {{"NAME", kTypeCharacter, 20, 0, 1}, {"PRICE", kTypeNumeric, 10, 2, 0},
-                       {"NOTES", kTypeMemo, 10, 0, 0}, {"_VELLOLOCK", kTypeLockField, 16, 0, 0}};
+  NewField fields[] = {{"NAME", PhysCharacter, 20, 0, 1}, {"PRICE", PhysNumeric, 10, 2, 0},
+                       {"NOTES", PhysMemo, 10, 0, 0}, {"_VELLOLOCK", PhysLockInfo, 16, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(4));
   ASSERT_EQ(BuildNewTable(fields, 4, 4, kKnownId, 1, 2026, 12, 22, file.data(), file.size()), 0);
   EXPECT_EQ(file.size(), 32u * 4 + 34);
-  EXPECT_EQ(file[0], kVersionDbt4);
-  EXPECT_EQ(file[1], 126);
-  EXPECT_EQ(LoadLe16(file.data() + 8), 32 * 4 + 33);
-  EXPECT_EQ(LoadLe16(file.data() + 10), 1 + 20 + 10 + 10 + 16);
-  EXPECT_EQ(file[file.size() - 2], 0x0D);
-  EXPECT_EQ(file.back(), 0x1A);
+  EXPECT_EQ(file[kVersion], kVersionDbt4);
+  EXPECT_EQ(file[kYear], 126);
+  EXPECT_EQ(LoadLe16(file.data() + kHeaderLength), 32 * 4 + 33);
+  EXPECT_EQ(LoadLe16(file.data() + kRecordLength), 1 + 20 + 10 + 10 + 16);
+  EXPECT_EQ(file[file.size() - 2], kDescriptorEnd);
+  EXPECT_EQ(file.back(), kEofByte);
   // An empty table is header length + 1 bytes, ending in 0x1A.
-  EXPECT_EQ(file.size(), LoadLe16(file.data() + 8) + 1u);
+  EXPECT_EQ(file.size(), LoadLe16(file.data() + kHeaderLength) + 1u);
   Outcome o = Check(file);
   ASSERT_EQ(o.result, 0);
   ASSERT_EQ(o.fields.size(), 4u);
   EXPECT_STREQ(o.fields[3].name, "_VELLOLOCK");
-  EXPECT_EQ(o.fields[3].nativeType, kTypeLockField);
+  EXPECT_EQ(o.fields[3].nativeType, PhysLockInfo);
   EXPECT_EQ(o.fields[1].decimals, 2);
   EXPECT_EQ(o.fields[0].tagFlag, 1);
   EXPECT_EQ(o.check.table.level, 4);
@@ -299,30 +299,30 @@ TEST(HeaderImage, NewTableDecodesToItsFields) {
 }
 
 TEST(HeaderImage, VersionAndLanguageIdByLevel) {
-  NewField memo[] = {{"T", kTypeMemo, 10, 0, 0}};
-  NewField plain[] = {{"T", kTypeCharacter, 10, 0, 0}};
+  NewField memo[] = {{"T", PhysMemo, 10, 0, 0}};
+  NewField plain[] = {{"T", PhysCharacter, 10, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(1));
   ASSERT_EQ(BuildNewTable(memo, 1, 3, kKnownId, 0, 2000, 1, 1, file.data(), file.size()), 0);
-  EXPECT_EQ(file[0], kVersionDbt3);
-  EXPECT_EQ(file[29], 0);  // level 3 never carries a language id
-  EXPECT_EQ(file[1], 100);
+  EXPECT_EQ(file[kVersion], kVersionDbt3);
+  EXPECT_EQ(file[kLanguageId], 0);  // level 3 never carries a language id
+  EXPECT_EQ(file[kYear], 100);
   ASSERT_EQ(BuildNewTable(memo, 1, 5, kKnownId, 0, 2000, 1, 1, file.data(), file.size()), 0);
-  EXPECT_EQ(file[0], kVersionDbt4);
-  EXPECT_EQ(file[29], kKnownId);
+  EXPECT_EQ(file[kVersion], kVersionDbt4);
+  EXPECT_EQ(file[kLanguageId], kKnownId);
   ASSERT_EQ(BuildNewTable(plain, 1, 5, kKnownId, 0, 2000, 1, 1, file.data(), file.size()), 0);
-  EXPECT_EQ(file[0], kVersionPlain);
+  EXPECT_EQ(file[kVersion], kVersionPlain);
 }
 
 TEST(HeaderImage, ProductionFlagsRewrite) {
-  NewField fields[] = {{"A", kTypeCharacter, 5, 0, 1}, {"B", kTypeCharacter, 5, 0, 0}};
+  NewField fields[] = {{"A", PhysCharacter, 5, 0, 1}, {"B", PhysCharacter, 5, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(2));
   ASSERT_EQ(BuildNewTable(fields, 2, 4, 0, 1, 2026, 1, 2, file.data(), file.size()), 0);
   uint16_t tags[] = {0, 1};
   SetProductionFlags(file.data(), 2, tags, false, kKnownId);
-  EXPECT_EQ(file[28], 0);
-  EXPECT_EQ(file[32 + 31], 0);
-  EXPECT_EQ(file[64 + 31], 1);
-  EXPECT_EQ(file[29], kKnownId);
+  EXPECT_EQ(file[kProductionFlag], 0);
+  EXPECT_EQ(file[kHeaderSize + kFieldTagFlag], 0);
+  EXPECT_EQ(file[kHeaderSize + kDescriptorSize + kFieldTagFlag], 1);
+  EXPECT_EQ(file[kLanguageId], kKnownId);
 }
 
 TEST(HeaderImage, EncipheredRecordsArePaddedAndMarked) {
@@ -335,11 +335,11 @@ TEST(HeaderImage, EncipheredRecordsArePaddedAndMarked) {
     EXPECT_EQ(CipherPaddedLength(c.plain, &mark), c.padded) << c.plain;
     EXPECT_EQ(mark, c.mark) << c.plain;
   }
-  NewField fields[] = {{"A", kTypeCharacter, 9, 0, 0}};
+  NewField fields[] = {{"A", PhysCharacter, 9, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(1));
   ASSERT_EQ(BuildNewTable(fields, 1, 4, 0, 0, 2026, 1, 2, file.data(), file.size(), true), 0);
-  EXPECT_EQ(LoadLe16(file.data() + 10), 16);
-  EXPECT_EQ(file[15], 0xF9);
+  EXPECT_EQ(LoadLe16(file.data() + kRecordLength), 16);
+  EXPECT_EQ(file[kCipherMark], 0xF9);
 }
 
 TEST(Format, BlockSizeAndBlockCount) {

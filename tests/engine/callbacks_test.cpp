@@ -52,12 +52,18 @@ TEST(InvokeCallback, KnownKindsNeedTheirBlockLength) {
   Seen seen;
   uint8_t block[776] = {};
   uint16_t answer = 1;
-  for (uint16_t kind : {3, 5, 18, 23, 24, 40}) host::SetCallbackHandler(kind, &Record, &seen);
+  constexpr uint16_t kUnknownKind = 40;  // a kind of no fixed block: any length reaches it
+  for (uint16_t kind : {kCallbackInputRequest, kCallbackTableChanged, kCallbackTableChangedAgain, kCallbackProgress,
+                        kCallbackLogin, kUnknownKind})
+    host::SetCallbackHandler(kind, &Record, &seen);
   struct Case {
     uint16_t kind, length;
     bool reaches;
-  } cases[] = {{3, 776, true}, {3, 130, false}, {23, 130, true}, {23, 0, false}, {24, 96, true},
-               {24, 776, false}, {5, 0, true}, {5, 2, false}, {18, 0, true}, {40, 7, true}};
+  } cases[] = {{kCallbackInputRequest, 776, true},    {kCallbackInputRequest, 130, false},
+               {kCallbackProgress, 130, true},         {kCallbackProgress, 0, false},
+               {kCallbackLogin, 96, true},             {kCallbackLogin, 776, false},
+               {kCallbackTableChanged, 0, true},       {kCallbackTableChanged, 2, false},
+               {kCallbackTableChangedAgain, 0, true},  {kUnknownKind, 7, true}};
   for (const Case& c : cases) {
     int before = seen.calls;
     answer = 1;
@@ -73,14 +79,14 @@ TEST(InvokeCallback, KnownKindsNeedTheirBlockLength) {
     }
   }
   host::ClearCallbackHandlers();
-  EXPECT_EQ(host::EngineInvokeCallback(9, 1, 5, 0, nullptr, &answer), ErrNotSupported);
+  EXPECT_EQ(host::EngineInvokeCallback(9, 1, kCallbackTableChanged, 0, nullptr, &answer), ErrNotSupported);
 }
 
 TEST(InvokeCallback, AFailedHandlerLeavesTheAnswer) {
-  host::SetCallbackHandler(23, &Fail, nullptr);
-  uint8_t block[130] = {};
+  host::SetCallbackHandler(kCallbackProgress, &Fail, nullptr);
+  uint8_t block[sizeof(ProgressBlock)] = {};
   uint16_t answer = 7;
-  EXPECT_EQ(host::EngineInvokeCallback(0, 0, 23, 130, block, &answer), ErrCallbackDeclined);
+  EXPECT_EQ(host::EngineInvokeCallback(0, 0, kCallbackProgress, sizeof block, block, &answer), ErrCallbackDeclined);
   EXPECT_EQ(answer, 7);
   host::ClearCallbackHandlers();
 }

@@ -13,13 +13,13 @@ namespace {
 TEST(ErrorStack, KeepsCodeKindValuesAndACopyOfThePath) {
   std::string path = "/data/ORDERS.DBF";
   host::EngineErrorReset();
-  host::EngineReportError(7, ErrReadFailed, host::kContextFilePath, reinterpret_cast<uintptr_t>(path.c_str()), 5, 6);
+  host::EngineReportError(kErrorCategory, ErrReadFailed, kContextFilePath, reinterpret_cast<uintptr_t>(path.c_str()), 5, 6);
   path.assign("overwritten");
-  host::EngineReportError(7, ErrNoMemory, 0x1234, 11, 12, 13);
+  host::EngineReportError(kErrorCategory, ErrNoMemory, 0x1234, 11, 12, 13);
   std::vector<host::ReportedError> errors = host::ReportedErrors();
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].code, ErrReadFailed);
-  EXPECT_EQ(errors[0].contextKind, host::kContextFilePath);
+  EXPECT_EQ(errors[0].contextKind, kContextFilePath);
   EXPECT_EQ(errors[0].text, "/data/ORDERS.DBF");
   EXPECT_EQ(errors[0].values[1], 5u);
   EXPECT_EQ(errors[1].text, "");  // not a text kind: the value is kept as it is
@@ -30,8 +30,8 @@ TEST(ErrorStack, KeepsCodeKindValuesAndACopyOfThePath) {
 
 TEST(ErrorStack, NullTextAndOldEntriesGiveWay) {
   host::EngineErrorReset();
-  host::EngineReportError(7, ErrReadFailed, host::kContextFieldName, 0, 0, 0);
-  for (int i = 0; i < 40; ++i) host::EngineReportError(7, static_cast<Result>(0x2400 + i), 0, 0, 0, 0);
+  host::EngineReportError(kErrorCategory, ErrReadFailed, kContextFieldName, 0, 0, 0);
+  for (int i = 0; i < 40; ++i) host::EngineReportError(kErrorCategory, static_cast<Result>(0x2400 + i), 0, 0, 0, 0);
   std::vector<host::ReportedError> errors = host::ReportedErrors();
   ASSERT_FALSE(errors.empty());
   EXPECT_LT(errors.size(), 41u);

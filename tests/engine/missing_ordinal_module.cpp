@@ -2,7 +2,7 @@
 // engine module, so the services keep their one shared state.
 #include <dlfcn.h>
 
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "exports/expression_object.h"
+#include "abi/expression_object.h"
+#include "frame/object_registry.h"
 #include "orval/engine.h"
 #include "test_env.h"
 #include "record_field.h"
@@ -138,11 +139,11 @@ TEST_F(ExportedNames, TextComparisonAndRegistryByName) {
   auto find = Entry<FindProc>("XBFINDOBJ");
   auto unreg = Entry<UnregisterProc>("XBUNREGISTEROBJ");
   ASSERT_TRUE(reg && find && unreg);
-  EXPECT_EQ(reg("/tmp/a.dbf", 42, 0xABCA), 0);
-  EXPECT_EQ(find("/tmp/a.dbf", 0xABCA), 42u);
-  EXPECT_EQ(find("/tmp/a.dbf", 0xABCB), 0u);
-  EXPECT_EQ(unreg("/tmp/a.dbf", 0xABCA), 0);
-  EXPECT_EQ(unreg("/tmp/a.dbf", 0xABCA), 0x2103);
+  EXPECT_EQ(reg("/tmp/a.dbf", 42, kRegistryDbfFile), 0);
+  EXPECT_EQ(find("/tmp/a.dbf", kRegistryDbfFile), 42u);
+  EXPECT_EQ(find("/tmp/a.dbf", kRegistryIndexTag), 0u);
+  EXPECT_EQ(unreg("/tmp/a.dbf", kRegistryDbfFile), 0);
+  EXPECT_EQ(unreg("/tmp/a.dbf", kRegistryDbfFile), ErrNotFound);
 }
 
 }  // namespace

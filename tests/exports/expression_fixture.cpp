@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "frame/dispatch_table.h"
-#include "frame/startup.h"
+#include "abi/dispatch_table.h"
+#include "module/startup.h"
 
 void ExpressionObjectTest::SetUp() {
   ASSERT_EQ(XDRVINIT(0, nullptr, nullptr, nullptr, &driver_), 0);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "exports/expression_object.h"
-#include "frame/driver_object.h"
+#include "abi/expression_object.h"
+#include "abi/driver_object.h"
 #include "record_field.h"
 
 class ExpressionObjectTest : public ::testing::Test {

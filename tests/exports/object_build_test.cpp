@@ -4,7 +4,7 @@
 #include <string>
 
 #include "expr/eval_context.h"
-#include "frame/dispatch_table.h"
+#include "abi/dispatch_table.h"
 #include "expression_fixture.h"
 
 namespace {

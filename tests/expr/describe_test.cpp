@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "expr/key_description.h"
+#include "keys/key_description.h"
 
 namespace {
 

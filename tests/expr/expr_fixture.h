@@ -8,7 +8,7 @@
 
 #include "expr/compiler.h"
 #include "expr/field_name_table.h"
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 #include "record_field.h"
 
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "eval_fixture.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
-#include "storage/index/numeric_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

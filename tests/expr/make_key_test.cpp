@@ -4,8 +4,8 @@
 #include <string>
 
 #include "eval_fixture.h"
-#include "expr/make_key.h"
-#include "storage/index/numeric_key.h"
+#include "keys/make_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

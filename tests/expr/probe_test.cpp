@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "eval_fixture.h"
-#include "expr/key_description.h"
+#include "keys/key_description.h"
 
 namespace {
 

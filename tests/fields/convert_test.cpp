@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cursor/field_types.h"
+#include "fields/field_types.h"
 #include "test_env.h"
 
 namespace {

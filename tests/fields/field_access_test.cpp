@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_access.h"
-#include "cursor/field_compare.h"
-#include "cursor/field_map.h"
+#include "fields/field_access.h"
+#include "fields/field_compare.h"
+#include "fields/field_map.h"
 #include "engine/binding.h"
 #include "test_table.h"
 

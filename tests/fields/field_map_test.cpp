@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_access.h"
-#include "cursor/field_map.h"
-#include "cursor/record_image.h"
+#include "fields/field_access.h"
+#include "fields/field_map.h"
+#include "fields/record_image.h"
 #include "engine/binding.h"
 #include "test_table.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 
 namespace {
 

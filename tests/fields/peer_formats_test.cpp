@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
+#include "storage/dbf/dbf_format.h"
 #include "test_env.h"
 #include "test_table.h"
 
@@ -65,8 +66,7 @@ std::vector<std::string> Split(const std::string& s, char separator) {
   return parts;
 }
 
-uint16_t Word(const std::vector<uint8_t>& bytes, size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
-
+// The letters a peer expects, spelled out apart from the driver's own map.
 char LetterOf(uint16_t type) {
   switch (type) {
     case PhysCharacter: return 'C';
@@ -84,23 +84,23 @@ std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path, const Tes
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const FieldLayout& layout = table.layout();
-  const size_t headerLength = 32 + 32 * layout.fieldCount + 1;
+  const size_t headerLength = dbf::kHeaderSize + dbf::kDescriptorSize * layout.fieldCount + 1;
   std::vector<std::vector<uint8_t>> records;
   if (bytes.size() < headerLength) {
     ADD_FAILURE() << path << " is too short";
     return records;
   }
-  EXPECT_EQ(Word(bytes, 8), headerLength);
-  EXPECT_EQ(Word(bytes, 10), layout.recordLength);
+  EXPECT_EQ(LoadLe16(bytes.data() + dbf::kHeaderLength), headerLength);
+  EXPECT_EQ(LoadLe16(bytes.data() + dbf::kRecordLength), layout.recordLength);
   for (uint16_t k = 0; k < layout.fieldCount; ++k) {
-    const uint8_t* d = bytes.data() + 32 + 32 * k;
+    const uint8_t* d = bytes.data() + dbf::kHeaderSize + dbf::kDescriptorSize * k;
     const FieldDesc& f = layout.physical[k];
-    EXPECT_STREQ(reinterpret_cast<const char*>(d), f.name);
-    EXPECT_EQ(d[11], LetterOf(f.type)) << f.name;
-    EXPECT_EQ(d[16], f.units1) << f.name;
-    EXPECT_EQ(d[17], f.units2) << f.name;
+    EXPECT_STREQ(reinterpret_cast<const char*>(d + dbf::kFieldName), f.name);
+    EXPECT_EQ(d[dbf::kFieldType], LetterOf(f.type)) << f.name;
+    EXPECT_EQ(d[dbf::kFieldWidth], f.units1) << f.name;
+    EXPECT_EQ(d[dbf::kFieldDecimals], f.units2) << f.name;
   }
-  const uint32_t count = bytes[4] | bytes[5] << 8 | bytes[6] << 16 | static_cast<uint32_t>(bytes[7]) << 24;
+  const uint32_t count = LoadLe32(bytes.data() + dbf::kRecordCount);
   if (bytes.size() < headerLength + size_t{count} * layout.recordLength) {
     ADD_FAILURE() << path << " holds fewer records than its header says";
     return records;
@@ -115,28 +115,25 @@ std::vector<std::vector<uint8_t>> ReadRecords(const std::string& path, const Tes
 // A level-3 DBF file of the table's fields holding the given records.
 void WriteTable(const std::string& path, const TestTable& table, const std::vector<std::vector<uint8_t>>& records) {
   const FieldLayout& layout = table.layout();
-  const uint16_t headerLength = static_cast<uint16_t>(32 + 32 * layout.fieldCount + 1);
-  std::vector<uint8_t> bytes(32, 0);
-  bytes[0] = 0x03;
-  bytes[1] = 94;
-  bytes[2] = 2;
-  bytes[3] = 15;
-  const auto count = static_cast<uint32_t>(records.size());
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(count >> (8 * i));
-  bytes[8] = static_cast<uint8_t>(headerLength);
-  bytes[9] = static_cast<uint8_t>(headerLength >> 8);
-  bytes[10] = static_cast<uint8_t>(layout.recordLength);
-  bytes[11] = static_cast<uint8_t>(layout.recordLength >> 8);
+  const uint16_t headerLength = static_cast<uint16_t>(dbf::kHeaderSize + dbf::kDescriptorSize * layout.fieldCount + 1);
+  std::vector<uint8_t> bytes(dbf::kHeaderSize, 0);
+  bytes[dbf::kVersion] = dbf::kVersionPlain;
+  bytes[dbf::kYear] = 94;
+  bytes[dbf::kMonth] = 2;
+  bytes[dbf::kDay] = 15;
+  StoreLe32(bytes.data() + dbf::kRecordCount, static_cast<uint32_t>(records.size()));
+  StoreLe16(bytes.data() + dbf::kHeaderLength, headerLength);
+  StoreLe16(bytes.data() + dbf::kRecordLength, layout.recordLength);
   for (uint16_t k = 0; k < layout.fieldCount; ++k) {
     const FieldDesc& f = layout.physical[k];
-    uint8_t d[32] = {};
-    std::memcpy(d, f.name, strnlen(f.name, 10));
-    d[11] = static_cast<uint8_t>(LetterOf(f.type));
-    d[16] = static_cast<uint8_t>(f.units1);
-    d[17] = static_cast<uint8_t>(f.units2);
-    bytes.insert(bytes.end(), d, d + 32);
+    uint8_t d[dbf::kDescriptorSize] = {};
+    std::memcpy(d + dbf::kFieldName, f.name, strnlen(f.name, dbf::kFieldNameSize - 1));
+    d[dbf::kFieldType] = static_cast<uint8_t>(LetterOf(f.type));
+    d[dbf::kFieldWidth] = static_cast<uint8_t>(f.units1);
+    d[dbf::kFieldDecimals] = static_cast<uint8_t>(f.units2);
+    bytes.insert(bytes.end(), d, d + sizeof d);
   }
-  bytes.push_back(0x0D);
+  bytes.push_back(dbf::kDescriptorEnd);
   for (const auto& r : records) bytes.insert(bytes.end(), r.begin(), r.end());
   bytes.push_back(0x1A);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 
 TestTable::TestTable(std::initializer_list<FieldSpec> fields, bool defaultLanguageDriver) {
   uint16_t offset = 1;

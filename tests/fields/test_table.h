@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cursor/field_layout.h"
+#include "fields/field_layout.h"
 
 struct FieldSpec {
   const char* name;

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "keys_fixture.h"
 #include "lgx01.h"
 #include "storage/index/key_compare.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST_F(KeyCompareTest, OtherLanguageDriverCollates) {
   EXPECT_LT(Compare(order, "\x90t\x82", "fin"), 0);
   // Its result is the language driver's own over the work buffer.
   const std::string a = "abc", b = "ABD";
-  EXPECT_EQ(Compare(order, a, b) < 0, LGX01_49(ml, reinterpret_cast<const uint8_t*>(a.data()),
+  EXPECT_EQ(Compare(order, a, b) < 0, lgx01::CompareKeys(ml, reinterpret_cast<const uint8_t*>(a.data()),
                                                reinterpret_cast<const uint8_t*>(b.data()), 3) < 0);
 }
 
@@ -93,8 +93,8 @@ TEST_F(KeyCompareTest, LowestAndHighestKeys) {
   // The fills bound every character under the collation.
   for (unsigned c = 1; c < 256; ++c) {
     const uint8_t x = static_cast<uint8_t>(c);
-    ASSERT_LE(LGX01_49(ml, &order.firstFill, &x, 1), 0) << c;
-    ASSERT_GE(LGX01_49(ml, &order.lastFill, &x, 1), 0) << c;
+    ASSERT_LE(lgx01::CompareKeys(ml, &order.firstFill, &x, 1), 0) << c;
+    ASSERT_GE(lgx01::CompareKeys(ml, &order.lastFill, &x, 1), 0) << c;
   }
 
   order = MakeKeyOrder(kKeyBcd, true, ld_);

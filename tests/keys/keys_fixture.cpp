@@ -5,7 +5,7 @@
 
 #include "expr/eval_context.h"
 #include "expr/expr_globals.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "lgx01.h"
 
 void KeysTest::SetUp() {

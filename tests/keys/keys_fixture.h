@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 #include "record_field.h"
 
 

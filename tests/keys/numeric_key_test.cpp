@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 

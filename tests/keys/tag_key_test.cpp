@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "expr/expr_key_builder.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
+#include "storage/index/expr_key_builder.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "keys_fixture.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 #include "storage/index/tag_key.h"
 
 namespace {

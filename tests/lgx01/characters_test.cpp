@@ -79,14 +79,14 @@ TEST(Lgx01Characters, TableOfCases) {
     lgxtest::OpenDriver ld(k.driver);
     const uint32_t h = ld.handle();
     SCOPED_TRACE(std::string(k.driver) + " byte " + std::to_string(k.c));
-    EXPECT_EQ(LGX01_23(h, k.c) != 0, k.letter);
+    EXPECT_EQ(lgx01::IsLetter(h, k.c), k.letter);
     EXPECT_EQ(Lgx01IsDigit(h, k.c) != 0, k.digit);
-    EXPECT_EQ(LGX01_24(h, k.c) != 0, k.letter || k.digit);
-    EXPECT_EQ(LGX01_75(h, k.c) != 0, k.upper);
-    EXPECT_EQ(LGX01_74(h, k.c) != 0, k.lower);
-    EXPECT_EQ(LGX01_9(h, k.c), k.toUpper);
-    EXPECT_EQ(LGX01_6(h, k.c), k.toLower);
-    EXPECT_EQ(LGX01_8(h, k.c), k.sound);
+    EXPECT_EQ(lgx01::IsLetterOrDigit(h, k.c), k.letter || k.digit);
+    EXPECT_EQ(lgx01::IsUpper(h, k.c), k.upper);
+    EXPECT_EQ(lgx01::IsLower(h, k.c), k.lower);
+    EXPECT_EQ(lgx01::ToUpper(h, k.c), k.toUpper);
+    EXPECT_EQ(lgx01::ToLower(h, k.c), k.toLower);
+    EXPECT_EQ(lgx01::SoundClass(h, k.c), k.sound);
   }
 }
 
@@ -98,33 +98,33 @@ TEST_P(EveryDriver, CaseMappingRoundTripsAndKeepsClasses) {
   const uint32_t h = ld.handle();
   for (int c = 0; c < 256; ++c) {
     SCOPED_TRACE(c);
-    const uint16_t up = LGX01_9(h, c), low = LGX01_6(h, c);
+    const uint16_t up = lgx01::ToUpper(h, c), low = lgx01::ToLower(h, c);
     if (up != c) {
-      EXPECT_TRUE(LGX01_74(h, c));
-      EXPECT_TRUE(LGX01_75(h, up));
+      EXPECT_TRUE(lgx01::IsLower(h, c));
+      EXPECT_TRUE(lgx01::IsUpper(h, up));
       // Dotless i upper-cases to I, whose small letter is the dotted i.
       if (Lgx01CodePageToUnicode(Lgx01CodePage(h), static_cast<uint8_t>(c)) != 0x131) {
-        EXPECT_EQ(LGX01_6(h, up), c);
+        EXPECT_EQ(lgx01::ToLower(h, up), c);
       }
     }
     if (low != c) {
-      EXPECT_TRUE(LGX01_75(h, c));
-      EXPECT_TRUE(LGX01_74(h, low));
-      EXPECT_EQ(LGX01_9(h, low), c);
+      EXPECT_TRUE(lgx01::IsUpper(h, c));
+      EXPECT_TRUE(lgx01::IsLower(h, low));
+      EXPECT_EQ(lgx01::ToUpper(h, low), c);
     }
-    if (!LGX01_23(h, c)) {
+    if (!lgx01::IsLetter(h, c)) {
       EXPECT_EQ(up, c);
       EXPECT_EQ(low, c);
-      EXPECT_FALSE(LGX01_74(h, c) || LGX01_75(h, c));
-      EXPECT_EQ(LGX01_8(h, c), 0);
+      EXPECT_FALSE(lgx01::IsLower(h, c) || lgx01::IsUpper(h, c));
+      EXPECT_EQ(lgx01::SoundClass(h, c), 0);
     }
-    EXPECT_EQ(LGX01_6(h, 0x7F00 | c), low) << "the lead-byte state is ignored";
+    EXPECT_EQ(lgx01::ToLower(h, 0x7F00 | c), low) << "the lead-byte state is ignored";
   }
   for (uint16_t c : {256, 0x4141, 0xFFFF}) {
-    EXPECT_FALSE(LGX01_23(h, c));
+    EXPECT_FALSE(lgx01::IsLetter(h, c));
     EXPECT_FALSE(Lgx01IsDigit(h, c));
-    EXPECT_EQ(LGX01_9(h, c), c);
-    EXPECT_EQ(LGX01_8(h, c), 0);
+    EXPECT_EQ(lgx01::ToUpper(h, c), c);
+    EXPECT_EQ(lgx01::SoundClass(h, c), 0);
   }
 }
 
@@ -151,15 +151,15 @@ TEST_P(EveryDriver, LettersAndCaseAgreeWithTheSystemsUnicodeTables) {
     const bool alphabet = (u < 0x250 && u != 0xAA && u != 0xBA && u != 0xB5) || (u >= 0x400 && u < 0x500);
     const bool letter = alphabet && iswalpha_l(static_cast<wint_t>(u), utf8);
     if (GetParam() != lgxtest::kDefault || c < 0x80) {
-      EXPECT_EQ(LGX01_23(h, c) != 0, letter);
+      EXPECT_EQ(lgx01::IsLetter(h, c), letter);
     }
-    if (!LGX01_23(h, c)) continue;
+    if (!lgx01::IsLetter(h, c)) continue;
     const int upper = ByteOf(cp, towupper_l(static_cast<wint_t>(u), utf8));
     const int lower = ByteOf(cp, towlower_l(static_cast<wint_t>(u), utf8));
-    EXPECT_EQ(LGX01_9(h, c), upper < 0 ? c : upper);
-    EXPECT_EQ(LGX01_6(h, c), lower < 0 ? c : lower);
-    EXPECT_EQ(LGX01_75(h, c) != 0, iswupper_l(static_cast<wint_t>(u), utf8) != 0);
-    EXPECT_EQ(LGX01_74(h, c) != 0, iswlower_l(static_cast<wint_t>(u), utf8) != 0);
+    EXPECT_EQ(lgx01::ToUpper(h, c), upper < 0 ? c : upper);
+    EXPECT_EQ(lgx01::ToLower(h, c), lower < 0 ? c : lower);
+    EXPECT_EQ(lgx01::IsUpper(h, c), iswupper_l(static_cast<wint_t>(u), utf8) != 0);
+    EXPECT_EQ(lgx01::IsLower(h, c), iswlower_l(static_cast<wint_t>(u), utf8) != 0);
   }
   freelocale(utf8);
 }
@@ -170,16 +170,16 @@ TEST_P(EveryDriver, TextCaseMatchesCharacterCase) {
   std::string all;
   for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
   std::string up = all, low = all;
-  LGX01_64(h, up.data());
-  LGX01_61(h, low.data());
+  lgx01::UpperText(h, up.data());
+  lgx01::LowerText(h, low.data());
   ASSERT_EQ(up.size(), all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     const uint8_t c = static_cast<uint8_t>(all[i]);
-    EXPECT_EQ(static_cast<uint8_t>(up[i]), LGX01_9(h, c));
-    EXPECT_EQ(static_cast<uint8_t>(low[i]), LGX01_6(h, c));
+    EXPECT_EQ(static_cast<uint8_t>(up[i]), lgx01::ToUpper(h, c));
+    EXPECT_EQ(static_cast<uint8_t>(low[i]), lgx01::ToLower(h, c));
   }
   char stops[] = "ab\0cd";
-  LGX01_64(h, stops);
+  lgx01::UpperText(h, stops);
   EXPECT_EQ(std::string(stops, 5), std::string("AB\0cd", 5));
 }
 
@@ -189,8 +189,8 @@ TEST_P(EveryDriver, SoundClassesOfTheAsciiLetters) {
   const char* classes[] = {"AEIOUYHW", "BFPV", "CGJKQSXZ", "DT", "L", "MN", "R"};
   for (uint16_t cls = 0; cls < 7; ++cls)
     for (const char* p = classes[cls]; *p; ++p) {
-      EXPECT_EQ(LGX01_8(h, *p), cls) << *p;
-      EXPECT_EQ(LGX01_8(h, *p + 0x20), cls) << static_cast<char>(*p + 0x20);
+      EXPECT_EQ(lgx01::SoundClass(h, *p), cls) << *p;
+      EXPECT_EQ(lgx01::SoundClass(h, *p + 0x20), cls) << static_cast<char>(*p + 0x20);
     }
 }
 

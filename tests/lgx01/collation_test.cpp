@@ -15,10 +15,10 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 int Sign(int v) { return (v > 0) - (v < 0); }
 
 int C49(uint32_t h, const std::string& a, const std::string& b) {
-  return LGX01_49(h, Bytes(a), Bytes(b), static_cast<uint16_t>(a.size()));
+  return lgx01::CompareKeys(h, Bytes(a), Bytes(b), static_cast<uint16_t>(a.size()));
 }
 int C77(uint32_t h, const std::string& a, const std::string& b, bool exact) {
-  return LGX01_77(h, Bytes(a), static_cast<uint16_t>(a.size()), Bytes(b), static_cast<uint16_t>(b.size()), exact);
+  return lgx01::CompareTexts(h, Bytes(a), static_cast<uint16_t>(a.size()), Bytes(b), static_cast<uint16_t>(b.size()), exact);
 }
 
 TEST(Lgx01Collation, DefaultDriverIsByteOrderEverywhere) {
@@ -28,10 +28,10 @@ TEST(Lgx01Collation, DefaultDriverIsByteOrderEverywhere) {
     for (int b = 0; b < 256; ++b) {
       const uint8_t x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
       const int expected = Sign(a - b);
-      ASSERT_EQ(LGX01_48(h, &x, &y, 1), expected) << a << " " << b;
-      ASSERT_EQ(LGX01_49(h, &x, &y, 1), expected) << a << " " << b;
-      ASSERT_EQ(LGX01_50(h, &x, &y, 1), expected) << a << " " << b;
-      ASSERT_EQ(LGX01_77(h, &x, 1, &y, 1, 1), expected) << a << " " << b;
+      ASSERT_EQ(lgx01::CompareFolded(h, &x, &y, 1), expected) << a << " " << b;
+      ASSERT_EQ(lgx01::CompareKeys(h, &x, &y, 1), expected) << a << " " << b;
+      ASSERT_EQ(lgx01::ComparePrimary(h, &x, &y, 1), expected) << a << " " << b;
+      ASSERT_EQ(lgx01::CompareTexts(h, &x, 1, &y, 1, true), expected) << a << " " << b;
     }
   // A with diaeresis (0x8E) sorts after every ASCII letter.
   EXPECT_GT(C49(h, "\x8E", "b"), 0);
@@ -102,12 +102,12 @@ TEST(Lgx01Collation, VariantsFoldCaseAndAccents) {
   const std::string resume = "R\xC9SUM\xC9", plain = "resume", later = "resumf";
   const auto n = static_cast<uint16_t>(resume.size());
   // 50 compares the primary weights only.
-  EXPECT_EQ(LGX01_50(h, Bytes(resume), Bytes(plain), n), 0);
-  EXPECT_LT(LGX01_50(h, Bytes(resume), Bytes(later), n), 0);
+  EXPECT_EQ(lgx01::ComparePrimary(h, Bytes(resume), Bytes(plain), n), 0);
+  EXPECT_LT(lgx01::ComparePrimary(h, Bytes(resume), Bytes(later), n), 0);
   // 48 lets the primary weights decide first, then the bytes.
-  EXPECT_EQ(LGX01_48(h, Bytes(resume), Bytes(plain), n), -1);
-  EXPECT_EQ(LGX01_48(h, Bytes(plain), Bytes(resume), n), 1);
-  EXPECT_LT(LGX01_48(h, Bytes(resume), Bytes(later), n), 0);
+  EXPECT_EQ(lgx01::CompareFolded(h, Bytes(resume), Bytes(plain), n), -1);
+  EXPECT_EQ(lgx01::CompareFolded(h, Bytes(plain), Bytes(resume), n), 1);
+  EXPECT_LT(lgx01::CompareFolded(h, Bytes(resume), Bytes(later), n), 0);
   // 49 decides at the first differing character, so keys with a common prefix stay together.
   EXPECT_LT(C49(h, resume, plain), 0) << "a capital sorts before its small letter";
   EXPECT_GT(C49(h, "r\xE9sum\xE9", plain), 0);
@@ -124,14 +124,14 @@ TEST_P(Collating, SingleCharacterOrdersAgree) {
   std::vector<uint8_t> bytes(256);
   for (int i = 0; i < 256; ++i) bytes[i] = static_cast<uint8_t>(i);
   // 49 is a strict total order of the bytes.
-  std::sort(bytes.begin(), bytes.end(), [h](uint8_t x, uint8_t y) { return LGX01_49(h, &x, &y, 1) < 0; });
-  for (int i = 0; i + 1 < 256; ++i) ASSERT_LT(LGX01_49(h, &bytes[i], &bytes[i + 1], 1), 0) << i;
+  std::sort(bytes.begin(), bytes.end(), [h](uint8_t x, uint8_t y) { return lgx01::CompareKeys(h, &x, &y, 1) < 0; });
+  for (int i = 0; i + 1 < 256; ++i) ASSERT_LT(lgx01::CompareKeys(h, &bytes[i], &bytes[i + 1], 1), 0) << i;
   for (int a = 0; a < 256; ++a)
     for (int b = 0; b < 256; ++b) {
       const uint8_t x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
-      const int c48 = LGX01_48(h, &x, &y, 1), c49 = LGX01_49(h, &x, &y, 1), c50 = LGX01_50(h, &x, &y, 1);
-      ASSERT_EQ(c49, -LGX01_49(h, &y, &x, 1));
-      ASSERT_EQ(LGX01_77(h, &x, 1, &y, 1, 0), c49);
+      const int c48 = lgx01::CompareFolded(h, &x, &y, 1), c49 = lgx01::CompareKeys(h, &x, &y, 1), c50 = lgx01::ComparePrimary(h, &x, &y, 1);
+      ASSERT_EQ(c49, -lgx01::CompareKeys(h, &y, &x, 1));
+      ASSERT_EQ(lgx01::CompareTexts(h, &x, 1, &y, 1, false), c49);
       if (c50 != 0) {
         // Different primary weights decide every comparison alike.
         ASSERT_EQ(c48, c50) << a << " " << b;
@@ -148,8 +148,8 @@ TEST_P(Collating, FillCharactersBoundEveryKey) {
   uint8_t first = 1, last = 1;
   for (int c = 2; c < 256; ++c) {
     const uint8_t x = static_cast<uint8_t>(c);
-    if (LGX01_49(h, &x, &first, 1) < 0) first = x;
-    if (LGX01_49(h, &x, &last, 1) > 0) last = x;
+    if (lgx01::CompareKeys(h, &x, &first, 1) < 0) first = x;
+    if (lgx01::CompareKeys(h, &x, &last, 1) > 0) last = x;
   }
   std::mt19937 rng(49);
   std::uniform_int_distribution<int> byte(1, 255);

@@ -88,7 +88,7 @@ TEST(Lgx01Handles, OpensOfOneDriverAreClosedSeparately) {
   EXPECT_EQ(Lgx01Close(first), 0);
   EXPECT_EQ(Lgx01Name(first), nullptr);
   EXPECT_STREQ(Lgx01Name(second), lgxtest::kOem850);
-  EXPECT_EQ(LGX01_9(second, 'a'), 'A');
+  EXPECT_EQ(lgx01::ToUpper(second, 'a'), 'A');
   EXPECT_NE(Lgx01Close(first), 0) << "a second close of the same handle";
 
   // The slot freed by the first close is reused under a different handle.
@@ -138,33 +138,33 @@ TEST(Lgx01Handles, BadHandlesAnswerNothing) {
     EXPECT_EQ(Lgx01Id(bad), 0);
     EXPECT_EQ(Lgx01CodePage(bad), 0);
     EXPECT_EQ(Lgx01IsDigit(bad, '1'), 0);
-    EXPECT_EQ(LGX01_23(bad, 'A'), 0);
-    EXPECT_EQ(LGX01_24(bad, 'A'), 0);
-    EXPECT_EQ(LGX01_74(bad, 'a'), 0);
-    EXPECT_EQ(LGX01_75(bad, 'A'), 0);
-    EXPECT_EQ(LGX01_9(bad, 'a'), 0);
-    EXPECT_EQ(LGX01_6(bad, 'A'), 0);
-    EXPECT_EQ(LGX01_8(bad, 'B'), 0);
+    EXPECT_EQ(lgx01::IsLetter(bad, 'A'), 0);
+    EXPECT_EQ(lgx01::IsLetterOrDigit(bad, 'A'), 0);
+    EXPECT_EQ(lgx01::IsLower(bad, 'a'), 0);
+    EXPECT_EQ(lgx01::IsUpper(bad, 'A'), 0);
+    EXPECT_EQ(lgx01::ToUpper(bad, 'a'), 0);
+    EXPECT_EQ(lgx01::ToLower(bad, 'A'), 0);
+    EXPECT_EQ(lgx01::SoundClass(bad, 'B'), 0);
     char text[] = "Abc";
-    LGX01_64(bad, text);
-    LGX01_61(bad, text);
-    LGX01_46(bad, text, 1);
+    lgx01::UpperText(bad, text);
+    lgx01::LowerText(bad, text);
+    lgx01::OemToAnsi(bad, text);
     EXPECT_STREQ(text, "Abc");
     const uint8_t a[] = "a", b[] = "b";
-    EXPECT_EQ(LGX01_48(bad, a, b, 1), 0);
-    EXPECT_EQ(LGX01_49(bad, a, b, 1), 0);
-    EXPECT_EQ(LGX01_50(bad, a, b, 1), 0);
-    EXPECT_EQ(LGX01_77(bad, a, 1, b, 1, 1), 0);
+    EXPECT_EQ(lgx01::CompareFolded(bad, a, b, 1), 0);
+    EXPECT_EQ(lgx01::CompareKeys(bad, a, b, 1), 0);
+    EXPECT_EQ(lgx01::ComparePrimary(bad, a, b, 1), 0);
+    EXPECT_EQ(lgx01::CompareTexts(bad, a, 1, b, 1, true), 0);
   }
 }
 
 TEST(Lgx01Handles, NullTextsAreLeftAlone) {
   lgxtest::OpenDriver ld(lgxtest::kDefault);
-  LGX01_64(ld.handle(), nullptr);
-  LGX01_61(ld.handle(), nullptr);
-  LGX01_46(ld.handle(), nullptr, 0);
-  EXPECT_EQ(LGX01_49(ld.handle(), nullptr, nullptr, 4), 0);
-  EXPECT_EQ(LGX01_77(ld.handle(), nullptr, 0, nullptr, 0, 1), 0);
+  lgx01::UpperText(ld.handle(), nullptr);
+  lgx01::LowerText(ld.handle(), nullptr);
+  lgx01::AnsiToOem(ld.handle(), nullptr);
+  EXPECT_EQ(lgx01::CompareKeys(ld.handle(), nullptr, nullptr, 4), 0);
+  EXPECT_EQ(lgx01::CompareTexts(ld.handle(), nullptr, 0, nullptr, 0, true), 0);
 }
 
 }  // namespace

@@ -10,7 +10,10 @@ namespace {
 
 uint8_t Translate(uint32_t h, uint8_t c, bool toAnsi) {
   char text[2] = {static_cast<char>(c), 0};
-  LGX01_46(h, text, toAnsi);
+  if (toAnsi)
+    lgx01::OemToAnsi(h, text);
+  else
+    lgx01::AnsiToOem(h, text);
   return static_cast<uint8_t>(text[0]);
 }
 
@@ -81,9 +84,9 @@ TEST(Lgx01Translation, KnownCharacters) {
   EXPECT_EQ(Translate(us.handle(), 0xB0, true), '?') << "shading block";
 
   char text[] = "M\x81nchen";
-  LGX01_46(us.handle(), text, 1);
+  lgx01::OemToAnsi(us.handle(), text);
   EXPECT_STREQ(text, "M\xFCnchen");
-  LGX01_46(us.handle(), text, 0);
+  lgx01::AnsiToOem(us.handle(), text);
   EXPECT_STREQ(text, "M\x81nchen");
 }
 

@@ -4,9 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "test_env.h"
 
@@ -177,11 +178,15 @@ TEST_F(LockTableTest, ListLocksReportsTableAndRecordLocks) {
   struct Sink : LockListSink {
     std::vector<std::pair<uint16_t, uint32_t>> seen;
   };
-  static const LockListSinkOps ops = {[](LockListSink* s, uint16_t, const uint8_t* rec, uint16_t, uint16_t, uint16_t) {
-    uint32_t record = rec[21] | rec[22] << 8 | rec[23] << 16 | static_cast<uint32_t>(rec[24]) << 24;
-    static_cast<Sink*>(s)->seen.emplace_back(static_cast<uint16_t>(rec[0] | rec[1] << 8), record);
-    return Result{0};
-  }};
+  static const LockListSinkOps ops = {
+      .Accept = [](LockListSink* s, uint16_t, const uint8_t* bytes, uint16_t, uint16_t, uint16_t) {
+        LockListRecord rec;
+        std::memcpy(&rec, bytes, sizeof rec);
+        const uint16_t kind = rec.kind;  // copies: the record's members are packed
+        const uint32_t record = rec.record;
+        static_cast<Sink*>(s)->seen.emplace_back(kind, record);
+        return Result{0};
+      }};
   Sink sink;
   sink.ops = &ops;
   TableLock* h = Open();
@@ -192,8 +197,8 @@ TEST_F(LockTableTest, ListLocksReportsTableAndRecordLocks) {
   EXPECT_EQ(h->ops->ListLocks(h, 1, 1, &sink), ErrNotSupported);
   EXPECT_EQ(h->ops->ListLocks(h, 0, 1, &sink), 0);
   ASSERT_EQ(sink.seen.size(), 2u);
-  EXPECT_EQ(sink.seen[0], (std::pair<uint16_t, uint32_t>{6, 0}));
-  EXPECT_EQ(sink.seen[1], (std::pair<uint16_t, uint32_t>{0, 42}));
+  EXPECT_EQ(sink.seen[0], (std::pair<uint16_t, uint32_t>{kLockListWrite, 0}));
+  EXPECT_EQ(sink.seen[1], (std::pair<uint16_t, uint32_t>{kLockListRecord, 42}));
   h->ops->Release(h);
 }
 

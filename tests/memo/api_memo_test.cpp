@@ -38,7 +38,7 @@ class ApiMemoTest : public ApiFixture<::testing::TestWithParam<MemoTable>> {
       orval::Value v;
       orval::Status got = cursor_->GetValue("NOTE", &v);
       if (!got.ok()) {
-        notes.push_back(Failed(got.code()));
+        notes.push_back(Failed(static_cast<Result>(got.code())));
         continue;
       }
       EXPECT_EQ(v.type, orval::Value::Type::Blob);

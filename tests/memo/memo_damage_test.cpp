@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "memo_test_files.h"
 #include "test_env.h"
 

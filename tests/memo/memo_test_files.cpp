@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 
 namespace memotest {
 

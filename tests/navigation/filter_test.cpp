@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "cursor/filter_list.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/navigation.h"
 #include "engine/binding.h"
 #include "expr/record_set.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "cursor/navigation.h"
 #include "navigation_fixture.h"
 #include "storage/dbf/dbf_file.h"
@@ -99,7 +99,7 @@ TEST_F(MovementTest, GetRecordOfADeletedRecordDependsOnSoftDelete) {
   EXPECT_EQ(props.status, 0);
   EXPECT_EQ(props.reserved, 0);
   EXPECT_EQ(props.deleted, 1);
-  ASSERT_EQ(c->ops->SetProp(c, 0x00050009, 0, 2), 0);
+  ASSERT_EQ(c->ops->SetProp(c, kPropSoftDelete, 0, 2), 0);
   std::memset(&props, 0x55, sizeof props);
   EXPECT_EQ(c->ops->GetRecord(c, 0, record, &props), ErrRecordDeleted);
   EXPECT_EQ(props.recNo, 2u);
@@ -169,7 +169,7 @@ TEST_F(MovementTest, NextFromAnyPositionReachesTheFollowingRecord) {
 
 TEST_F(MovementTest, ReadWithLockHoldsTheRecordAndStampsTheLockField) {
   auto fields = cursortest::KnownFields();
-  fields.push_back({"_VELLOLOCK", dbf::kTypeCharacter, 16, 0, 0});
+  fields.push_back({"_VELLOLOCK", PhysCharacter, 16, 0, 0});
   WriteNumbered("T.DBF", 3, {}, fields);
   TableCursor* c = OpenWith("T.DBF", 0);
   ASSERT_NE(c, nullptr);

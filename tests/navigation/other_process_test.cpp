@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "cursor/navigation.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/dbf/dbf_format.h"
 #include "navigation_fixture.h"
 

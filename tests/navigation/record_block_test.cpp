@@ -13,9 +13,9 @@ using RecordBlockTest = NavigationTest;
 
 // A table whose records are 1000 bytes long: NAME C(10) and filler.
 std::vector<dbf::NewField> WideFields() {
-  return {{"NAME", dbf::kTypeCharacter, 10, 0, 0}, {"FILL1", dbf::kTypeCharacter, 254, 0, 0},
-          {"FILL2", dbf::kTypeCharacter, 254, 0, 0}, {"FILL3", dbf::kTypeCharacter, 254, 0, 0},
-          {"FILL4", dbf::kTypeCharacter, 227, 0, 0}};
+  return {{"NAME", PhysCharacter, 10, 0, 0}, {"FILL1", PhysCharacter, 254, 0, 0},
+          {"FILL2", PhysCharacter, 254, 0, 0}, {"FILL3", PhysCharacter, 254, 0, 0},
+          {"FILL4", PhysCharacter, 227, 0, 0}};
 }
 
 struct SizeCase {
@@ -57,7 +57,7 @@ TEST_F(RecordBlockTest, AFieldMapSizesTheBlockByTheMappedRecord) {
   ASSERT_NE(c, nullptr);
   FieldDesc name{};
   std::strcpy(name.name, "NAME");
-  name.type = dbf::kTypeCharacter;
+  name.type = PhysCharacter;
   ASSERT_EQ(c->ops->SetFieldMap(c, 1, &name), 0);
   ASSERT_EQ(c->translation.mapRecordLength, 11);
   std::vector<uint8_t> buffer(100 * 11);

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "engine/binding.h"
-#include "frame/dispatch_table.h"
-#include "frame/startup.h"
+#include "abi/dispatch_table.h"
+#include "module/startup.h"
 #include "test_env.h"
 
 namespace {

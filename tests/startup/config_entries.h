@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 class ConfigEntries {
  public:

@@ -3,7 +3,7 @@
 // one by one.
 #include <dlfcn.h>
 
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/engine_services.h"
+#include "abi/engine_services.h"
 
 extern "C" __attribute__((visibility("default"))) uint16_t DLLINITFUNCTION(EngineInitRecord* record) {
   std::string trace = std::to_string(record->one) + "," + record->moduleName + "," + record->clientId;

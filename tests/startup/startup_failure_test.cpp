@@ -8,8 +8,9 @@
 
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
-#include "frame/dispatch_table.h"
-#include "frame/startup.h"
+#include "frame/driver_globals.h"
+#include "abi/dispatch_table.h"
+#include "module/startup.h"
 #include "test_env.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "config_entries.h"
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "expr/expr_globals.h"
-#include "frame/dispatch_table.h"
-#include "frame/startup.h"
+#include "frame/driver_globals.h"
+#include "module/dispatch_template.h"
+#include "module/startup.h"
 #include "lgx01.h"
 
 namespace {
@@ -45,8 +46,8 @@ TEST_F(StartupTest, NoEntriesGivesTheDefaults) {
   EXPECT_EQ(d->self, d);
   EXPECT_EQ(d->dispatchTable, &kDispatchTable);
   EXPECT_STREQ(d->typeName, "VELLO");
-  EXPECT_EQ(d->engineValue1, 1);
-  EXPECT_EQ(d->engineValue3, 3);
+  EXPECT_EQ(d->engineFixedWord2, 1);
+  EXPECT_EQ(d->engineFixedWord1, 3);
   EXPECT_EQ(d->tableLevel, 5);
   EXPECT_EQ(d->localShare, -1);
   EXPECT_EQ(d->mdxBlockSize, 4096);
@@ -175,7 +176,7 @@ TEST_F(StartupTest, IdentifierSetsFollowTheLanguageDriver) {
     EXPECT_LT(static_cast<uint8_t>(start[i - 1]), static_cast<uint8_t>(start[i])) << "ascending";
   // Every byte the language driver calls a letter is in the start set, high bytes included.
   size_t letters = 0;
-  for (unsigned c = 1; c < 256; ++c) letters += LGX01_23(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
+  for (unsigned c = 1; c < 256; ++c) letters += lgx01::IsLetter(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
   EXPECT_EQ(start.size(), letters);
 }
 
@@ -190,7 +191,7 @@ TEST_F(StartupTest, IdentifierSetsOfAnAnsiDriverHoldItsOwnLetters) {
   EXPECT_NE(start.find('Z'), std::string::npos);
   EXPECT_EQ(chars.back(), '_');
   size_t letters = 0;
-  for (unsigned c = 1; c < 256; ++c) letters += LGX01_23(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
+  for (unsigned c = 1; c < 256; ++c) letters += lgx01::IsLetter(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
   EXPECT_EQ(start.size(), letters);
 }
 

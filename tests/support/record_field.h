@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 inline FieldDesc RecordField(const char* name, uint16_t type, uint16_t width, uint16_t decimals, uint16_t offset,
                              uint16_t number = 0) {

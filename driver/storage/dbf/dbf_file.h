@@ -9,10 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cursor/field_types.h"
-#include "engine/engine_services.h"
-#include "frame/field_desc.h"
-#include "frame/result_codes.h"
+#include "fields/field_types.h"
+#include "abi/engine_services.h"
+#include "abi/field_desc.h"
+#include "abi/open_modes.h"
+#include "abi/result_codes.h"
 #include "storage/dbf/dbf_format.h"
 
 struct DbfFile;

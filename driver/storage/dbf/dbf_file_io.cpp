@@ -1,33 +1,26 @@
 // File I/O, the record window and the header write shared by the DbfFile operations.
 #include <cstring>
 
-#include "cursor/lock_manager.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "engine/error_report.h"
+#include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_image.h"
 
 namespace dbf {
 
-constexpr uint16_t kContextFilePath = 0x3F10;
-constexpr uint16_t kModeExclusive = 16;
-constexpr uint16_t kModeShared = 64;
-
 void RecomputeBlockCount(DbfFile* f) {
   f->cacheFile.blockCount = BlockCountFor(HeaderCount(f), f->recordLength, f->headerLength, BlockSize(f));
 }
 
-Result Report(const DbfFile* f, Result code) {
-  EngineErrorReset();
-  EngineReportError(7, code, kContextFilePath, reinterpret_cast<uintptr_t>(f->path), 0, 0);
-  return code;
-}
+Result Report(const DbfFile* f, Result code) { return ReportFailure(code, kContextFilePath, f->path); }
 
 Result ReadAt(uint16_t handle, uint64_t position, void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
   if (position > 0xFFFFFFFFull) return ErrReadFailed;
   uint32_t at = 0;
-  if (EngineFileSeek(handle, static_cast<uint32_t>(position), 0, &at) != 0) return ErrReadFailed;
+  if (EngineFileSeek(handle, static_cast<uint32_t>(position), kSeekFromStart, &at) != 0) return ErrReadFailed;
   if (EngineFileReadCount(handle, buffer, count, done) != 0) return ErrReadFailed;
   return 0;
 }
@@ -35,7 +28,7 @@ Result ReadAt(uint16_t handle, uint64_t position, void* buffer, uint32_t count, 
 Result WriteAt(uint16_t handle, uint64_t position, const void* buffer, uint32_t count) {
   if (position + count > 0xFFFFFFFFull) return ErrWriteFailed;
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, static_cast<uint32_t>(position), 0, &at) != 0) return ErrWriteFailed;
+  if (EngineFileSeek(handle, static_cast<uint32_t>(position), kSeekFromStart, &at) != 0) return ErrWriteFailed;
   if (EngineFileWriteCount(handle, buffer, count, &done) != 0 || done != count) return ErrWriteFailed;
   return 0;
 }
@@ -105,14 +98,14 @@ Result CutFile(DbfFile* f, uint64_t position) {
   const uint8_t eof = kEofByte;
   uint32_t at = 0, done = 0;
   if (WriteAt(f->fileHandle, position, &eof, 1) != 0 ||
-      EngineFileSeek(f->fileHandle, static_cast<uint32_t>(position + 1), 0, &at) != 0 ||
+      EngineFileSeek(f->fileHandle, static_cast<uint32_t>(position + 1), kSeekFromStart, &at) != 0 ||
       EngineFileWriteCount(f->fileHandle, &eof, 0, &done) != 0 || EngineFileCommit(f->fileHandle) != 0)
     return Report(f, ErrFileCorrupt);
   return 0;
 }
 
 Result OpenHandle(const char* path, uint16_t shareMode, bool readOnly, uint16_t* handle) {
-  uint16_t mode = shareMode == 1 ? kModeExclusive : kModeShared;
+  uint16_t mode = FileModeFor(shareMode);
   return readOnly ? EngineFileOpenReadOnly(path, mode, handle, 0) : EngineFileOpen(path, mode, handle, 0);
 }
 

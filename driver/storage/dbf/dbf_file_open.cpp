@@ -2,10 +2,10 @@
 // (parking it with the engine) and destroying it.
 #include <cstring>
 
-#include "cursor/field_convert.h"
-#include "cursor/lock_manager.h"
+#include "fields/field_convert.h"
+#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
-#include "frame/driver_object.h"
+#include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"
@@ -70,7 +70,7 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
     p.type = d.nativeType;
     p.units1 = d.width;
     l.units1 = LogicalUnits1(d);
-    p.units2 = l.units2 = (d.nativeType == kTypeNumeric || d.nativeType == kTypeFloat) ? d.decimals : 0;
+    p.units2 = l.units2 = (d.nativeType == PhysNumeric || d.nativeType == PhysFloat) ? d.decimals : 0;
     p.offset = d.offset;
     p.length = d.width;
     l.type = d.logicalType;
@@ -114,7 +114,7 @@ Result OpenFileHandle(DbfFile* f, uint16_t readOnlyRequest) {
     }
   }
   if (cannotWrite) {
-    if (readOnlyRequest != 1) return ErrReadOnlyTable;
+    if (readOnlyRequest != kOpenReadOnly) return ErrReadOnlyTable;
     r = OpenHandle(f->path, f->shareMode, true, &f->fileHandle);
     if (r == 0) f->readOnly = 1;
   }
@@ -130,10 +130,10 @@ Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start,
                   HeaderCheck* check, DbfField** fields) {
   uint32_t done = 0;
   if (ReadAt(f->fileHandle, 0, f->header, kHeaderSize, &done) != 0 || done != kHeaderSize) return ErrReadFailed;
-  if (Result r = CheckHeaderStart(f->header, readOnlyRequest == 1 || f->readOnly, start)) return r;
+  if (Result r = CheckHeaderStart(f->header, readOnlyRequest == kOpenReadOnly || f->readOnly, start)) return r;
   if (start->readOnly) f->readOnly = 1;
   if (start->cipherMark) {
-    // Protected tables need the table cipher and the login, which this build does not have.
+    // A protected table needs the table cipher and a login; the driver has neither.
     return ErrNotSupported;
   }
   auto* image = static_cast<uint8_t*>(EngineAlloc(start->headerLength));
@@ -188,7 +188,7 @@ constexpr Result kOpenAfresh = 0xFFFF;
 
 Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** tableLock) {
   Result r = 0;
-  if (f->shareMode != (shareMode == 1 ? 1 : 0)) r = kOpenAfresh;
+  if (f->shareMode != (shareMode == kShareExclusive ? kShareExclusive : kShareShared)) r = kOpenAfresh;
   if (r == 0 && !UsesCacheOnly(f)) {
     uint32_t count = 0;
     r = RefreshRecordCount(f, &count);
@@ -207,6 +207,114 @@ Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, 
     return r;
   }
   f->useCount = 1;
+  return 0;
+}
+
+
+// Another open of an object that is open already: one more holder and one more user. The
+// share mode asked for does not change the object.
+Result ShareOpenObject(DbfFile* f, uint16_t readOnlyRequest, uint16_t shareMode, TableLock** tableLock) {
+  if (f->readOnly && readOnlyRequest != kOpenReadOnly) return ErrReadOnlyTable;
+  if (Result r = OpenHolder(f, shareMode, readOnlyRequest, tableLock)) return r;
+  ++f->useCount;
+  return 0;
+}
+
+// What the header check found: level, production index, lock field, BLOB fields, the logical
+// record size and the language driver (the table's own when its header names one).
+void TakeHeaderCheck(DbfFile* f, const HeaderCheck& check) {
+  f->level = check.table.level;
+  f->hasProductionIndex = check.hasProductionIndex ? 1 : 0;
+  f->lockFieldNo = check.table.lockFieldNo;
+  f->hasLockField = check.table.lockFieldNo ? 1 : 0;
+  f->blobFieldCount = check.table.blobFieldCount;
+  f->logicalRecordSize = check.table.logicalRecordSize;
+  if (check.languageDriver) {
+    f->languageDriver = check.languageDriver;
+    f->ownsLanguageDriver = 1;
+  } else {
+    f->languageDriver = g_driver.langDriver;
+  }
+  f->defaultLanguageDriver = IsDefaultDriverName(f->languageDriver) ? 1 : 0;
+}
+
+// The block layout of the records, a file the cache owns cut back to what its header says, the
+// record buffers and the registration with the block cache (*cached once it holds the file).
+Result PrepareRecordAccess(DbfFile* f, bool* cached) {
+  Result r = 0;
+  uint32_t blockSize = BlockSizeFor(f->recordLength);
+  f->cacheFile.blockSize = static_cast<uint16_t>(blockSize);
+  RecomputeBlockCount(f);
+  uint64_t dataEnd = DataEnd(f->recordCount, f->recordLength, f->headerLength);
+  if (UsesCacheOnly(f) && !f->readOnly) {
+    // A file longer than its header says is cut back; a shorter one is left alone.
+    uint32_t size = 0;
+    if (EngineFileGetSize(f->fileHandle, &size) == 0 && size > 0 && (size - 1) / blockSize + 1 > f->cacheFile.blockCount &&
+        size > dataEnd + 1) {
+      if (CutFile(f, dataEnd) != 0) r = ErrWriteFailed;
+    }
+  }
+  f->knownBlocks = f->cacheFile.blockCount;
+  if (r) return r;
+  f->recordBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength + 2 * (blockSize / f->recordLength)));
+  f->readBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength));
+  f->recordBufferTail = f->recordBuffer ? f->recordBuffer + f->recordLength : nullptr;
+  if (!f->recordBuffer || !f->readBuffer) return ErrNoMemory;
+  r = EngineCacheOpenFile(AsClient(f), static_cast<uint16_t>(blockSize / 1024), &f->cacheFile, &f->cacheKey);
+  *cached = r == 0;
+  return r;
+}
+
+// A new object for the file at key: its file, its holder, its header, its record access, its
+// descriptors and memo file, and its registration. On failure nothing stays open.
+Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMode, uint16_t temporary,
+                     const uint16_t* tableKey, DbfFile** file, TableLock** tableLock) {
+  auto* f = static_cast<DbfFile*>(EngineAllocZeroed(1, sizeof(DbfFile)));
+  if (!f) return ErrNoMemory;
+  f->ops = &f->opsTable;
+  std::strcpy(f->path, key);
+  f->shareMode = shareMode == kShareExclusive ? kShareExclusive : kShareShared;
+  f->temporary = temporary ? 1 : 0;
+  if (tableKey) std::memcpy(f->tableKey, tableKey, sizeof f->tableKey);
+  SetName(f);
+  TableLock* lock = nullptr;
+  if (Result r = OpenFileHandle(f, readOnlyRequest)) {
+    Abandon(f, nullptr, false);
+    return r;
+  }
+  if (Result r = OpenHolder(f, f->shareMode, readOnlyRequest, &lock)) {
+    Abandon(f, nullptr, false);
+    return r;
+  }
+
+  HeaderStart start{};
+  HeaderCheck check{};
+  DbfField* fields = nullptr;
+  if (Result r = ReadHeader(f, readOnlyRequest, &start, &check, &fields)) {
+    EngineFree(fields);
+    Report(f, r);
+    Abandon(f, lock, false);
+    return r;
+  }
+  TakeHeaderCheck(f, check);
+  uint16_t shared = 1;
+  if (lock->ops->IsShared(lock, &shared) == 0) f->unshared = shared ? 0 : 1;
+  InstallOps(f);
+
+  bool cached = false;
+  Result r = PrepareRecordAccess(f, &cached);
+  if (r == 0) r = BuildDescriptors(f, fields);
+  if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
+  if (r == 0) r = OpenTableMemo(f, check.table.memo);
+  EngineFree(fields);
+  if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
+  if (r) {
+    Abandon(f, lock, cached);
+    return r;
+  }
+  f->useCount = 1;
+  *file = f;
+  *tableLock = lock;
   return 0;
 }
 
@@ -241,105 +349,16 @@ Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMod
   // spellings of one file must share one object and its cache.
   if (Result r = EngineResolveFileName(normal, key)) return r;
 
-  if (auto* shared = reinterpret_cast<DbfFile*>(XBFINDOBJ(key, kRegistryDbfFile))) {
-    if (shared->readOnly && readOnlyRequest != 1) return ErrReadOnlyTable;
-    if (Result r = OpenHolder(shared, shareMode, readOnlyRequest, tableLock)) return r;
-    ++shared->useCount;
-    *hasProductionIndex = shared->hasProductionIndex;
-    *file = shared;
-    return 0;
+  DbfFile* f = reinterpret_cast<DbfFile*>(XBFINDOBJ(key, kRegistryDbfFile));
+  Result r = kOpenAfresh;
+  if (f) {
+    r = ShareOpenObject(f, readOnlyRequest, shareMode, tableLock);
+  } else if ((f = static_cast<DbfFile*>(EngineCacheUnparkFile(key, kCacheClassDbf)))) {
+    r = TakeBackParked(f, shareMode, readOnlyRequest, tableLock);
   }
-  if (auto* parked = static_cast<DbfFile*>(EngineCacheUnparkFile(key, kCacheClassDbf))) {
-    if (Result r = TakeBackParked(parked, shareMode, readOnlyRequest, tableLock); r != kOpenAfresh) {
-      if (r) return r;
-      *hasProductionIndex = parked->hasProductionIndex;
-      *file = parked;
-      return 0;
-    }
-  }
-
-  auto* f = static_cast<DbfFile*>(EngineAllocZeroed(1, sizeof(DbfFile)));
-  if (!f) return ErrNoMemory;
-  f->ops = &f->opsTable;
-  std::strcpy(f->path, key);
-  f->shareMode = shareMode == 1 ? 1 : 0;
-  f->temporary = temporary ? 1 : 0;
-  if (tableKey) std::memcpy(f->tableKey, tableKey, sizeof f->tableKey);
-  SetName(f);
-  TableLock* lock = nullptr;
-  if (Result r = OpenFileHandle(f, readOnlyRequest)) {
-    Abandon(f, nullptr, false);
-    return r;
-  }
-  if (Result r = OpenHolder(f, f->shareMode, readOnlyRequest, &lock)) {
-    Abandon(f, nullptr, false);
-    return r;
-  }
-
-  HeaderStart start{};
-  HeaderCheck check{};
-  DbfField* fields = nullptr;
-  Result r = ReadHeader(f, readOnlyRequest, &start, &check, &fields);
-  if (r) {
-    EngineFree(fields);
-    Report(f, r);
-    Abandon(f, lock, false);
-    return r;
-  }
-  f->level = check.table.level;
-  f->hasProductionIndex = check.hasProductionIndex ? 1 : 0;
-  f->lockFieldNo = check.table.lockFieldNo;
-  f->hasLockField = check.table.lockFieldNo ? 1 : 0;
-  f->blobFieldCount = check.table.blobFieldCount;
-  f->logicalRecordSize = check.table.logicalRecordSize;
-  if (check.languageDriver) {
-    f->languageDriver = check.languageDriver;
-    f->ownsLanguageDriver = 1;
-  } else {
-    f->languageDriver = g_driver.langDriver;
-  }
-  f->defaultLanguageDriver = IsDefaultDriverName(f->languageDriver) ? 1 : 0;
-
-  uint16_t shared = 1;
-  if (lock->ops->IsShared(lock, &shared) == 0) f->unshared = shared ? 0 : 1;
-  InstallOps(f);
-
-  uint32_t blockSize = BlockSizeFor(f->recordLength);
-  f->cacheFile.blockSize = static_cast<uint16_t>(blockSize);
-  RecomputeBlockCount(f);
-  uint64_t dataEnd = DataEnd(f->recordCount, f->recordLength, f->headerLength);
-  if (UsesCacheOnly(f) && !f->readOnly) {
-    // A file longer than its header says is cut back; a shorter one is left alone.
-    uint32_t size = 0;
-    if (EngineFileGetSize(f->fileHandle, &size) == 0 && size > 0 && (size - 1) / blockSize + 1 > f->cacheFile.blockCount &&
-        size > dataEnd + 1) {
-      if (CutFile(f, dataEnd) != 0) r = ErrWriteFailed;
-    }
-  }
-  f->knownBlocks = f->cacheFile.blockCount;
-  if (r == 0) {
-    f->recordBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength + 2 * (blockSize / f->recordLength)));
-    f->readBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength));
-    if (!f->recordBuffer || !f->readBuffer) r = ErrNoMemory;
-    f->recordBufferTail = f->recordBuffer ? f->recordBuffer + f->recordLength : nullptr;
-  }
-  bool cached = false;
-  if (r == 0) {
-    r = EngineCacheOpenFile(AsClient(f), static_cast<uint16_t>(blockSize / 1024), &f->cacheFile, &f->cacheKey);
-    cached = r == 0;
-  }
-  if (r == 0) r = BuildDescriptors(f, fields);
-  if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
-  if (r == 0) r = OpenTableMemo(f, check.table.memo);
-  EngineFree(fields);
-  if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
-  if (r) {
-    Abandon(f, lock, cached);
-    return r;
-  }
-  f->useCount = 1;
+  if (r == kOpenAfresh) r = OpenNewObject(key, readOnlyRequest, shareMode, temporary, tableKey, &f, tableLock);
+  if (r) return r;
   *hasProductionIndex = f->hasProductionIndex;
   *file = f;
-  *tableLock = lock;
   return 0;
 }

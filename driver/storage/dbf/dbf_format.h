@@ -1,44 +1,16 @@
-// The bytes of a DBF file: the 32-byte header, the 32-byte field descriptors, the record
-// geometry, the block size a file object uses for it, the end-of-file byte and the names of
-// the companion memo and production index files.
+// The bytes of a DBF file beyond the header layout of abi/dbf_header.h: the version byte,
+// the table levels, the record geometry, the block size a file object uses for it, the
+// end-of-file byte and the names of the companion memo and production index files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
+#include "abi/dbf_header.h"
 
 namespace dbf {
 
-constexpr size_t kHeaderSize = 32;
-constexpr size_t kDescriptorSize = 32;
-constexpr uint8_t kDescriptorEnd = 0x0D;
 constexpr uint8_t kEofByte = 0x1A;
-constexpr uint8_t kActive = ' ';
-constexpr uint8_t kDeleted = '*';
-
-// Header byte offsets.
-constexpr size_t kVersion = 0;
-constexpr size_t kYear = 1;
-constexpr size_t kMonth = 2;
-constexpr size_t kDay = 3;
-constexpr size_t kRecordCount = 4;
-constexpr size_t kHeaderLength = 8;
-constexpr size_t kRecordLength = 10;
-constexpr size_t kCipherMark = 15;
-constexpr size_t kGroupName = 16;
-constexpr size_t kRightLevels = 24;
-constexpr size_t kProductionFlag = 28;
-constexpr size_t kLanguageId = 29;
-
-// Descriptor byte offsets.
-constexpr size_t kFieldName = 0;
-constexpr size_t kFieldNameSize = 11;
-constexpr size_t kFieldType = 11;
-constexpr size_t kFieldWidth = 16;
-constexpr size_t kFieldDecimals = 17;
-constexpr size_t kFieldReadMask = 21;
-constexpr size_t kFieldChangeMask = 22;
-constexpr size_t kFieldTagFlag = 31;
 
 // Version byte.
 constexpr uint8_t kVersionPlain = 0x03;
@@ -46,6 +18,7 @@ constexpr uint8_t kVersionDbt3 = 0x83;
 constexpr uint8_t kVersionDbt4 = 0x8B;
 constexpr uint8_t kVersionForeignMemo = 0xF5;
 constexpr uint8_t kVersionReadOnlyBits = 0x70;
+constexpr uint8_t kVersionFormatBits = 0x07;  // kVersionPlain in every DBF version byte
 constexpr uint8_t kMemoKindMask = 0x88;
 constexpr uint8_t kMemoKindDbt3 = 0x80;
 constexpr uint8_t kMemoKindDbt4 = 0x88;
@@ -56,24 +29,37 @@ constexpr uint16_t kLevel4 = 4;
 constexpr uint16_t kLevel5 = 5;
 constexpr uint16_t kLevelForeign = 25;
 
-// Native field type codes.
-constexpr uint16_t kTypeCharacter = 0x201;
-constexpr uint16_t kTypeNumeric = 0x202;
-constexpr uint16_t kTypeMemo = 0x203;
-constexpr uint16_t kTypeLogical = 0x204;
-constexpr uint16_t kTypeDate = 0x205;
-constexpr uint16_t kTypeFloat = 0x206;
-constexpr uint16_t kTypeLockField = 0x207;
-constexpr uint16_t kTypeOle = 0x208;
-constexpr uint16_t kTypeBinary = 0x209;
-constexpr uint16_t kTypeBytes = 0x20A;
-
 constexpr char kLockFieldName[] = "_VELLOLOCK";
 
 // Largest record length a file object handles: a record spans at most two blocks.
 constexpr uint32_t kMaxRecordLength = 32768;
 // Most fields a table may have.
 constexpr uint16_t kMaxFields = 1024;
+// Most fields of a level-3 and of a level-4 table; more raise the level.
+constexpr uint16_t kMaxFieldsLevel3 = 128;
+constexpr uint16_t kMaxFieldsLevel4 = 255;
+// The largest logical record a level-4 table has; a larger one makes it level 5.
+constexpr uint32_t kMaxLogicalRecordLevel4 = 4000;
+// The largest logical record any table has: the engine sizes it in 16 bits.
+constexpr uint32_t kMaxLogicalRecordSize = 0xFFFF;
+// Every offset into the file must fit 32 bits.
+constexpr uint64_t kMaxFileOffset = 0xFFFFFFFF;
+
+// Field widths the type letters fix or bound.
+constexpr uint8_t kMaxNumericWidth = 20;
+constexpr uint8_t kMaxNumericWidthLevel3 = 19;  // 20 digits is a level-4 feature
+constexpr uint8_t kDateWidth = 8;
+constexpr uint8_t kLogicalWidth = 1;
+constexpr uint8_t kMinLockFieldWidth = 8;   // a lock field outside these widths is plain text
+constexpr uint8_t kMaxLockFieldWidth = 24;
+// A number of at most this many digits and no decimals is a 16-bit integer to the engine.
+constexpr uint8_t kMaxInt16Digits = 4;
+
+// An enciphered table's records are ciphered in 4-byte words, at least four of them; its cipher
+// mark is kCipherMarkBase less the bytes of padding.
+constexpr uint32_t kCipherWord = 4;
+constexpr uint32_t kMinCipherRecord = 16;
+constexpr uint8_t kCipherMarkBase = 0xFF;
 // The record numbers the cursor core keeps for before-first and after-last bound every count.
 constexpr uint32_t kMaxRecordCount = 0x7FFFFF00;
 

@@ -3,38 +3,41 @@
 
 #include <cstring>
 
+#include "abi/memo_ops.h"
+#include "frame/ascii_text.h"
+
 namespace dbf {
 namespace {
 
-constexpr uint32_t kMaxLogicalRecordSize = 0xFFFF;
-
-void AsciiUpper(char* name) {
-  for (; *name; ++name)
-    if (*name >= 'a' && *name <= 'z') *name = static_cast<char>(*name - 32);
+void UpperInPlace(char* name) {
+  for (; *name; ++name) *name = AsciiUpper(*name);
 }
 
-// The engine's view of a field: type, subtype, size.
+void SetLogicalAs(DbfField& f, uint16_t type, uint16_t size, uint16_t subtype = 0) {
+  f.logicalType = type;
+  f.logicalSize = size;
+  f.logicalSubtype = subtype;
+}
+
+// The engine's view of a field: type, subtype, size. Text carries its NUL; a BLOB is reached
+// through its own operations and takes no room in the logical record.
 void SetLogical(DbfField& f) {
-  f.logicalSubtype = 0;
   switch (f.nativeType) {
-    case kTypeCharacter: f.logicalType = 1; f.logicalSize = static_cast<uint16_t>(f.width + 1); break;
-    case kTypeLockField: f.logicalType = 16; f.logicalSize = 23; break;
-    case kTypeNumeric:
-    case kTypeFloat:
-      if (f.decimals == 0 && f.width < 5) {
-        f.logicalType = 5;
-        f.logicalSize = 2;
-      } else {
-        f.logicalType = 7;
-        f.logicalSize = 8;
-      }
+    case PhysCharacter: SetLogicalAs(f, LogText, static_cast<uint16_t>(f.width + 1)); break;
+    case PhysLockInfo: SetLogicalAs(f, LogLockInfo, sizeof(LockInfoValue)); break;
+    case PhysNumeric:
+    case PhysFloat:
+      if (f.decimals == 0 && f.width <= kMaxInt16Digits)
+        SetLogicalAs(f, LogInt16, sizeof(int16_t));
+      else
+        SetLogicalAs(f, LogFloat, sizeof(double));
       break;
-    case kTypeDate: f.logicalType = 2; f.logicalSize = 4; break;
-    case kTypeLogical: f.logicalType = 4; f.logicalSize = 2; break;
-    case kTypeMemo: f.logicalType = 3; f.logicalSubtype = 22; f.logicalSize = 0; break;
-    case kTypeOle: f.logicalType = 3; f.logicalSubtype = 27; f.logicalSize = 0; break;
-    case kTypeBinary: f.logicalType = 3; f.logicalSubtype = 28; f.logicalSize = 0; break;
-    default: f.logicalType = 9; f.logicalSize = f.width; break;
+    case PhysDate: SetLogicalAs(f, LogDate, sizeof(int32_t)); break;
+    case PhysLogical: SetLogicalAs(f, LogBoolean, sizeof(uint16_t)); break;
+    case PhysMemo: SetLogicalAs(f, LogBlob, 0, BlobMemo); break;
+    case PhysOle: SetLogicalAs(f, LogBlob, 0, BlobOle); break;
+    case PhysBinary: SetLogicalAs(f, LogBlob, 0, BlobBinary); break;
+    default: SetLogicalAs(f, LogBytes, f.width); break;
   }
 }
 
@@ -44,7 +47,7 @@ Result CheckHeaderStart(const uint8_t* h, bool readOnlyRequest, HeaderStart* out
   HeaderStart s{};
   s.version = h[kVersion];
   s.foreignMemo = s.version == kVersionForeignMemo;
-  if (!s.foreignMemo && (s.version & 0x07) != 3) return ErrHeaderCorrupt;
+  if (!s.foreignMemo && (s.version & kVersionFormatBits) != kVersionPlain) return ErrHeaderCorrupt;
   if (!s.foreignMemo && (s.version & kVersionReadOnlyBits)) {
     if (!readOnlyRequest) return ErrReadOnlyTable;
     s.readOnly = true;
@@ -61,7 +64,7 @@ Result CheckHeaderStart(const uint8_t* h, bool readOnlyRequest, HeaderStart* out
   // The geometry the record window divides by and offsets from.
   if (s.recordLength == 0 || s.recordLength > kMaxRecordLength) return ErrHeaderCorrupt;
   if (s.recordCount >= kMaxRecordCount) return ErrHeaderCorrupt;
-  if (DataEnd(s.recordCount, s.recordLength, s.headerLength) + 1 > 0xFFFFFFFFull) return ErrHeaderCorrupt;
+  if (DataEnd(s.recordCount, s.recordLength, s.headerLength) + 1 > kMaxFileOffset) return ErrHeaderCorrupt;
   *out = s;
   return 0;
 }
@@ -70,11 +73,12 @@ uint16_t CountDescriptors(const uint8_t* header, uint32_t headerLength) {
   uint32_t most = (headerLength - kHeaderSize) / kDescriptorSize;
   uint32_t n = 0;
   while (n < most && header[kHeaderSize + n * kDescriptorSize] != kDescriptorEnd) ++n;
-  return static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n);
+  return static_cast<uint16_t>(n > UINT16_MAX ? UINT16_MAX : n);
 }
 
 uint16_t LevelForFieldCount(uint16_t fieldCount, uint16_t level) {
-  if (fieldCount > 128) return fieldCount < 256 ? (level < kLevel4 ? kLevel4 : level) : kLevel5;
+  if (fieldCount > kMaxFieldsLevel3)
+    return fieldCount <= kMaxFieldsLevel4 ? (level < kLevel4 ? kLevel4 : level) : kLevel5;
   return level;
 }
 
@@ -83,11 +87,11 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
   if (fieldCount == 0 || fieldCount > kMaxFields) return ErrHeaderCorrupt;
   const bool foreign = table->level == kLevelForeign;
   // Content of a level above 3, which a table with the level-3 memo form may not hold.
-  bool wantsAbove3 = fieldCount > 128;
+  bool wantsAbove3 = fieldCount > kMaxFieldsLevel3;
   bool hasBlob = false;
   uint16_t level = table->level;
   uint16_t lockFieldNo = 0, blobs = 0;
-  uint32_t offset = 1, logicalSize = 0;
+  uint32_t offset = 1, logicalSize = 0;  // the fields follow the delete flag
   for (uint16_t i = 0; i < fieldCount; ++i) {
     const uint8_t* d = header + kHeaderSize + static_cast<size_t>(i) * kDescriptorSize;
     DbfField& f = fields[i];
@@ -101,66 +105,62 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
     if (ctx.upperName)
       ctx.upperName(ctx.upperData, f.name);
     else
-      AsciiUpper(f.name);
+      UpperInPlace(f.name);
     f.letter = static_cast<char>(d[kFieldType]);
     f.width = d[kFieldWidth];
     f.decimals = d[kFieldDecimals];
     f.tagFlag = d[kFieldTagFlag];
     f.readMask = d[kFieldReadMask];
     f.changeMask = d[kFieldChangeMask];
-    switch (f.letter) {
-      case 'C':
-        f.nativeType = kTypeCharacter;
+    f.nativeType = TypeOfLetter(f.letter);
+    switch (f.nativeType) {
+      case PhysCharacter:
         f.decimals = 0;
         // A lock field narrower or wider than its stamp is read as plain text.
-        if (!foreign && std::strcmp(f.name, kLockFieldName) == 0 && f.width >= 8 && f.width <= 24) {
+        if (!foreign && std::strcmp(f.name, kLockFieldName) == 0 && f.width >= kMinLockFieldWidth &&
+            f.width <= kMaxLockFieldWidth) {
           if (lockFieldNo) return ErrHeaderCorrupt;
           lockFieldNo = static_cast<uint16_t>(i + 1);
-          f.nativeType = kTypeLockField;
+          f.nativeType = PhysLockInfo;
           wantsAbove3 = true;
           if (level == kLevel3) level = kLevel4;
         }
         break;
-      case 'N':
-      case 'F':
-        f.nativeType = f.letter == 'N' ? kTypeNumeric : kTypeFloat;
-        if (f.width == 0 || f.width > 20) return ErrHeaderCorrupt;
+      case PhysNumeric:
+      case PhysFloat:
+        if (f.width == 0 || f.width > kMaxNumericWidth) return ErrHeaderCorrupt;
         if (f.decimals > f.width) f.decimals = f.width;
-        if (f.letter == 'F' || f.width == 20) {
+        if (f.nativeType == PhysFloat || f.width > kMaxNumericWidthLevel3) {
           wantsAbove3 = true;
           if (level == kLevel3) level = kLevel4;
         }
         break;
-      case 'D':
-        f.nativeType = kTypeDate;
-        if (f.width != 8) return ErrHeaderCorrupt;
+      case PhysDate:
+        if (f.width != kDateWidth) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;
-      case 'L':
-        f.nativeType = kTypeLogical;
-        if (f.width != 1) return ErrHeaderCorrupt;
+      case PhysLogical:
+        if (f.width != kLogicalWidth) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;
-      case 'M':
-      case 'G':
-      case 'B':
-        f.nativeType = f.letter == 'M' ? kTypeMemo : f.letter == 'G' ? kTypeOle : kTypeBinary;
-        if (f.width != 10) return ErrHeaderCorrupt;
+      case PhysMemo:
+      case PhysOle:
+      case PhysBinary:
+        if (f.width != kMemoReferenceSize) return ErrHeaderCorrupt;
         f.decimals = 0;
-        if (start.foreignMemo && f.letter == 'B') return ErrHeaderCorrupt;
+        if (start.foreignMemo && f.nativeType == PhysBinary) return ErrHeaderCorrupt;
         if (!start.foreignMemo && start.memoKind != kMemoKindDbt3 && start.memoKind != kMemoKindDbt4)
           return ErrHeaderCorrupt;
         // The memo file in the level-4 form is a level-4 feature.
         if (!start.foreignMemo && start.memoKind == kMemoKindDbt4 && level == kLevel3) level = kLevel4;
-        if (f.letter == 'B' || (f.letter == 'G' && level != kLevelForeign)) {
+        if (f.nativeType == PhysBinary || (f.nativeType == PhysOle && level != kLevelForeign)) {
           wantsAbove3 = true;
           level = kLevel5;
         }
         hasBlob = true;
         ++blobs;
         break;
-      case 'X':
-        f.nativeType = kTypeBytes;
+      case PhysBytes:
         if (!ctx.temporary || f.width == 0) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;
@@ -172,15 +172,16 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
     SetLogical(f);
     logicalSize += f.logicalSize;
   }
-  if (logicalSize > 4000) {
+  if (logicalSize > kMaxLogicalRecordLevel4) {
     wantsAbove3 = true;
     level = kLevel5;
   }
   if (logicalSize > kMaxLogicalRecordSize) return ErrHeaderCorrupt;
   // The fields, and the cipher padding, must lie inside the record.
-  uint32_t padding = start.cipherMark ? 0xFFu - start.cipherMark : 0;
+  uint32_t padding = start.cipherMark ? uint32_t{kCipherMarkBase} - start.cipherMark : 0;
   if (offset + padding > start.recordLength) return ErrHeaderCorrupt;
-  if (start.cipherMark && (start.recordLength % 4 != 0 || start.recordLength < 16)) return ErrHeaderCorrupt;
+  if (start.cipherMark && (start.recordLength % kCipherWord != 0 || start.recordLength < kMinCipherRecord))
+    return ErrHeaderCorrupt;
   MemoNeed memo = MemoNeed::None;
   if (hasBlob) memo = start.foreignMemo ? MemoNeed::Foreign : start.memoKind == kMemoKindDbt3 ? MemoNeed::Dbt3 : MemoNeed::Dbt4;
   if (memo == MemoNeed::Dbt3 && wantsAbove3) return ErrHeaderCorrupt;

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/field_types.h"
+#include "abi/result_codes.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace dbf {

@@ -5,22 +5,6 @@
 
 namespace dbf {
 
-char LetterFor(uint16_t nativeType) {
-  switch (nativeType) {
-    case kTypeCharacter:
-    case kTypeLockField: return 'C';
-    case kTypeNumeric: return 'N';
-    case kTypeMemo: return 'M';
-    case kTypeLogical: return 'L';
-    case kTypeDate: return 'D';
-    case kTypeFloat: return 'F';
-    case kTypeOle: return 'G';
-    case kTypeBinary: return 'B';
-    case kTypeBytes: return 'X';
-    default: return 0;
-  }
-}
-
 void StampDate(uint8_t* header, uint16_t year, uint8_t month, uint8_t day) {
   header[kYear] = static_cast<uint8_t>((year - 1900) & 0xFF);
   header[kMonth] = month;
@@ -28,8 +12,9 @@ void StampDate(uint8_t* header, uint16_t year, uint8_t month, uint8_t day) {
 }
 
 uint32_t CipherPaddedLength(uint32_t recordLength, uint8_t* cipherMark) {
-  uint32_t padded = recordLength < 16 ? 16 : (recordLength + 3) / 4 * 4;
-  *cipherMark = static_cast<uint8_t>(0xFF - (padded - recordLength));
+  uint32_t padded =
+      recordLength < kMinCipherRecord ? kMinCipherRecord : (recordLength + kCipherWord - 1) / kCipherWord * kCipherWord;
+  *cipherMark = static_cast<uint8_t>(kCipherMarkBase - (padded - recordLength));
   return padded;
 }
 
@@ -43,10 +28,10 @@ Result BuildNewTable(const NewField* fields, uint16_t fieldCount, uint16_t level
   uint32_t recordLength = 1;
   for (uint16_t i = 0; i < fieldCount; ++i) {
     const NewField& f = fields[i];
-    char letter = LetterFor(f.nativeType);
+    char letter = TypeLetter(f.nativeType);
     size_t nameLength = std::strlen(f.name);
     if (!letter || nameLength == 0 || nameLength > 10) return ErrInvalidParameter;
-    blobs = blobs || f.nativeType == kTypeMemo || f.nativeType == kTypeOle || f.nativeType == kTypeBinary;
+    blobs = blobs || f.nativeType == PhysMemo || f.nativeType == PhysOle || f.nativeType == PhysBinary;
     recordLength += f.width;
     uint8_t* d = out + kHeaderSize + static_cast<size_t>(i) * kDescriptorSize;
     std::memcpy(d + kFieldName, f.name, nameLength);
@@ -56,7 +41,7 @@ Result BuildNewTable(const NewField* fields, uint16_t fieldCount, uint16_t level
     d[kFieldTagFlag] = f.tagFlag;
   }
   if (enciphered) recordLength = CipherPaddedLength(recordLength, &out[kCipherMark]);
-  if (recordLength > 0xFFFF) return ErrRecordTooLong;
+  if (recordLength > kMaxLogicalRecordSize) return ErrRecordTooLong;
   out[kVersion] = !blobs ? kVersionPlain : level == kLevel3 ? kVersionDbt3 : kVersionDbt4;
   StampDate(out, year, month, day);
   StoreLe16(out + kHeaderLength, static_cast<uint16_t>(kHeaderSize + kDescriptorSize * fieldCount + 1));

@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/field_types.h"
+#include "abi/result_codes.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace dbf {
@@ -19,9 +20,6 @@ struct NewField {
 
 // Size of a new table's file: header, descriptors, 0x0D and the end-of-file byte.
 inline size_t NewFileSize(uint16_t fieldCount) { return kHeaderSize + kDescriptorSize * fieldCount + 2; }
-
-// The type letter of a native type, 0 for an unknown one.
-char LetterFor(uint16_t nativeType);
 
 // The record length of an enciphered table: raised to a multiple of 4 and to at least 16; the
 // cipher mark is 0xFF less the padding bytes added.

@@ -7,8 +7,8 @@ namespace dbf {
 
 namespace {
 
-// The FPT file beside the table is opened as it is: converting it into a DBT is not offered
-// yet, so it is the only choice and the application is not asked.
+// The FPT file beside the table is opened as it is: the driver does not convert it into a DBT,
+// so there is only one choice and the application is not asked.
 Result OpenForeignMemo(DbfFile* file, uint16_t shared) {
   if (Result r = EngineSetExtension(file->memoPath, file->path, "FPT")) return r;
   Result r = OpenFptMemo(file->memoPath, file->readOnly, file->shareMode, shared, &file->memo);

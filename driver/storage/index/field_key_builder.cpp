@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "engine/binding.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
-#include "storage/index/numeric_key.h"
+#include "frame/not_offered.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 
-constexpr uint16_t kTypeNumeric = 0x202, kTypeDate = 0x205, kTypeFloat = 0x206;
 constexpr double kDayNumberToJulian = 1721425.0;
 
 enum class KeyForm : uint8_t { Decimal, Double, Date, Bytes };
@@ -54,16 +54,13 @@ Result BuildKey(KeyBuilder* builder, const uint8_t* record, uint32_t, uint8_t* k
   return ErrKeyBuildFailed;
 }
 
-Result NotOffered(KeyBuilder*, const uint8_t*, uint32_t, bool*) { return kKeyBuilderNotOffered; }
-Result NotDescribed(KeyBuilder*, uint16_t*, uint16_t*) { return kKeyBuilderNotOffered; }
-Result Nothing(KeyBuilder*) { return ResultOk; }
 void Destroy(KeyBuilder* builder) { EngineFree(builder); }
 
 KeyForm FormOf(uint16_t fieldType, uint16_t keyType) {
-  const bool numeric = fieldType == kTypeNumeric || fieldType == kTypeFloat;
+  const bool numeric = fieldType == PhysNumeric || fieldType == PhysFloat;
   if (keyType == kKeyBcd && numeric) return KeyForm::Decimal;
   if (keyType == kKeyDouble && numeric) return KeyForm::Double;
-  if (keyType == kKeyDouble && fieldType == kTypeDate) return KeyForm::Date;
+  if (keyType == kKeyDouble && fieldType == PhysDate) return KeyForm::Date;
   return KeyForm::Bytes;
 }
 
@@ -73,7 +70,16 @@ Result CreateFieldKeyBuilder(const FieldDesc& field, uint16_t keyType, uint16_t 
   *out = nullptr;
   auto* self = static_cast<FieldKeyBuilder*>(EngineAllocZeroed(1, sizeof(FieldKeyBuilder)));
   if (!self) return ErrNoMemory;
-  self->table = KeyBuilderOps{BuildKey, NotOffered, NotDescribed, Nothing, Nothing, Nothing, Destroy};
+  // A field key builder offers neither a FOR condition nor a description of its result.
+  self->table = KeyBuilderOps{
+      .BuildKey = BuildKey,
+      .EvaluateCondition = NotOffered<kKeyBuilderNotOffered>,
+      .DescribeResult = NotOffered<kKeyBuilderNotOffered>,
+      .Unused3 = NotOffered<ResultOk>,
+      .Reserved4 = NotOffered<ResultOk>,
+      .Reserved5 = NotOffered<ResultOk>,
+      .Destroy = Destroy,
+  };
   self->ops = &self->table;
   self->field = field;
   self->keyLength = keyLength;

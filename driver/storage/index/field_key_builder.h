@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 #include "storage/index/key_builder.h"
 
 // keyType is the tag's (0x211, 0x210 or 0x201); the field's physical type and the key type

@@ -1,10 +1,10 @@
 // The key builder of an index tag: a record whose first member points at its own copy of its
 // operation table. A field key builder (field_key_builder.h) or an expression-backed one
-// (expr/expr_key_builder.h) sits behind it.
+// (expr_key_builder.h) sits behind it.
 #pragma once
 #include <cstdint>
 
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 struct KeyBuilder;
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "expr/key_description.h"
-#include "expr/make_key.h"
-#include "frame/driver_object.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
+#include "frame/driver_globals.h"
 #include "lgx01.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int CompareAscending(const KeyOrder& order, const uint8_t* a, const uint8_t* b, 
   if (length > kWorkBufferHalf) length = kWorkBufferHalf;
   std::memcpy(g_driver.workBuffer, a, length);
   std::memcpy(g_driver.workBufferHigh, b, length);
-  return Sign(LGX01_49(order.langDriver, g_driver.workBuffer, g_driver.workBufferHigh, length));
+  return Sign(lgx01::CompareKeys(order.langDriver, g_driver.workBuffer, g_driver.workBufferHigh, length));
 }
 
 }  // namespace

@@ -2,17 +2,17 @@
 
 #include <cstring>
 
-#include "expr/key_description.h"
+#include "abi/field_types.h"
+#include "keys/key_description.h"
 #include "lgx01.h"
 #include "storage/index/field_key_builder.h"
-#include "storage/index/numeric_key.h"
+#include "keys/numeric_key.h"
 
 namespace {
 
-constexpr uint16_t kTypeNumeric = 0x202, kTypeFloat = 0x206;
 constexpr uint16_t kMaxWidthOverKey = 12;  // a character field key may be this much longer
 
-bool IsNumericField(uint16_t type) { return type == kTypeNumeric || type == kTypeFloat; }
+bool IsNumericField(uint16_t type) { return type == PhysNumeric || type == PhysFloat; }
 
 // The field whose name the whole expression is (blanks around it allowed), or -1.
 int SingleFieldOf(const char* expression, const FieldDesc* fields, uint16_t count, uint32_t ld) {
@@ -23,12 +23,12 @@ int SingleFieldOf(const char* expression, const FieldDesc* fields, uint16_t coun
   if (end - start == 0 || end - start >= sizeof name) return -1;
   std::memcpy(name, expression + start, end - start);
   name[end - start] = '\0';
-  LGX01_64(ld, name);
+  lgx01::UpperText(ld, name);
   for (uint16_t i = 0; i < count; ++i) {
     char field[sizeof name];
     std::memcpy(field, fields[i].name, sizeof field);
     field[sizeof field - 1] = '\0';
-    LGX01_64(ld, field);
+    lgx01::UpperText(ld, field);
     if (std::strcmp(name, field) == 0) return i;
   }
   return -1;

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 #include "storage/index/key_builder.h"
 #include "storage/index/key_compare.h"
 

@@ -1,44 +1,13 @@
-// The memo file object a table owns: its first member points at its operation table, and every
-// operation takes the object first. The engine's BLOB service uses the same object. Opening,
+// The memo file forms a table owns behind the operation table of abi/memo_ops.h: opening,
 // flushing, renaming and closing the two DBT forms and the FPT form, and reading values from
-// them, are here; the writing value operations answer ErrNotSupported until they are built.
+// them. The operations that write values answer ErrNotSupported.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/engine_services.h"
-#include "frame/result_codes.h"
-
-struct MemoFile;
-
-struct MemoFileOps {
-  Result (*StartValue)(MemoFile*, uint32_t length, const uint8_t* oldReference, uint8_t* reference);       // 0
-  Result (*WriteValueData)(MemoFile*, uint8_t* buffer, uint16_t count, uint16_t isLast);                   // 1
-  Result (*ReadValueData)(MemoFile*, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
-                          uint16_t* bytesRead);                                                            // 2
-  Result (*GetValueLength)(MemoFile*, const uint8_t* reference, uint32_t* length);                        // 3
-  Result (*FreeValue)(MemoFile*, const uint8_t* reference);                                               // 4
-  Result (*CloseMemo)(MemoFile*);                                                                          // 5
-  Result (*ZapMemo)(MemoFile*);                                                                            // 6
-  Result (*TruncateValue)(MemoFile*, uint32_t oldLength, uint32_t newLength, const uint8_t* reference,
-                          uint8_t* newReference);                                                          // 7
-  Result (*FlushMemo)(MemoFile*);                                                                          // 8
-  Result (*GetMemoInfo)(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize);            // 9
-  Result (*CopyMemoFrom)(MemoFile*, MemoFile* source);                                                     // 10
-  Result (*RenameMemo)(MemoFile*, const char* newPath, uint16_t deleteTarget);                             // 11
-};
-
-struct MemoFile {
-  const MemoFileOps* ops;
-};
-
-// Memo kinds as GetMemoInfo reports them.
-constexpr uint16_t kMemoKindLevel3 = 3;
-constexpr uint16_t kMemoKindLevel4 = 4;
-constexpr uint16_t kMemoKindFpt = 205;
-
-// A record's memo field: the value's first block as decimal digits, right-aligned after blanks.
-constexpr size_t kMemoReferenceSize = 10;
+#include "abi/engine_services.h"
+#include "abi/memo_ops.h"
+#include "abi/open_modes.h"
 
 // Reads the block number of a reference (null or blank: 0): leading blanks skipped, digits up to
 // the first other byte. False when the number does not fit 32 bits, which no file can hold.

@@ -1,25 +1,25 @@
 // The FPT memo form: opening it, reading its values, and writing its header back at flush and
 // close. All numbers in the file are big-endian.
+#include "abi/byte_order.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "frame/not_offered.h"
 #include "storage/memo/memo_internal.h"
 
 namespace {
 
 using memo::Report;
 
+// The header: the next free block (32 bits) and, at byte 6, the block size (16 bits).
 constexpr uint32_t kHeaderSize = 8;
+constexpr size_t kBlockSizeAt = 6;
+// A value starts with its type and its data length (32 bits each).
 constexpr uint32_t kValueHeaderSize = 8;
+constexpr size_t kValueLengthAt = 4;
+constexpr uint32_t kValueTypeText = 1;   // the type memo values are written with
+constexpr uint32_t kValueTypeOther = 2;  // the other type a value may have
 
-uint16_t LoadBe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-template <typename... A>
-Result NotBuilt(MemoFile*, A...) {
-  return ErrNotSupported;
-}
-
-// The value header: type 1 or 2, then the data length, which must fit in what the file holds
-// after the header.
+// The value header: one of the two types, then the data length, which must fit in what the
+// file holds after the header.
 Result ReadValueHeader(const FptMemo* d, const uint8_t* reference, uint64_t* dataStart, uint32_t* dataLength,
                        uint32_t* fileLength) {
   uint32_t block = 0;
@@ -30,8 +30,9 @@ Result ReadValueHeader(const FptMemo* d, const uint8_t* reference, uint64_t* dat
   uint8_t header[kValueHeaderSize];
   if (Result r = memo::ReadAt(d->fileHandle, static_cast<uint32_t>(start), header, sizeof header)) return r;
   const uint32_t type = LoadBe32(header);
-  const uint32_t length = LoadBe32(header + 4);
-  if ((type != 1 && type != 2) || length > *fileLength - (start + kValueHeaderSize)) return ErrMemoCorrupt;
+  const uint32_t length = LoadBe32(header + kValueLengthAt);
+  if ((type != kValueTypeText && type != kValueTypeOther) || length > *fileLength - (start + kValueHeaderSize))
+    return ErrMemoCorrupt;
   *dataStart = start + kValueHeaderSize;
   *dataLength = length;
   return 0;
@@ -68,24 +69,8 @@ Result WriteHeader(const FptMemo* d) {
   if (d->shared || d->readOnly) return 0;
   uint8_t header[kHeaderSize] = {};
   StoreBe32(header, d->nextFree);
-  header[6] = static_cast<uint8_t>(d->blockSize >> 8);
-  header[7] = static_cast<uint8_t>(d->blockSize);
+  StoreBe16(header + kBlockSizeAt, d->blockSize);
   return memo::WriteAt(d->fileHandle, 0, header, sizeof header);
-}
-
-Result Flush(MemoFile* m) {
-  auto* d = reinterpret_cast<FptMemo*>(m);
-  if (Result r = WriteHeader(d)) return Report(d->path, r);
-  return 0;
-}
-
-// A failed write of the cached state is not reported at close.
-Result Close(MemoFile* m) {
-  auto* d = reinterpret_cast<FptMemo*>(m);
-  WriteHeader(d);
-  Result r = EngineFileClose(d->fileHandle);
-  EngineFree(d);
-  return r;
 }
 
 Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
@@ -98,41 +83,33 @@ Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSi
 
 // The form has no rename: it is never the target of a rebuild.
 const MemoFileOps kFptOps = {
-    NotBuilt, NotBuilt, ReadValueData, GetValueLength, FreeValue, Close,
-    NotBuilt, NotBuilt, Flush,         Info,           NotBuilt,  NotBuilt,
+    .StartValue = NotOffered,
+    .WriteValueData = NotOffered,
+    .ReadValueData = ReadValueData,
+    .GetValueLength = GetValueLength,
+    .FreeValue = FreeValue,
+    .CloseMemo = memo::CloseWritingCachedState<FptMemo, WriteHeader>,
+    .ZapMemo = NotOffered,
+    .TruncateValue = NotOffered,
+    .FlushMemo = memo::FlushCachedState<FptMemo, WriteHeader>,
+    .GetMemoInfo = Info,
+    .CopyMemoFrom = NotOffered,
+    .RenameMemo = NotOffered,
 };
 
 }  // namespace
 
 Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out) {
   *out = nullptr;
-  auto* d = static_cast<FptMemo*>(EngineAllocZeroed(1, sizeof(FptMemo)));
-  if (!d) return Report(path, ErrNoMemory);
+  memo::PendingMemo<FptMemo> d;
+  if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->ops = &kFptOps;
-  if (!memo::CopyPath(d->path, path)) {
-    EngineFree(d);
-    return Report(path, ErrInvalidFileName);
-  }
-  uint16_t openMode = 0;
-  if (Result r = memo::OpenFile(path, readOnly, shareMode, &d->fileHandle, &openMode)) {
-    EngineFree(d);
-    return Report(path, r);
-  }
-  d->shared = shared ? 1 : 0;
-  d->readOnly = readOnly == 1 ? 1 : 0;
   uint8_t header[kHeaderSize];
-  Result r = memo::ReadAt(d->fileHandle, 0, header, sizeof header);
-  if (r == 0) {
-    d->nextFree = LoadBe32(header);
-    d->blockSize = LoadBe16(header + 6);
-    // Blocks of no size would put every value at the header.
-    if (d->blockSize == 0) r = ErrMemoVersion;
-  }
-  if (r) {
-    EngineFileClose(d->fileHandle);
-    EngineFree(d);
-    return Report(path, r);
-  }
-  *out = reinterpret_cast<MemoFile*>(d);
+  if (Result r = memo::ReadAt(d->fileHandle, 0, header, sizeof header)) return Report(path, r);
+  d->nextFree = LoadBe32(header);
+  d->blockSize = LoadBe16(header + kBlockSizeAt);
+  // Blocks of no size would put every value at the header.
+  if (d->blockSize == 0) return Report(path, ErrMemoVersion);
+  *out = d.Keep();
   return 0;
 }

@@ -2,29 +2,23 @@
 #include <cstring>
 
 #include "engine/binding.h"
+#include "engine/error_report.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {
 
-namespace {
-constexpr uint16_t kContextFilePath = 0x3F10;
-}
-
-Result Report(const char* path, Result code) {
-  EngineErrorReset();
-  EngineReportError(7, code, kContextFilePath, reinterpret_cast<uintptr_t>(path), 0, 0);
-  return code;
-}
+Result Report(const char* path, Result code) { return ReportFailure(code, kContextFilePath, path); }
 
 Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t* handle, uint16_t* openMode) {
-  *openMode = shareMode == 1 ? 16 : 64;
-  Result r = readOnly == 1 ? EngineFileOpenReadOnly(path, *openMode, handle, 0) : EngineFileOpen(path, *openMode, handle, 0);
+  *openMode = FileModeFor(shareMode);
+  Result r = readOnly == kOpenReadOnly ? EngineFileOpenReadOnly(path, *openMode, handle, 0)
+                                       : EngineFileOpen(path, *openMode, handle, 0);
   return r == ErrCannotOpen ? Result{ErrMemoFileMissing} : r;
 }
 
 Result ReadAt(uint16_t handle, uint32_t position, uint8_t* buffer, uint32_t count) {
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, 0, &at) != 0 || EngineFileReadCount(handle, buffer, count, &done) != 0 ||
+  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 || EngineFileReadCount(handle, buffer, count, &done) != 0 ||
       done != count)
     return ErrReadFailed;
   return 0;
@@ -36,7 +30,7 @@ Result ReadUpTo(uint16_t handle, uint32_t length, uint64_t position, uint8_t* bu
   const uint64_t room = length - position;
   if (count > room) count = static_cast<uint32_t>(room);
   uint32_t at = 0;
-  if (EngineFileSeek(handle, static_cast<uint32_t>(position), 0, &at) != 0 ||
+  if (EngineFileSeek(handle, static_cast<uint32_t>(position), kSeekFromStart, &at) != 0 ||
       EngineFileReadCount(handle, buffer, count, done) != 0)
     return ErrReadFailed;
   return 0;
@@ -44,7 +38,7 @@ Result ReadUpTo(uint16_t handle, uint32_t length, uint64_t position, uint8_t* bu
 
 Result WriteAt(uint16_t handle, uint32_t position, const uint8_t* buffer, uint32_t count) {
   uint32_t at = 0, done = 0;
-  if (EngineFileSeek(handle, position, 0, &at) != 0 || EngineFileWriteCount(handle, buffer, count, &done) != 0 ||
+  if (EngineFileSeek(handle, position, kSeekFromStart, &at) != 0 || EngineFileWriteCount(handle, buffer, count, &done) != 0 ||
       done != count)
     return ErrWriteFailed;
   return 0;

@@ -1,26 +1,26 @@
 // Opening, flushing, renaming and closing the two DBT memo forms.
 #include <cstring>
 
+#include "abi/byte_order.h"
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "frame/not_offered.h"
 #include "storage/memo/memo_internal.h"
 
 namespace {
 
 using memo::CopyPath;
+using memo::kDbt3BlockSize;
 using memo::OpenFile;
 using memo::ReadAt;
 using memo::Report;
 
-constexpr uint32_t kDbt3BlockSize = 512;
+constexpr size_t kNextFreeSize = 4;  // the level-3 header: the next free block, little-endian
 constexpr size_t kDbt4HeaderSize = 24;
 constexpr size_t kDbt4BlockSizeAt = 20;
 constexpr size_t kDbt4CipherAt = 22;
-
-template <typename... A>
-Result NotBuilt(MemoFile*, A...) {
-  return ErrNotSupported;
-}
+// An enciphered block is ciphered in 4-byte words, at least four of them.
+constexpr uint16_t kCipherWord = 4;
+constexpr uint16_t kMinCipherBlock = 16;
 
 // Closes the file, renames it and opens it again. A failed rename reopens the file under its
 // old name, so that the object keeps a working handle; a failed reopen leaves it without one.
@@ -35,7 +35,8 @@ Result Rename(MemoFile* m, const char* newPath, uint16_t deleteTarget) {
   Result renamed = EngineFileRename(d->path, path);
   if (renamed == 0) std::strcpy(d->path, path);
   uint16_t mode = 0;
-  Result r = OpenFile(d->path, d->readOnly, d->openMode == 16 ? 1 : 0, &d->fileHandle, &mode);
+  Result r = OpenFile(d->path, d->readOnly, d->openMode == kFileModeExclusive ? kShareExclusive : kShareShared,
+                      &d->fileHandle, &mode);
   if (r) d->fileHandle = 0;
   if (renamed) return Report(d->path, renamed);
   return r ? Report(d->path, r) : Result{0};
@@ -44,30 +45,11 @@ Result Rename(MemoFile* m, const char* newPath, uint16_t deleteTarget) {
 // Level 3.
 
 // The cached next free block goes back to a file that is not shared.
-Result WriteNextFree(Dbt3Memo* d) {
+Result WriteNextFree(const Dbt3Memo* d) {
   if (d->shared || d->readOnly) return 0;
-  uint8_t bytes[4];
+  uint8_t bytes[kNextFreeSize];
   StoreLe32(bytes, d->nextFree);
-  uint32_t at = 0, done = 0;
-  if (EngineFileSeek(d->fileHandle, 0, 0, &at) != 0 || EngineFileWriteCount(d->fileHandle, bytes, 4, &done) != 0 ||
-      done != 4)
-    return ErrWriteFailed;
-  return 0;
-}
-
-Result Dbt3Flush(MemoFile* m) {
-  auto* d = reinterpret_cast<Dbt3Memo*>(m);
-  if (Result r = WriteNextFree(d)) return Report(d->path, r);
-  return 0;
-}
-
-// A failed write of the cached state is not reported at close.
-Result Dbt3Close(MemoFile* m) {
-  auto* d = reinterpret_cast<Dbt3Memo*>(m);
-  WriteNextFree(d);
-  Result r = EngineFileClose(d->fileHandle);
-  EngineFree(d);
-  return r;
+  return memo::WriteAt(d->fileHandle, 0, bytes, sizeof bytes);
 }
 
 Result Dbt3Info(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
@@ -81,8 +63,18 @@ Result Dbt3Info(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* block
 Result Dbt3FreeValue(MemoFile*, const uint8_t*) { return 0; }
 
 const MemoFileOps kDbt3Ops = {
-    NotBuilt,  NotBuilt, memo::Dbt3ReadValueData, memo::Dbt3GetValueLength, Dbt3FreeValue, Dbt3Close,
-    NotBuilt,  NotBuilt, Dbt3Flush,               Dbt3Info,                 NotBuilt,      Rename<Dbt3Memo>,
+    .StartValue = NotOffered,
+    .WriteValueData = NotOffered,
+    .ReadValueData = memo::Dbt3ReadValueData,
+    .GetValueLength = memo::Dbt3GetValueLength,
+    .FreeValue = Dbt3FreeValue,
+    .CloseMemo = memo::CloseWritingCachedState<Dbt3Memo, WriteNextFree>,
+    .ZapMemo = NotOffered,
+    .TruncateValue = NotOffered,
+    .FlushMemo = memo::FlushCachedState<Dbt3Memo, WriteNextFree>,
+    .GetMemoInfo = Dbt3Info,
+    .CopyMemoFrom = NotOffered,
+    .RenameMemo = Rename<Dbt3Memo>,
 };
 
 // Level 4.
@@ -90,95 +82,72 @@ const MemoFileOps kDbt3Ops = {
 Result Dbt4Flush(MemoFile*) { return 0; }
 
 Result Dbt4Close(MemoFile* m) {
-  auto* d = reinterpret_cast<Dbt4Memo*>(m);
-  EngineFileClose(d->fileHandle);
-  EngineFree(d->stagingBlock);
-  EngineFree(d);
+  memo::Discard(reinterpret_cast<Dbt4Memo*>(m));
   return 0;
 }
 
 Result Dbt4Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
   auto* d = reinterpret_cast<Dbt4Memo*>(m);
   if (kind) *kind = kMemoKindLevel4;
-  if (headerSize) *headerSize = 8;
+  if (headerSize) *headerSize = memo::kDbt4ValueHeaderSize;
   if (blockSize) *blockSize = d->blockSize;
   return 0;
 }
 
-// Slot 2 is set at open: the plain read, or for an enciphered file none yet.
+// ReadValueData is set at open: the plain read, or none for an enciphered file.
 const MemoFileOps kDbt4Ops = {
-    NotBuilt, NotBuilt, NotBuilt,  memo::Dbt4GetValueLength, NotBuilt, Dbt4Close,
-    NotBuilt, NotBuilt, Dbt4Flush, Dbt4Info,                 NotBuilt, Rename<Dbt4Memo>,
+    .StartValue = NotOffered,
+    .WriteValueData = NotOffered,
+    .ReadValueData = NotOffered,
+    .GetValueLength = memo::Dbt4GetValueLength,
+    .FreeValue = NotOffered,
+    .CloseMemo = Dbt4Close,
+    .ZapMemo = NotOffered,
+    .TruncateValue = NotOffered,
+    .FlushMemo = Dbt4Flush,
+    .GetMemoInfo = Dbt4Info,
+    .CopyMemoFrom = NotOffered,
+    .RenameMemo = Rename<Dbt4Memo>,
 };
 
 }  // namespace
 
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out) {
   *out = nullptr;
-  auto* d = static_cast<Dbt3Memo*>(EngineAllocZeroed(1, sizeof(Dbt3Memo)));
-  if (!d) return Report(path, ErrNoMemory);
+  memo::PendingMemo<Dbt3Memo> d;
+  if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->ops = &kDbt3Ops;
-  if (!CopyPath(d->path, path)) {
-    EngineFree(d);
-    return Report(path, ErrInvalidFileName);
-  }
-  if (Result r = OpenFile(path, readOnly, shareMode, &d->fileHandle, &d->openMode)) {
-    EngineFree(d);
-    return Report(path, r);
-  }
-  d->shared = shared ? 1 : 0;
-  d->readOnly = readOnly == 1 ? 1 : 0;
   if (!d->shared) {
-    uint8_t bytes[4];
-    if (Result r = ReadAt(d->fileHandle, 0, bytes, 4)) {
-      EngineFileClose(d->fileHandle);
-      EngineFree(d);
-      return Report(path, r);
-    }
+    uint8_t bytes[kNextFreeSize];
+    if (Result r = ReadAt(d->fileHandle, 0, bytes, sizeof bytes)) return Report(path, r);
     d->nextFree = LoadLe32(bytes);
   }
-  *out = reinterpret_cast<MemoFile*>(d);
+  *out = d.Keep();
   return 0;
 }
 
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
                     MemoFile** out) {
-  (void)shared;
   *out = nullptr;
-  auto* d = static_cast<Dbt4Memo*>(EngineAllocZeroed(1, sizeof(Dbt4Memo)));
-  if (!d) return Report(path, ErrNoMemory);
+  memo::PendingMemo<Dbt4Memo> d;
+  if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->opsTable = kDbt4Ops;
   d->ops = &d->opsTable;
-  if (!CopyPath(d->path, path)) {
-    EngineFree(d);
-    return Report(path, ErrInvalidFileName);
-  }
-  if (Result r = OpenFile(path, readOnly, shareMode, &d->fileHandle, &d->openMode)) {
-    EngineFree(d);
-    return Report(path, r);
-  }
-  d->readOnly = readOnly == 1 ? 1 : 0;
   uint8_t header[kDbt4HeaderSize];
-  Result r = ReadAt(d->fileHandle, 0, header, sizeof header);
-  if (r == 0) {
-    d->blockSize = LoadLe16(header + kDbt4BlockSizeAt);
-    d->enciphered = header[kDbt4CipherAt] ? 1 : 0;
-    // A value header takes 8 bytes of its first block; an enciphered block is ciphered in
-    // 4-byte words.
-    if (d->blockSize < 8 || (d->enciphered && (d->blockSize < 16 || d->blockSize % 4 != 0))) r = ErrMemoVersion;
-  }
-  if (r == 0 && !d->enciphered) d->opsTable.ReadValueData = memo::Dbt4ReadValueData;
-  if (r == 0 && d->enciphered) {
+  if (Result r = ReadAt(d->fileHandle, 0, header, sizeof header)) return Report(path, r);
+  d->blockSize = LoadLe16(header + kDbt4BlockSizeAt);
+  d->enciphered = header[kDbt4CipherAt] ? 1 : 0;
+  // A value header takes the start of its first block.
+  if (d->blockSize < memo::kDbt4ValueHeaderSize ||
+      (d->enciphered && (d->blockSize < kMinCipherBlock || d->blockSize % kCipherWord != 0)))
+    return Report(path, ErrMemoVersion);
+  if (!d->enciphered) {
+    d->opsTable.ReadValueData = memo::Dbt4ReadValueData;
+  } else {
     d->stagingBlock = static_cast<uint8_t*>(EngineAllocZeroed(1, d->blockSize));
-    if (!d->stagingBlock) r = ErrNoMemory;
+    if (!d->stagingBlock) return Report(path, ErrNoMemory);
     if (tableKey) std::memcpy(d->tableKey, tableKey, sizeof d->tableKey);
   }
-  if (r) {
-    EngineFileClose(d->fileHandle);
-    EngineFree(d->stagingBlock);
-    EngineFree(d);
-    return Report(path, r);
-  }
-  *out = reinterpret_cast<MemoFile*>(d);
+  *out = d.Keep();
   return 0;
 }

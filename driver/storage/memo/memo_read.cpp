@@ -4,16 +4,15 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/byte_order.h"
+#include "abi/byte_order.h"
 #include "storage/memo/memo_internal.h"
 
 namespace memo {
 
 namespace {
 
-constexpr uint32_t kDbt3BlockSize = 512;
 constexpr uint8_t kEndOfValue = 0x1A;
-constexpr uint32_t kValueHeaderSize = 8;
+constexpr uint32_t kValueHeaderSize = kDbt4ValueHeaderSize;
 
 // Finds the value's start, or answers the reference's own fault.
 Result Start(uint16_t handle, const uint8_t* reference, uint32_t blockSize, uint64_t* start, uint32_t* fileLength) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "orval/codes.h"
 #include "orval/export.h"
 
 namespace orval {
@@ -23,7 +24,8 @@ enum class CallbackKind : uint16_t {
 // Answers a handler may give.
 constexpr uint16_t kAnswerCancel = 2;      // abort or cancel the operation
 constexpr uint16_t kAnswerFilledIn = 3;    // the block was filled in
-constexpr uint16_t kAnswerDeclined = 0x2720;  // to TableChanged: ask with TableChangedAgain
+// To TableChanged: ask with TableChangedAgain.
+constexpr uint16_t kAnswerDeclined = static_cast<uint16_t>(Code::CallbackDeclined);
 
 struct CallbackCall {
   uint32_t cursor = 0;  // the engine handle of the cursor concerned, 0 for none

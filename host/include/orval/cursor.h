@@ -1,35 +1,24 @@
 // A cursor: one open table, read record by record in natural (record-number) order. It moves
 // first/last/next/prior, to a record number or a bookmark, reads field values by name or
-// number in the engine's types, and tells the table's header, properties and fields. Every
-// call goes through the driver's cursor operations; failures are Statuses with the driver's
-// result code and the table's path. A cursor is made by Database::OpenTable.
+// number in the engine's types and the text of text and memo fields in UTF-8, and tells the
+// table's header, properties and fields. Every call goes through the driver's cursor
+// operations; failures are Statuses with the driver's result code and the table's path. A
+// cursor is made by Database::OpenTable.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "orval/export.h"
 #include "orval/status.h"
+#include "orval/text_decoder.h"
 
 namespace orval {
 
 class Database;
-
-// Movement results that are no failure of the table: the cursor stands before the first or
-// after the last record.
-constexpr uint16_t kBeginOfTable = 0x2201;
-constexpr uint16_t kEndOfTable = 0x2202;
-// No record to read where the cursor stands: a deleted one while deleted records are hidden,
-// none at all, or one a filter leaves out.
-constexpr uint16_t kRecordDeleted = 0x2204;
-constexpr uint16_t kNoCurrentRecord = 0x2205;
-constexpr uint16_t kRecordFiltered = 0x2206;
-// A field's bytes do not read as a value of its type (a date of month 13, letters in a number).
-constexpr uint16_t kValueDoesNotFit = 0x2723;
 
 // The first 32 bytes of the table file, decoded.
 struct TableHeader {
@@ -120,8 +109,10 @@ class ORVAL_PUBLIC Cursor {
   // A cursor property by the driver's id, as raw bytes.
   Status GetProperty(uint32_t id, std::vector<uint8_t>* value);
 
-  // Movement. On success the cursor stands on a record and its values can be read; kEndOfTable
-  // and kBeginOfTable say it went past the last or the first record.
+  // Movement. On success the cursor stands on a record and its values can be read;
+  // Code::EndOfTable and Code::BeginOfTable say it went past the last or the first record.
+  // Code::RecordDeleted, NoCurrentRecord and RecordFiltered: no record to read there (a deleted
+  // one while deleted records are hidden, none at all, or one a filter leaves out).
   Status First();
   Status Last();
   Status Next();
@@ -143,8 +134,22 @@ class ORVAL_PUBLIC Cursor {
   // The current record's value of a field, by 1-based number or by name.
   Status GetValue(uint16_t fieldNumber, Value* value);
   Status GetValue(std::string_view fieldName, Value* value);
-  // The field's bytes in the current record image.
+  // The field's bytes in the current record image. Code::ValueDoesNotFit from GetValue says
+  // they do not read as a value of the field's type (a date of month 13, letters in a number).
   std::string_view FieldBytes(uint16_t fieldNumber) const;
+
+  // The current record's value of a text or memo field in UTF-8, trailing blanks dropped.
+  // Code::InvalidType for a field of another type; Code::NotSupported when the table's text
+  // cannot be converted (GetDecoder).
+  Status GetText(uint16_t fieldNumber, std::string* utf8);
+  Status GetText(std::string_view fieldName, std::string* utf8);
+  // What turns the table's text into UTF-8: the decoder of its code page (properties().codePage)
+  // or of the encoding SetEncoding named. Code::NotSupported when the system cannot convert the
+  // table's code page; *decoder lives as long as the cursor or until SetEncoding.
+  Status GetDecoder(const TextDecoder** decoder) const;
+  // Reads the table's text in another encoding: a code page number ("1250") or a character set
+  // name ("ISO-8859-2").
+  Status SetEncoding(const std::string& name);
 
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
@@ -156,9 +161,12 @@ class ORVAL_PUBLIC Cursor {
   Status VisibleCount(uint32_t* count);
 
  private:
+  // The cursor adapter the driver opened and the Engine whose lock serialises the calls
+  // (host/api/cursor_internal.h).
   struct Adapter;
   friend class Database;
   friend class Engine;
+  friend class Expression;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
@@ -168,8 +176,6 @@ class ORVAL_PUBLIC Cursor {
   Status ReadBlob(const Field& field, Value* value);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
   uint16_t CloseAdapter();
-  // The Engine's lock, or none once the Engine has let the cursor go.
-  std::unique_lock<std::recursive_mutex> Lock() const;
 
   Database* database_;
   std::unique_ptr<Adapter> adapter_;
@@ -181,6 +187,8 @@ class ORVAL_PUBLIC Cursor {
   bool includeDeleted_ = false;
   uint32_t recNo_ = 0;
   uint16_t bookmarkSize_ = 0;
+  std::unique_ptr<TextDecoder> decoder_;
+  Status decoderStatus_;  // why there is no decoder_
 };
 
 }  // namespace orval

@@ -5,12 +5,9 @@
 // can be started per process at a time, because the driver keeps module-wide state.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "orval/callbacks.h"
 #include "orval/capabilities.h"
@@ -85,7 +82,9 @@ class ORVAL_PUBLIC Engine {
   void ForgetAnswers();
 
  private:
-  struct Driver;
+  // The loaded driver, the lock that serialises calls into it, the session, the callback
+  // handlers and the open cursors (host/api/engine_impl.h).
+  struct Impl;
   friend struct CallbackBridge;
   friend class Database;
   friend class Cursor;
@@ -100,14 +99,8 @@ class ORVAL_PUBLIC Engine {
   // ErrInvalidState once shut down; else clears the error stack for the call to come.
   Status BeginDriverCall() const;
 
-  // Recursive: a callback handler runs inside a driver call and may ask the Engine again.
-  mutable std::recursive_mutex mutex_;
-  std::unique_ptr<Driver> driver_;
+  std::unique_ptr<Impl> impl_;
   DriverSettings settings_;
-  uint32_t session_ = 0;
-  std::map<uint16_t, CallbackHandler> callbacks_;
-  // The open cursors, closed in the driver before it shuts down.
-  std::vector<Cursor*> cursors_;
 };
 
 }  // namespace orval

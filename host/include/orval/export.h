@@ -1,4 +1,4 @@
 // Marks the classes and functions of the public API that the engine module exports.
 #pragma once
 
-#define ORVAL_PUBLIC __attribute__((visibility("default")))
+#define ORVAL_PUBLIC [[gnu::visibility("default")]]

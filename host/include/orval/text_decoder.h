@@ -1,0 +1,42 @@
+// Turns a table's text into UTF-8: from a code page by number (437, 850, 1250, 1252 ...) or
+// from a character set by name: the system's names ("ISO-8859-2") and the spellings people type
+// ("850", "cp850", "windows-1252", "latin-1", "utf-8"), through the system's converters.
+// Single-byte code pages go through a table built once; others are converted text by text.
+// Bytes the code page leaves undefined become U+FFFD. A decoder is used by one thread at a time.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "orval/export.h"
+#include "orval/status.h"
+
+namespace orval {
+
+class ORVAL_PUBLIC TextDecoder {
+ public:
+  // Code::NotSupported when the system cannot convert the code page to UTF-8.
+  static Status ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out);
+  // A code page number or a character set name; Code::InvalidParameter for a name the system
+  // does not know.
+  static Status ForName(const std::string& name, std::unique_ptr<TextDecoder>* out);
+  TextDecoder(const TextDecoder&) = delete;
+  TextDecoder& operator=(const TextDecoder&) = delete;
+  ~TextDecoder();
+
+  std::string ToUtf8(std::string_view text) const;
+  // The character set converted from, as the system names it ("CP1250").
+  const std::string& name() const { return name_; }
+
+ private:
+  TextDecoder() = default;
+  bool Init(const std::string& name);
+
+  std::string name_;
+  bool singleByte_ = false;
+  std::string table_[256];         // single-byte: the UTF-8 form of each byte
+  mutable void* iconv_ = nullptr;  // the converter, for the other code pages
+};
+
+}  // namespace orval
