@@ -15,9 +15,9 @@
 
 #include "abi/filter_program.h"
 #include "abi/filter_tree.h"
-#include "adapter/cursor_adapter.h"
-#include "cursor/cursor_props.h"
-#include "frame/capability_records.h"
+#include "abi/cursor_adapter.h"
+#include "abi/cursor_props.h"
+#include "abi/capability_records.h"
 #include "lgx01.h"
 #include "services.h"
 

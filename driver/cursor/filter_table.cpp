@@ -1,7 +1,7 @@
 #include "cursor/filter_table.h"
 
 #include "expr/expr_value.h"
-#include "expr/make_key.h"
+#include "keys/make_key.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "abi/filter_program.h"
-#include "frame/result_codes.h"
+#include "abi/result_codes.h"
 
 #ifndef ORVAL_DRIVER_EXPORT
 #define ORVAL_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))

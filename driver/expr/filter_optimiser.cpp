@@ -4,7 +4,7 @@
 
 #include "abi/filter_tree.h"
 #include "engine/binding.h"
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "expr/filter_node.h"
 #include "expr/record_set.h"
-#include "frame/field_desc.h"
-#include "frame/result_codes.h"
+#include "abi/field_desc.h"
+#include "abi/result_codes.h"
 
 constexpr uint16_t kMaxRangeKey = 100;
 

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "expr/record_set.h"
-#include "frame/capability_records.h"
-#include "frame/field_mapping.h"
+#include "abi/capability_records.h"
+#include "fields/field_mapping.h"
 
 namespace filtertest {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "expr/filter_optimiser.h"
-#include "frame/field_desc.h"
+#include "abi/field_desc.h"
 
 namespace filtertest {
 

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "abi/filter_tree.h"
-#include "cursor/field_convert.h"
+#include "fields/field_convert.h"
 #include "expr/filter_eval.h"
 #include "expr/filter_optimiser.h"
 #include "fake_table.h"
 #include "filter_tree_writer.h"
-#include "frame/capability_records.h"
+#include "abi/capability_records.h"
 #include "settings.h"
 
 namespace filtertest {
