@@ -4,9 +4,9 @@
 // Code is made only where it answers exactly as the driver's expression evaluator does for
 // every record: comparisons of a field with a constant the field can hold as it is, blank
 // tests of fields, and their NOT, AND and OR. Character fields compare in the language
-// driver's collation over the constant's length, numbers and dates by the comparisons the
-// cursor hands out while a filter compiles (a blank number equals zero, a blank date sorts
-// last), logical fields by the letters that read as true. Anything else (expressions,
+// driver's collation over the constant's length, numbers by the comparisons the cursor hands
+// out while a filter compiles (a blank number equals zero), dates by their text with a blank
+// date after every date, logical fields by the letters that read as true. Anything else (expressions,
 // arithmetic, opaque parts, two fields, a constant the field would round) fails the
 // compilation with ErrInvalidState, and the filter is left to its callback.
 #include <cstring>
@@ -18,6 +18,7 @@
 #include "abi/cursor_adapter.h"
 #include "abi/cursor_props.h"
 #include "abi/capability_records.h"
+#include "abi/field_types.h"
 #include "lgx01.h"
 #include "services.h"
 
@@ -71,7 +72,7 @@ class ProgramWriter {
     std::memcpy(code + code_.size(), constants_.data(), constants_.size());
     for (const Fixup& f : fixups_) {
       const uint8_t* p = code + code_.size() + f.constant;
-      std::memcpy(code + f.code + 2, &p, sizeof p);
+      std::memcpy(code + f.code, &p, sizeof p);
     }
     return block;
   }
@@ -94,6 +95,21 @@ class ProgramWriter {
 // same per-byte weights the evaluator compares texts with.
 int16_t Collate(uint16_t low, uint16_t high, const uint8_t* a, const uint8_t* b, uint16_t length) {
   return LGX01_49(uint32_t{low} | uint32_t{high} << 16, a, b, length);
+}
+
+// Date texts ("YYYYMMDD") by their bytes, a blank date after every date, as the evaluator
+// orders dates. The comparison the cursor hands out for date fields puts a blank date before
+// every date unless the other side is "99999999", so it is not used here.
+int16_t DateTextCompare(uint16_t, uint16_t, const uint8_t* a, const uint8_t* b, uint16_t length) {
+  auto blank = [length](const uint8_t* s) {
+    for (uint16_t i = 0; i < length; ++i)
+      if (s[i] != ' ') return false;
+    return true;
+  };
+  const bool blankA = blank(a), blankB = blank(b);
+  if (blankA || blankB) return static_cast<int16_t>(blankA == blankB ? 0 : blankA ? 1 : -1);
+  const int c = std::memcmp(a, b, length);
+  return static_cast<int16_t>(c < 0 ? -1 : c > 0);
 }
 
 bool ByteOrdered(uint32_t ld) {
@@ -125,10 +141,9 @@ class Compiler {
   Result Run(void** program) {
     CursorProps props{};
     if (Result r = a_->ops->GetCursorProps(a_, &props)) return r;
-    if (props.fieldMapSet || props.translationMode != 2) return ErrInvalidState;
-    fields_.resize(props.fieldCount);
-    if (props.fieldCount && a_->ops->GetFieldDescs(a_, fields_.data()) != 0) return ErrInvalidState;
-    for (const FieldDesc& f : fields_)
+    if (props.fieldMapSet || props.translationMode != kModeLogical) return ErrInvalidState;
+    if (Result r = ReadFields(props.fieldCount)) return r;
+    for (const FieldDesc& f : physical_)
       if (f.offset + f.units1 > recordLength_) recordLength_ = static_cast<uint16_t>(f.offset + f.units1);
     if (a_->ops->GetLanguageDriver(a_, &ld_) != 0) return ErrInvalidState;
     byteOrdered_ = ByteOrdered(ld_);
@@ -147,18 +162,43 @@ class Compiler {
  private:
   [[noreturn]] static void Fail() { throw Failure{}; }
 
+  // The physical descriptors (where the code finds a field in the record) and the logical
+  // ones (the type of its constants), the cursor turned to physical values for the first.
+  Result ReadFields(uint16_t count) {
+    physical_.resize(count);
+    fields_.resize(count);
+    if (!count) return 0;
+    if (Result r = a_->ops->SetProp(a_, kPropTranslationMode, kModePhysical, 0)) return r;
+    Result r = a_->ops->GetFieldDescs(a_, physical_.data());
+    if (Result back = a_->ops->SetProp(a_, kPropTranslationMode, kModeLogical, 0)) return back;
+    if (r) return r;
+    return a_->ops->GetFieldDescs(a_, fields_.data());
+  }
+
   FilterTreeNode Child(uint16_t offset) const {
     FilterTreeNode node;
     if (!tree_.Child(offset, &node)) Fail();
     return node;
   }
 
-  // The descriptor a field node names (by number and name).
-  const FieldDesc& FieldOf(const FilterTreeNode& node) const {
+  // A field a node names (by number and name): its logical type and number, and where it lies
+  // in the record.
+  struct Place {
+    uint16_t number;
+    uint16_t type;    // logical
+    uint16_t length;  // of the logical value
+    uint16_t offset;  // in the record
+    uint16_t width;
+  };
+  Place FieldOf(const FilterTreeNode& node) const {
     const char* name = nullptr;
     if (node.kind != TreeField || !tree_.Text(node.word[1], &name)) Fail();
-    for (const FieldDesc& f : fields_)
-      if (f.number == node.word[0] && NamesEqual(f.name, name)) return f;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const FieldDesc& f = fields_[i];
+      const FieldDesc& p = physical_[i];
+      if (f.number == node.word[0] && NamesEqual(f.name, name) && p.offset + p.units1 <= recordLength_)
+        return Place{f.number, f.type, f.length, p.offset, p.units1};
+    }
     Fail();
   }
 
@@ -169,11 +209,11 @@ class Compiler {
       return out_.Op(FilterNot);
     }
     if (node.kind == TreeUnary && (node.op == TreeIsBlank || node.op == TreeIsNotBlank)) {
-      const FieldDesc& f = FieldOf(Child(node.word[0]));
+      const Place f = FieldOf(Child(node.word[0]));
       if (f.type == LogBlob || f.type == LogLockInfo) Fail();
       out_.Field(f.offset);
       out_.Op(node.op == TreeIsBlank ? FilterIsBlank : FilterIsNotBlank);
-      return out_.Word(f.units1);
+      return out_.Word(f.width);
     }
     if (node.kind != TreeBinary) Fail();
     if (node.op == TreeAnd || node.op == TreeOr) {
@@ -192,26 +232,29 @@ class Compiler {
   }
 
   void Comparison(uint16_t op, const FilterTreeNode& field, const FilterTreeNode& constant, bool fieldLeft) {
-    const FieldDesc& f = FieldOf(field);
+    const Place f = FieldOf(field);
     const uint16_t type = constant.word[0];
     const uint16_t length = constant.word[1];
     const uint8_t* value = nullptr;
     if (!tree_.Literal(constant.word[2], length, &value) || type != f.type) Fail();
     if (type == LogBoolean) return Truth(op, f, value, length);
     std::vector<uint8_t> image;
-    uint16_t compared = f.units1;
+    uint16_t compared = f.width;
     FilterCompareProc proc = nullptr;
     uint32_t data = 0;
     if (type == LogText) {
       // The constant's bytes are what is compared; the field must be able to hold them.
-      if (length > f.units1) Fail();
+      if (length > f.width) Fail();
       image.assign(value, value + length);
       compared = length;
       if (!byteOrdered_) {
         proc = Collate;
         data = ld_;
       }
-    } else if (type == LogFloat || type == LogInt16 || type == LogInt32 || type == LogDate) {
+    } else if (type == LogDate) {
+      image = FieldImage(f, value, length);
+      proc = DateTextCompare;
+    } else if (type == LogFloat || type == LogInt16 || type == LogInt32) {
       image = FieldImage(f, value, length);
       FieldCompareProc routine = nullptr;
       uint16_t useDefault = 0;
@@ -234,7 +277,7 @@ class Compiler {
 
   // The field's bytes holding the constant; a constant that does not read back as given (a
   // number rounded to the field's decimals, out of its range) cannot be compared this way.
-  std::vector<uint8_t> FieldImage(const FieldDesc& f, const uint8_t* value, uint16_t length) {
+  std::vector<uint8_t> FieldImage(const Place& f, const uint8_t* value, uint16_t length) {
     if (length > 8 || f.length > 8) Fail();
     std::vector<uint8_t> record(recordLength_, ' ');
     uint8_t given[8] = {};
@@ -245,12 +288,12 @@ class Compiler {
     if (a_->ops->GetField(a_, static_cast<int16_t>(f.number), record.data(), back, &blank) != 0 || blank ||
         std::memcmp(back, given, length) != 0)
       Fail();
-    return std::vector<uint8_t>(record.begin() + f.offset, record.begin() + f.offset + f.units1);
+    return std::vector<uint8_t>(record.begin() + f.offset, record.begin() + f.offset + f.width);
   }
 
   // A logical field is true when its letter upper-cases to T or Y in the table's language
   // driver: the code tests for each such byte.
-  void Truth(uint16_t op, const FieldDesc& f, const uint8_t* value, uint16_t length) {
+  void Truth(uint16_t op, const Place& f, const uint8_t* value, uint16_t length) {
     if ((op != TreeEqual && op != TreeNotEqual) || length != 2) Fail();
     int16_t wanted = 0;
     std::memcpy(&wanted, value, sizeof wanted);
@@ -271,7 +314,8 @@ class Compiler {
 
   CursorAdapter* a_;
   const FilterTreeReader& tree_;
-  std::vector<FieldDesc> fields_;
+  std::vector<FieldDesc> fields_;    // logical
+  std::vector<FieldDesc> physical_;
   uint16_t recordLength_ = 1;
   uint32_t ld_ = 0;
   bool byteOrdered_ = false;

@@ -1,6 +1,7 @@
-// The engine's filter code: the program the engine's filter compiler makes from a filter tree
-// and the driver runs for each record (XBFILTEREVALEXPR). It is one block, allocated with the
-// engine's allocation services and freed with EngineFree by the filter that owns it:
+// The engine's filter code and the client's filter callbacks. The filter code is the program
+// the engine's filter compiler makes from a filter tree and the driver runs for each record
+// (XBFILTEREVALEXPR). It is one block, allocated with the engine's allocation services and freed
+// with EngineFree by the filter that owns it:
 //
 //   offset 0  word  kFilterProgramFormat
 //          2  word  length of the whole block in bytes
@@ -54,7 +55,10 @@ constexpr size_t kFilterOpWord = 2;
 constexpr size_t kFilterCompareSize = kFilterOpWord + 2 + sizeof(void*) + 4;
 constexpr size_t kFilterConstantSize = kFilterOpWord + sizeof(void*);
 
-// Answers of a program and of a filter chain.
+// Answers of a program, of a client's filter callback and of a filter chain.
 constexpr int16_t kFilterPass = 1;
 constexpr int16_t kFilterFail = 0;
 constexpr int16_t kFilterStop = -2;  // a program: undecided; a callback: stop the walk here
+
+// A client's filter function, handed to AddFilter beside or instead of a filter tree.
+using FilterCallback = int16_t (*)(uintptr_t clientData, const uint8_t* record, uint32_t recNo);

@@ -8,6 +8,7 @@
 #include "expr/filter_code.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
+#include "abi/cursor_props.h"
 #include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -28,14 +29,8 @@ bool AnyOwnSet(const TableCursor* c) {
   return false;
 }
 
-void DropOwnSet(FilterNode* n) {
-  FreeRecordSet(n->bitmap);
-  n->bitmap = nullptr;
-  n->hasBitmap = kSetNone;
-}
-
 void FreeNode(FilterNode* n) {
-  FreeRecordSet(n->bitmap);
+  DropFilterSet(n);
   EngineFree(n->compiled);
   EngineFree(n);
 }
@@ -63,7 +58,7 @@ void TrackChanges(TableCursor* c) {
     return;
   }
   if (c->file->ops->AddWatch(c->file, self) != 0)
-    for (FilterNode* n = c->filters; n; n = n->next) DropOwnSet(n);
+    for (FilterNode* n = c->filters; n; n = n->next) DropFilterSet(n);
 }
 
 // After the list changed: change tracking follows the filters' sets, and the orders learn the
@@ -250,6 +245,29 @@ Result RebuildFilterBitmap(TableCursor* c, int16_t mode) {
 
 int16_t EvaluateCursorFilters(TableCursor* c, const uint8_t* record, uint32_t n, bool inSet) {
   return XBFILTEREVAL(c->filters, c->bitmap, c->bitmapValid, inSet ? 1 : 0, c->callbackFilterMode, record, n);
+}
+
+Result GetFilterPlans(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned) {
+  const size_t size = size_t{c->filterCount} * sizeof(FilterPlanRecord);
+  if (size > 0xFFFF) return ErrBufferTooSmall;
+  if (returned) *returned = static_cast<uint16_t>(size);
+  if (!buffer) return 0;
+  if (bufferLength < size) return ErrBufferTooSmall;
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (const FilterNode* n = c->filters; n; n = n->next) {
+    FilterPlanRecord plan{};
+    plan.handle = reinterpret_cast<uintptr_t>(n);
+    plan.id = n->id;
+    plan.active = n->active;
+    plan.hasCode = n->compiled ? 1 : 0;
+    plan.hasCallback = n->callback ? 1 : 0;
+    plan.setState = n->bitmap ? n->hasBitmap : kSetNone;
+    plan.rangeCount = n->bitmap ? CountIndexRanges(n->ranges) : 0;
+    plan.setRecords = n->bitmap ? CountRecords(n->bitmap) : 0;
+    std::memcpy(out, &plan, sizeof plan);
+    out += sizeof plan;
+  }
+  return 0;
 }
 
 void UpdateTrackingCursors(DbfFile* file, const uint8_t* record, uint32_t recNo) {

@@ -40,6 +40,9 @@ Result GetFilterInfo(TableCursor* c, void* filter, uint16_t id, uint16_t positio
 // combined set only while the active filters' own sets decide it.
 Result RebuildFilterBitmap(TableCursor* c, int16_t mode);
 
+// The property kPropFilterPlans: a FilterPlanRecord for each filter, in list order.
+Result GetFilterPlans(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned);
+
 // The answer of the active filters for record n (1 pass, 0 fail, -2 stop). inSet: the
 // cursor's set already says n passes.
 int16_t EvaluateCursorFilters(TableCursor* c, const uint8_t* record, uint32_t n, bool inSet);

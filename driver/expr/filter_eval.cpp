@@ -2,16 +2,6 @@
 
 #include "expr/filter_code.h"
 
-namespace {
-
-void DropSet(FilterNode* node) {
-  FreeRecordSet(node->bitmap);
-  node->bitmap = nullptr;
-  node->hasBitmap = kSetNone;
-}
-
-}  // namespace
-
 int16_t EvaluateFilter(const FilterNode* node, uint16_t preferCallback, const uint8_t* record, uint32_t recNo) {
   const bool useCallback = node->callback && (!node->compiled || (node->preferCallback && preferCallback));
   if (useCallback) return node->callback(node->clientData, record, recNo);
@@ -45,7 +35,7 @@ Result EvaluateFilterChainRecording(FilterNode* chain, uint16_t preferCallback, 
     Result r = answer == kFilterStop  ? Result{ErrRecordSetStale}
                : answer == kFilterPass ? SetRecord(node->bitmap, recNo)
                                        : ClearRecord(node->bitmap, recNo);
-    if (r) DropSet(node);
+    if (r) DropFilterSet(node);
     if (!node->active) continue;
     if (answer == kFilterFail) *combined = kFilterFail;
     if (r && !failure) failure = r;
@@ -87,7 +77,7 @@ uint16_t RefreshFilterSets(FilterNode* chain, int16_t mode, FilterTable* table) 
   for (FilterNode* node = chain; node; node = node->next) {
     if (!node->bitmap || mode == 0) continue;
     if (mode == -1 && !IsRecordSetStale(node->bitmap)) continue;
-    DropSet(node);
+    DropFilterSet(node);
     BuildFilterRecordSet(table, node);
   }
   return CombinedSetState(chain);

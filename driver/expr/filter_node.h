@@ -6,9 +6,7 @@
 #include "abi/filter_program.h"
 
 struct RecordSet;
-
-// A client's filter function: 1 the record passes, 0 it does not, -2 stop the walk here.
-using FilterCallback = int16_t (*)(uintptr_t clientData, const uint8_t* record, uint32_t recNo);
+struct IndexRange;
 
 // Set states of a filter or of a cursor's combined set.
 constexpr uint16_t kSetNone = 0;
@@ -28,5 +26,6 @@ struct FilterNode {
   uint16_t hasBitmap;         // set state of bitmap
   uint16_t preferCallback;    // with the cursor's callback filter mode, ask the callback
   RecordSet* bitmap;
+  IndexRange* ranges;         // the index ranges that filled bitmap (freed with it), or null
   // The expression copy follows the node in the same block.
 };

@@ -430,6 +430,12 @@ Result ScanGroups(FilterTable* table, const IndexRange* ranges, RecordSet* resul
 
 }  // namespace
 
+uint16_t CountIndexRanges(const IndexRange* ranges) {
+  uint16_t n = 0;
+  for (; ranges; ranges = ranges->next) ++n;
+  return n;
+}
+
 void FreeIndexRanges(IndexRange* ranges) {
   while (ranges) {
     IndexRange* next = ranges->next;
@@ -455,10 +461,16 @@ Result AnalyseFilterTree(FilterTable* table, const uint8_t* tree, IndexRange** r
   return 0;
 }
 
-Result BuildFilterRecordSet(FilterTable* table, FilterNode* node) {
+void DropFilterSet(FilterNode* node) {
   FreeRecordSet(node->bitmap);
+  FreeIndexRanges(node->ranges);
   node->bitmap = nullptr;
+  node->ranges = nullptr;
   node->hasBitmap = kSetNone;
+}
+
+Result BuildFilterRecordSet(FilterTable* table, FilterNode* node) {
+  DropFilterSet(node);
   IndexRange* ranges = nullptr;
   uint16_t flags = 0, preferCallback = 0;
   if (AnalyseFilterTree(table, node->expression, &ranges, &flags, &preferCallback) != 0) return 0;
@@ -476,6 +488,8 @@ Result BuildFilterRecordSet(FilterTable* table, FilterNode* node) {
     if (ScanGroups(table, ranges, set) == 0) {
       node->bitmap = set;
       node->hasBitmap = flags;
+      node->ranges = ranges;
+      ranges = nullptr;
     } else {
       FreeRecordSet(set);
     }

@@ -71,9 +71,14 @@ struct FilterTable {
 };
 
 // Builds the filter's record set and set state (bitmap and hasBitmap) from its tree, or leaves
-// it without a set; sets preferCallback when the tree compares characters, and option to 1 when
-// the tree cannot be optimised. Always answers 0.
+// it without a set; the ranges that filled the set stay with it (ranges). Sets preferCallback
+// when the tree compares characters, and option to 1 when the tree cannot be optimised. Always
+// answers 0.
 Result BuildFilterRecordSet(FilterTable* table, FilterNode* node);
+// Frees the filter's set and its ranges: the filter has no set.
+void DropFilterSet(FilterNode* node);
+// The number of ranges in a list.
+uint16_t CountIndexRanges(const IndexRange* ranges);
 
 // The analysis alone: the ranges the tree comes to (a list of groups: a positive range, or a
 // negated group up to its endOfGroup range; the set is the intersection of the groups) and

@@ -77,7 +77,7 @@ class OptimiserTest : public ::testing::Test {
       : table_({{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"AMOUNT", 'N', 8, 2}, {"DUE", 'D', 8, 0},
                 {"PAID", 'L', 1, 0}}) {}
 
-  void TearDown() override { FreeRecordSet(node_.bitmap); }
+  void TearDown() override { DropFilterSet(&node_); }
 
   void AddPeople() {
     table_.Add({"SMITH", " 25", "  100.00", "20240115", "T"});
@@ -172,7 +172,7 @@ class OptimiserTest : public ::testing::Test {
     BuildTree(onlyUser, option);
   }
   void BuildTree(bool onlyUser = false, uint16_t option = 0) {
-    FreeRecordSet(node_.bitmap);
+    DropFilterSet(&node_);
     node_ = FilterNode{};
     node_.expression = tree_.data();
     node_.option = option;
