@@ -57,7 +57,7 @@ constexpr FilterTableOps kCursorFilterTableOps = {
 
 }  // namespace
 
-bool IsOnlyUser(const TableCursor* c) { return c->file->unshared != 0; }
+bool IsOnlyUser(const TableCursor* c) { return c->shareMode == kShareExclusive || c->file->unshared != 0; }
 
 void MakeCursorFilterTable(TableCursor* c, CursorFilterTable* out) {
   const DbfFile* f = c->file;

@@ -12,6 +12,6 @@ struct CursorFilterTable {
 
 void MakeCursorFilterTable(TableCursor* c, CursorFilterTable* out);
 
-// Whether no other program can change the cursor's table meanwhile: the file is held so that
-// nobody else shares it.
+// Whether no other program can change the cursor's table meanwhile: the cursor holds it
+// exclusively, or nobody else can share the file.
 bool IsOnlyUser(const TableCursor* c);

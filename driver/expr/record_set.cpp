@@ -66,7 +66,9 @@ Result Change(RecordSet* set, uint32_t n, bool on) {
     byte ^= mask;
     set->count += on ? 1 : static_cast<uint32_t>(-1);
   }
-  if (n > set->highest) set->highest = n;
+  // The set covers 1..highest without a gap: a record further out is held, but the ones between
+  // stay uncovered until they are decided.
+  if (n == set->highest + 1) set->highest = n;
   return 0;
 }
 
@@ -187,12 +189,14 @@ void InvertRecordSet(RecordSet* set, uint32_t n) {
 void IntersectRecordSets(RecordSet* set, const RecordSet* other) {
   const uint32_t shared = set->capacity < other->capacity ? set->capacity : other->capacity;
   for (uint32_t i = 0; i < set->capacity / 8; ++i) set->bytes[i] &= i < shared / 8 ? other->bytes[i] : 0;
+  if (other->highest < set->highest) set->highest = other->highest;
   Recount(set);
 }
 
 void UniteRecordSets(RecordSet* set, const RecordSet* other) {
   const uint32_t shared = set->capacity < other->capacity ? set->capacity : other->capacity;
   for (uint32_t i = 0; i < shared / 8; ++i) set->bytes[i] |= other->bytes[i];
+  if (other->highest < set->highest) set->highest = other->highest;
   ClearAbove(set, set->highest);
   Recount(set);
 }

@@ -47,8 +47,8 @@ constexpr uint32_t kRecordSetGrowth = 512000;
 Result CreateRecordSet(uint32_t records, RecordSet** set);
 void FreeRecordSet(RecordSet* set);
 
-// Sets or clears record n, growing the set until n fits; highest becomes at least n.
-// ErrInvalidParameter for record 0, ErrNoMemory when the set cannot grow.
+// Sets or clears record n, growing the set until n fits; the record just above highest extends
+// the set's coverage. ErrInvalidParameter for record 0, ErrNoMemory when the set cannot grow.
 Result SetRecord(RecordSet* set, uint32_t n);
 Result ClearRecord(RecordSet* set, uint32_t n);
 // Whether record n is set. ErrRecordSetStale when the set is stale or does not cover n.
@@ -66,8 +66,7 @@ void FillRecordSet(RecordSet* set, uint32_t n);
 void ClearRecordSet(RecordSet* set, uint32_t n);
 // Every bit of records 1..n complemented, everything beyond clear; highest = n.
 void InvertRecordSet(RecordSet* set, uint32_t n);
-// The records of both sets, of either set; set's coverage is kept (other's bits beyond set's
-// capacity are ignored).
+// The records of both sets, of either set; the result covers what both sets cover.
 void IntersectRecordSets(RecordSet* set, const RecordSet* other);
 void UniteRecordSets(RecordSet* set, const RecordSet* other);
 // set becomes a copy of other's records, coverage and count (not of its watches). ErrNoMemory

@@ -164,9 +164,9 @@ TEST_F(ChainTest, TheUpkeepFollowsAChangedRecordAndDegradesWhatItCannotKeep) {
   EXPECT_TRUE(Has(set_, 7));
   EXPECT_TRUE(Has(chain[0].bitmap, 7));
   EXPECT_EQ(state, kSetExact);
-  // A record appended past the set's end is taken in too.
-  UpdateFilterSetsForRecord(chain, 0, &set_, &state, ok_, 12);
-  EXPECT_TRUE(Has(set_, 12));
+  // A record appended after the set's last is taken in too.
+  UpdateFilterSetsForRecord(chain, 0, &set_, &state, ok_, 11);
+  EXPECT_TRUE(Has(set_, 11));
   UpdateFilterSetsForRecord(chain, 0, &set_, &state, no_, 7);
   EXPECT_FALSE(Has(set_, 7));
   // A filter whose answer cannot be kept loses its set; the combined set becomes a superset.

@@ -75,18 +75,22 @@ TEST_F(RecordSetTest, ARecordPastTheCapacityGrowsTheSetUntilItFits) {
   RecordSet* s = Make(100);
   const uint32_t capacity = s->capacity;
   EXPECT_EQ(SetRecord(s, 70000), 0) << "a record of 70,000 in a set made for 100";
-  EXPECT_TRUE(Has(s, 70000));
+  EXPECT_GE(s->capacity, 70000u);
   EXPECT_EQ(SetRecord(s, capacity + 70000), 0);
-  EXPECT_EQ(s->highest, capacity + 70000);
   // Another program may append more than one growth step at a time.
   const uint32_t far = s->capacity + 3 * kRecordSetGrowth + 17;
   EXPECT_EQ(SetRecord(s, far), 0);
   EXPECT_GE(s->capacity, far);
-  EXPECT_EQ(Forward(s), (List{70000, capacity + 70000, far}));
-  EXPECT_EQ(ClearRecord(s, far + 100), 0) << "clearing beyond grows too, so the record is covered";
-  EXPECT_FALSE(Has(s, far + 100));
-  EXPECT_EQ(s->highest, far + 100);
+  EXPECT_EQ(ClearRecord(s, far + 100), 0);
   EXPECT_EQ(CountRecords(s), 3u);
+  EXPECT_EQ(s->highest, 100u) << "the records between were never decided";
+  bool bit = false;
+  EXPECT_EQ(TestRecord(s, 70000, &bit), ErrRecordSetStale);
+  // A record just above the covered ones extends the coverage.
+  EXPECT_EQ(SetRecord(s, 101), 0);
+  EXPECT_EQ(ClearRecord(s, 102), 0);
+  EXPECT_EQ(s->highest, 102u);
+  EXPECT_EQ(Forward(s), (List{101})) << "the members further out wait for the records between";
 }
 
 TEST_F(RecordSetTest, ARecordTheSetDoesNotCoverIsNoAnswer) {
