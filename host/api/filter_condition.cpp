@@ -165,7 +165,8 @@ class Lexer {
 
 // The condition as the driver's compiler reads it.
 struct Ast {
-  enum Kind { Or, And, Not, Relation, Arithmetic, Negate, Field, Number, String, Date, Logical, Call } kind;
+  enum Kind { Or, And, Not, Relation, Arithmetic, Negate, Field, Number, String, Date, Logical, Call };
+  Kind kind = Logical;
   Tok op = Tok::End;
   std::vector<Ast> kids;
   const orval::Field* field = nullptr;
@@ -174,6 +175,12 @@ struct Ast {
   std::string name;  // a call's function name, upper case
   bool truth = false;
 };
+
+Ast Made(Ast::Kind kind) {
+  Ast a;
+  a.kind = kind;
+  return a;
+}
 
 class Parser {
  public:
@@ -201,7 +208,7 @@ class Parser {
   };
 
   static Ast Join(Ast::Kind kind, Tok op, Ast left, Ast right) {
-    Ast a{kind};
+    Ast a = Made(kind);
     a.op = op;
     a.kids.push_back(std::move(left));
     a.kids.push_back(std::move(right));
@@ -229,7 +236,7 @@ class Parser {
     if (Kind() != Tok::Not) return Relation();
     Depth d(depth_);
     Advance();
-    Ast a{Ast::Not};
+    Ast a = Made(Ast::Not);
     a.kids.push_back(NotTerm());
     return a;
   }
@@ -275,7 +282,7 @@ class Parser {
     switch (t.kind) {
       case Tok::True:
       case Tok::False: {
-        Ast a{Ast::Logical};
+        Ast a = Made(Ast::Logical);
         a.truth = t.kind == Tok::True;
         Advance();
         return a;
@@ -285,7 +292,7 @@ class Parser {
         return Unary();
       case Tok::Minus: {
         Advance();
-        Ast a{Ast::Negate};
+        Ast a = Made(Ast::Negate);
         a.kids.push_back(Unary());
         return a;
       }
@@ -299,19 +306,19 @@ class Parser {
       case Tok::Not:
         return Expression();  // everything after it, at the lowest precedence
       case Tok::Number: {
-        Ast a{Ast::Number};
+        Ast a = Made(Ast::Number);
         a.number = std::strtod(t.text.c_str(), nullptr);
         Advance();
         return a;
       }
       case Tok::String: {
-        Ast a{Ast::String};
+        Ast a = Made(Ast::String);
         a.text = t.text;
         Advance();
         return a;
       }
       case Tok::Date: {
-        Ast a{Ast::Date};
+        Ast a = Made(Ast::Date);
         a.text = t.text;
         Advance();
         return a;
@@ -328,7 +335,7 @@ class Parser {
       bool same = true;
       for (size_t i = 0; i < f.name.size() && same; ++i) same = Upper(f.name[i]) == Upper(t.text[i]);
       if (same) {
-        Ast a{Ast::Field};
+        Ast a = Made(Ast::Field);
         a.field = &f;
         Advance();
         return a;
@@ -337,7 +344,7 @@ class Parser {
     Stop();  // the driver will not compile it either
   }
   Ast Call() {
-    Ast a{Ast::Call};
+    Ast a = Made(Ast::Call);
     const size_t start = Current().start;
     for (char c : Current().text) a.name += Upper(c);
     Advance();
@@ -388,7 +395,17 @@ class Lowering {
  public:
   explicit Lowering(const ConditionContext& context) : context_(context) {}
 
+  // Trees deeper than readers walk are not written: the condition is left to the evaluator.
+  struct Level {
+    explicit Level(int& d) : d_(d) {
+      if (++d_ > kMaxFilterTreeDepth - 2) Stop();
+    }
+    ~Level() { --d_; }
+    int& d_;
+  };
+
   Node Condition(const Ast& a) {
+    Level level(depth_);
     switch (a.kind) {
       case Ast::Or: return w_.Binary(TreeOr, Condition(a.kids[0]), Condition(a.kids[1]));
       case Ast::And: return w_.Binary(TreeAnd, Condition(a.kids[0]), Condition(a.kids[1]));
@@ -419,6 +436,7 @@ class Lowering {
   // A value the tree can show as it is: fields, key expressions, arithmetic, loosely typed
   // constants.
   Node Value(const Ast& a) {
+    Level level(depth_);
     switch (a.kind) {
       case Ast::Field: return FieldNode(*a.field);
       case Ast::Call: return w_.Expression(a.text);
@@ -570,6 +588,7 @@ class Lowering {
 
   const ConditionContext& context_;
   host::FilterTreeWriter w_;
+  int depth_ = 0;
 };
 
 }  // namespace

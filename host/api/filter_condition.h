@@ -13,6 +13,7 @@
 
 #include "orval/cursor.h"
 #include "orval/expression.h"
+#include "services.h"
 
 namespace orval {
 
@@ -30,6 +31,7 @@ struct ConditionContext {
 
 // The tree block, or an empty one when the condition has no part the tree can spell out (or
 // uses what the tree leaves to the evaluator as a whole: aliases, macros, bracket strings).
-std::vector<uint8_t> BuildConditionTree(const std::string& condition, const ConditionContext& context);
+ORVAL_HOST_EXPORT std::vector<uint8_t> BuildConditionTree(const std::string& condition,
+                                                          const ConditionContext& context);
 
 }  // namespace orval
