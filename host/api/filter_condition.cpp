@@ -516,7 +516,10 @@ class Lowering {
   // A string compared with a text of `width` bytes on the other side: exact comparisons pad
   // the shorter side with blanks; the others compare over the right side's length.
   bool TextConstant(std::string s, size_t width, bool exact, bool literalLeft, Node* out) {
-    if (!Fit(&s, width, exact || literalLeft)) return false;
+    if (!exact && literalLeft)
+      s.resize(width, ' ');  // compared over the other side's length, whatever lies beyond it
+    else if (!Fit(&s, width, exact))
+      return false;
     if (s.size() > 0xFF00) return false;
     *out = Text(std::move(s));
     return true;
