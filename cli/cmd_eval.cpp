@@ -5,8 +5,8 @@
 
 #include "command.h"
 #include "options.h"
-#include "record_filter.h"
 #include "orval/expression.h"
+#include "record_filter.h"
 #include "record_walk.h"
 #include "report.h"
 #include "table_open.h"
@@ -24,17 +24,13 @@ std::string TrimRight(std::string text) {
 std::string ValueText(const orval::ExpressionValue& v, const orval::TextDecoder& decoder) {
   char buffer[64];
   switch (v.type) {
-    case orval::ExpressionValue::Type::Number:
-      std::snprintf(buffer, sizeof buffer, "%.15g", v.number);
-      return buffer;
-    case orval::ExpressionValue::Type::Boolean:
-      return v.boolean ? ".T." : ".F.";
+    case orval::ExpressionValue::Type::Number: std::snprintf(buffer, sizeof buffer, "%.15g", v.number); return buffer;
+    case orval::ExpressionValue::Type::Boolean: return v.boolean ? ".T." : ".F.";
     case orval::ExpressionValue::Type::Date:
       if (v.blank) return "";
       std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", v.date.year, v.date.month, v.date.day);
       return buffer;
-    case orval::ExpressionValue::Type::Text:
-      break;
+    case orval::ExpressionValue::Type::Text: break;
   }
   return decoder.ToUtf8(TrimRight(v.text));
 }
@@ -91,8 +87,8 @@ int Main(const std::vector<std::string>& args) {
   if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::unique_ptr<orval::Expression> expression;
-  orval::Status s = orval::Expression::Compile(*t.cursor, o.positional()[1],
-                                               keys ? orval::NumberKeys::Decimal : orval::NumberKeys::Double, &expression);
+  orval::Status s = orval::Expression::Compile(
+      *t.cursor, o.positional()[1], keys ? orval::NumberKeys::Decimal : orval::NumberKeys::Double, &expression);
   if (!s.ok()) {
     ReportFailure(kName, s);
     return kExitFailed;

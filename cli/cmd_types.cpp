@@ -50,8 +50,8 @@ void PrintText(const orval::Capabilities& c) {
   std::printf("\nindex types:\n");
   TextTable indexes({"no", "name", "description", "method", "extension", "maintained"});
   for (const orval::IndexType& i : c.indexTypes)
-    indexes.AddRow({std::to_string(i.number), i.name, i.description, i.method, i.extension,
-                    i.maintained ? "yes" : "no"});
+    indexes.AddRow(
+        {std::to_string(i.number), i.name, i.description, i.method, i.extension, i.maintained ? "yes" : "no"});
   indexes.Print(stdout, "  ");
 }
 

@@ -19,7 +19,8 @@ size_t Distance(std::string_view a, std::string_view b) {
   for (size_t i = 1; i <= a.size(); ++i) {
     for (size_t j = 1; j <= b.size(); ++j) {
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
     }
   }
   return d[a.size()][b.size()];
@@ -33,7 +34,8 @@ Command::Command(const char* n, const char* s, CommandMain m) : name(n), summary
 
 std::vector<const Command*> Commands() {
   std::vector<const Command*> sorted = Registry();
-  std::sort(sorted.begin(), sorted.end(), [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Command* a, const Command* b) { return std::strcmp(a->name, b->name) < 0; });
   return sorted;
 }
 

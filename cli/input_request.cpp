@@ -1,9 +1,9 @@
 #include "input_request.h"
 
+#include <strings.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <strings.h>
 
 namespace cli {
 namespace {

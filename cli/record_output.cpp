@@ -46,7 +46,9 @@ void AppendPadded(std::string* line, const std::string& s, size_t width, bool ri
 size_t FieldColumns(const orval::Field& f) {
   switch (f.letter) {
     case 'D': return 10;
-    case 'M': case 'G': case 'B': return kBlobWidth;
+    case 'M':
+    case 'G':
+    case 'B': return kBlobWidth;
     default: return std::max<size_t>(f.width, 1);
   }
 }

@@ -115,7 +115,8 @@ Result WriteRun(FileEntry& f, uint32_t first, uint32_t count) {
       std::memcpy(run.data() + static_cast<size_t>(i) * f.blockBytes, Lookup(f, first + i)->data.get(), f.blockBytes);
     r = c->ops->WriteBlocks(c, first, run.data(), count);
   } else {
-    for (uint32_t i = 0; i < count && r == 0; ++i) r = c->ops->WriteBlock(c, first + i, Lookup(f, first + i)->data.get());
+    for (uint32_t i = 0; i < count && r == 0; ++i)
+      r = c->ops->WriteBlock(c, first + i, Lookup(f, first + i)->data.get());
   }
   if (r == 0)
     for (uint32_t i = 0; i < count; ++i)
@@ -178,7 +179,8 @@ void MakeRoom(size_t need) {
     FileEntry& f = g.files[key];
     if (b.dirty) {
       uint32_t n = 1;
-      if (f.client->writeBehindHint && f.client->ops->WriteBlocks) n = DirtyRunFrom(f, number, BlocksPer(kWriteBehindBytes, f));
+      if (f.client->writeBehindHint && f.client->ops->WriteBlocks)
+        n = DirtyRunFrom(f, number, BlocksPer(kWriteBehindBytes, f));
       WriteRun(f, number, n);
       // The owner's callback may have re-entered the cache; start again from the cold end.
       it = g.lru.end();

@@ -13,7 +13,7 @@ struct CallbackInvocation {
   uint32_t cursor;  // engine cursor handle, 0 for none
   uint16_t word;
   uint16_t kind;
-  uint8_t* data;    // null when length is 0
+  uint8_t* data;  // null when length is 0
   uint16_t length;
 };
 

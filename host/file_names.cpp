@@ -13,12 +13,13 @@ namespace {
 char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool SameFolded(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
 bool MatchesFolded(const std::string& entry, const std::string& pattern) {
-  return entry.size() == pattern.size() &&
-         std::equal(entry.begin(), entry.end(), pattern.begin(), [](char e, char p) { return p == '?' || Fold(e) == Fold(p); });
+  return entry.size() == pattern.size() && std::equal(entry.begin(), entry.end(), pattern.begin(),
+                                                      [](char e, char p) { return p == '?' || Fold(e) == Fold(p); });
 }
 
 bool Exists(const std::string& path) {
@@ -98,8 +99,12 @@ Result Finish(const std::string& path, std::string* out) {
   return 0;
 }
 
-bool HasLower(const std::string& s) { return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; }); }
-bool HasUpper(const std::string& s) { return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; }); }
+bool HasLower(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+bool HasUpper(const std::string& s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
 
 std::string Base(const std::string& name) {
   size_t dot = name.rfind('.');

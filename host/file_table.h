@@ -19,7 +19,7 @@ struct LockedRange {
 
 struct OpenFile {
   int fd = -1;
-  std::string path;       // as resolved at open
+  std::string path;  // as resolved at open
   dev_t device = 0;
   ino_t inode = 0;
   uint32_t position = 0;

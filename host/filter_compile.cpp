@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "abi/filter_program.h"
-#include "abi/filter_tree.h"
+#include "abi/capability_records.h"
 #include "abi/cursor_adapter.h"
 #include "abi/cursor_props.h"
-#include "abi/capability_records.h"
 #include "abi/field_types.h"
+#include "abi/filter_program.h"
+#include "abi/filter_tree.h"
 #include "lgx01.h"
 #include "services.h"
 
@@ -314,7 +314,7 @@ class Compiler {
 
   CursorAdapter* a_;
   const FilterTreeReader& tree_;
-  std::vector<FieldDesc> fields_;    // logical
+  std::vector<FieldDesc> fields_;  // logical
   std::vector<FieldDesc> physical_;
   uint16_t recordLength_ = 1;
   uint32_t ld_ = 0;

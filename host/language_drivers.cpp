@@ -137,7 +137,8 @@ Result EngineLdUpperName(uint32_t ld, char* name) {
 int16_t EngineLdCollate(const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB) {
   uint32_t ld = 0;
   uint16_t common = lenA < lenB ? lenA : lenB;
-  int16_t r = EngineLdOpenDefault(&ld) == 0 ? lgx01::CompareKeys(ld, a, b, common) : EngineLdCompareChars(0, a, b, common);
+  int16_t r =
+      EngineLdOpenDefault(&ld) == 0 ? lgx01::CompareKeys(ld, a, b, common) : EngineLdCompareChars(0, a, b, common);
   if (r) return r;
   return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }

@@ -38,7 +38,7 @@ Result CheckOwnLocks(uint16_t handle, uint64_t start, uint64_t end, int* fd, sho
 }
 
 struct flock Range(short type, uint64_t start, uint64_t end) {
-  struct flock fl{};
+  struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
   fl.l_start = static_cast<off_t>(start);

@@ -1,9 +1,10 @@
 // The engine's message table: the prompts, choice keywords and help texts the driver shows
 // through the application's input-request callback, and the texts of its progress reports.
 // Keywords fit 32-character fields, the others 128-character fields.
+#include "abi/messages.h"
+
 #include <cstring>
 
-#include "abi/messages.h"
 #include "services.h"
 
 namespace host {

@@ -3,13 +3,14 @@
 // The digit services follow the fcvt/ecvt conventions: a text of digits without a point or
 // sign, the position of the decimal point relative to its first digit (may be 0 or negative),
 // and the sign apart. Rounding is half away from zero on the value's exact decimal expansion.
+#include <locale.h>
+
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 
 #include "services.h"
@@ -49,8 +50,8 @@ template <class CountOf>
 Expansion Expand(double v, CountOf countOf) {
   Expansion e = Print(v, kShortDigits);
   long count = countOf(e.point);
-  bool exact = count < 0 ||
-               (count + 1 < kShortDigits && e.digits.find_first_not_of('0', static_cast<size_t>(count) + 1) != std::string::npos);
+  bool exact = count < 0 || (count + 1 < kShortDigits &&
+                             e.digits.find_first_not_of('0', static_cast<size_t>(count) + 1) != std::string::npos);
   if (!exact) e = Print(v, kExactDigits);
   StripZeros(e);
   return e;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
 #include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
+#include "storage/lock/lock_manager.h"
 
 extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
 

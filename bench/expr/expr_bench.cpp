@@ -9,10 +9,10 @@
 
 #include "expr/compiler.h"
 #include "expr/expr_globals.h"
-#include "storage/index/expr_key_builder.h"
 #include "lgx01.h"
-#include "storage/index/tag_key.h"
 #include "record_field.h"
+#include "storage/index/expr_key_builder.h"
+#include "storage/index/tag_key.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ struct Table {
     StartExpressionEngine(nullptr);
     char record[72];
     for (int i = 0; i < 1000; ++i) {
-      std::snprintf(record, sizeof record, " %-30s%-20s%12.2f%04d%02d%02d", ("Name" + std::to_string(i * 7919 % 1000)).c_str(),
-                    "Springfield", i * 3.25, 1950 + i % 50, 1 + i % 12, 1 + i % 28);
+      std::snprintf(record, sizeof record, " %-30s%-20s%12.2f%04d%02d%02d",
+                    ("Name" + std::to_string(i * 7919 % 1000)).c_str(), "Springfield", i * 3.25, 1950 + i % 50,
+                    1 + i % 12, 1 + i % 28);
       records.emplace_back(record, 71);
     }
   }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "abi/expression_object.h"
 #include "abi/driver_object.h"
+#include "abi/expression_object.h"
 #include "module/startup.h"
 #include "record_field.h"
 

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "adapter/adapter_open.h"
+#include "abi/byte_order.h"
 #include "abi/cursor_props.h"
-#include "storage/lock/lock_manager.h"
+#include "abi/engine_database.h"
+#include "adapter/adapter_open.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "abi/engine_database.h"
-#include "abi/byte_order.h"
 #include "frame/driver_globals.h"
 #include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "abi/result_codes.h"
 
-constexpr uint16_t kCallbackInputRequest = 3;       // a choice for the user (InputRequestBlock)
-constexpr uint16_t kCallbackTableChanged = 5;       // another program changed the table (no block)
+constexpr uint16_t kCallbackInputRequest = 3;        // a choice for the user (InputRequestBlock)
+constexpr uint16_t kCallbackTableChanged = 5;        // another program changed the table (no block)
 constexpr uint16_t kCallbackExpressionService = 13;  // looked up with EngineGetCallback, never invoked
 constexpr uint16_t kCallbackTableChangedAgain = 18;  // sent when kind 5 was declined (no block)
-constexpr uint16_t kCallbackProgress = 23;          // progress of a long operation (ProgressBlock)
-constexpr uint16_t kCallbackLogin = 24;             // credentials for a protected table (LoginBlock)
+constexpr uint16_t kCallbackProgress = 23;           // progress of a long operation (ProgressBlock)
+constexpr uint16_t kCallbackLogin = 24;              // credentials for a protected table (LoginBlock)
 
 // The answers: kind 3 and 24 blocks filled in, or the operation abandoned; kind 5 declined,
 // which makes the driver ask with kind 18.
@@ -32,10 +32,10 @@ struct InputRequestChoice {
   char help[128];
 };
 struct InputRequestBlock {
-  uint16_t requestId;    // kRequestProductionIndex or kRequestMemoFile
+  uint16_t requestId;  // kRequestProductionIndex or kRequestMemoFile
   uint16_t choiceCount;
-  uint16_t selected;     // in and out, 1-based; preset 1
-  uint16_t remember;     // in and out: keep the answer for the session; preset 1
+  uint16_t selected;  // in and out, 1-based; preset 1
+  uint16_t remember;  // in and out: keep the answer for the session; preset 1
   char message[128];
   InputRequestChoice choices[4];
 };

@@ -11,7 +11,7 @@
 #pragma pack(push, 1)
 
 struct DriverTypeDesc {
-  char typeName[32];     // "VELLO"
+  char typeName[32];  // "VELLO"
   char description[32];
   uint16_t engineWord64;
   uint16_t engineWord66;

@@ -16,20 +16,20 @@ struct IndexOrder;
 struct TableCursor;
 
 struct CursorAdapter {
-  const AdapterOps* ops;       // &opsTable
+  const AdapterOps* ops;  // &opsTable
   CursorAdapter* self;
-  uint16_t engineFixedWord1;   // kAdapterFixedWord1: set at open, read only by the engine
-  uint16_t engineFixedWord2;   // kAdapterFixedWord2: set at open, read only by the engine
+  uint16_t engineFixedWord1;  // kAdapterFixedWord1: set at open, read only by the engine
+  uint16_t engineFixedWord2;  // kAdapterFixedWord2: set at open, read only by the engine
   uint8_t engineOwned1[6];
-  void* database;              // the database the table was opened through
-  DriverObject* driver;        // the driver object current at open
-  CursorAdapter* baseCursor;   // kept by the engine: the cursor this one derives from, or null
+  void* database;             // the database the table was opened through
+  DriverObject* driver;       // the driver object current at open
+  CursorAdapter* baseCursor;  // kept by the engine: the cursor this one derives from, or null
   uint8_t engineOwned2[20];
-  uint16_t changeStamp;        // the table's change counter as last seen through this cursor
+  uint16_t changeStamp;  // the table's change counter as last seen through this cursor
   uint8_t engineOwned3[4];
-  uint8_t* scratchRecord;      // one bookmark, made by the move check on first use
+  uint8_t* scratchRecord;  // one bookmark, made by the move check on first use
   TableCursor* tableCursor;
-  IndexOrder* activeOrder;     // null in natural order
+  IndexOrder* activeOrder;  // null in natural order
   AdapterOps opsTable;
 };
 

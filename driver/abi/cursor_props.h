@@ -9,19 +9,19 @@
 struct CursorProps {
   char tableName[128];
   uint16_t pathLength;
-  char driverType[32];     // "VELLO"
+  char driverType[32];  // "VELLO"
   uint16_t fieldCount;
   uint16_t recordSize;
   uint16_t bufferSize;
-  uint16_t keyLayout;      // filled by the cursor adapter
+  uint16_t keyLayout;  // filled by the cursor adapter
   uint16_t orderCount;
   uint16_t validityChecks;   // 0: the file object keeps none
   uint16_t referenceChecks;  // 0: the file object keeps none
-  uint16_t bookmarkSize;   // filled by the cursor adapter
-  uint16_t bookmarkStable; // filled by the cursor adapter: 1, a bookmark stays valid
+  uint16_t bookmarkSize;     // filled by the cursor adapter
+  uint16_t bookmarkStable;   // filled by the cursor adapter: 1, a bookmark stays valid
   uint16_t openMode;
   uint16_t shareMode;
-  uint16_t orderActive;    // filled by the cursor adapter
+  uint16_t orderActive;      // filled by the cursor adapter
   uint16_t sequenceNumbers;  // 0: records carry none
   uint16_t softDelete;       // 1: deleted records stay in the table, marked
   uint16_t includeDeleted;
@@ -29,8 +29,8 @@ struct CursorProps {
   uint16_t translationMode;
   uint16_t restructureVersion;  // 0: the file object keeps none
   uint16_t unidirectional;      // 0: the cursor moves both ways
-  uint16_t accessRights;   // kAllAccessRights
-  uint16_t tableRights;    // kAllTableRights
+  uint16_t accessRights;        // kAllAccessRights
+  uint16_t tableRights;         // kAllTableRights
   uint16_t engineWords204[2];
   uint16_t isProtected;
   uint16_t tableLevel;
@@ -96,26 +96,26 @@ static_assert(offsetof(FieldOrigin, isBlob) == 224);
 constexpr char kDriverTypeName[] = "VELLO";
 
 // Property identifiers.
-constexpr uint32_t kPropTableName = 0x00050001;        // 82 bytes
-constexpr uint32_t kPropTableType = 0x00050002;        // 32 bytes: "VELLO3", "VELLO4", "VELLO5"
-constexpr uint32_t kPropTableLevel = 0x00050003;       // 2
-constexpr uint32_t kPropFullPath = 0x00050004;         // 82 (here: the path's length + 1, at least 82)
-constexpr uint32_t kPropTranslationMode = 0x00050005;  // 2
-constexpr uint32_t kPropReserved6 = 0x00050006;        // 2, always 0
-constexpr uint32_t kPropReserved7 = 0x00050007;        // 2, always 0
-constexpr uint32_t kPropLastUpdate = 0x00050008;       // 8: the engine's date-time
-constexpr uint32_t kPropSoftDelete = 0x00050009;       // 2
-constexpr uint32_t kPropLanguageDriver = 0x0005000A;   // 32
-constexpr uint32_t kPropCursorName = 0x0005000B;       // 32
-constexpr uint32_t kPropCallbackFilter = 0x02050001;   // 2
-constexpr uint32_t kPropShareMode = 0x02050002;        // 2
+constexpr uint32_t kPropTableName = 0x00050001;          // 82 bytes
+constexpr uint32_t kPropTableType = 0x00050002;          // 32 bytes: "VELLO3", "VELLO4", "VELLO5"
+constexpr uint32_t kPropTableLevel = 0x00050003;         // 2
+constexpr uint32_t kPropFullPath = 0x00050004;           // 82 (here: the path's length + 1, at least 82)
+constexpr uint32_t kPropTranslationMode = 0x00050005;    // 2
+constexpr uint32_t kPropReserved6 = 0x00050006;          // 2, always 0
+constexpr uint32_t kPropReserved7 = 0x00050007;          // 2, always 0
+constexpr uint32_t kPropLastUpdate = 0x00050008;         // 8: the engine's date-time
+constexpr uint32_t kPropSoftDelete = 0x00050009;         // 2
+constexpr uint32_t kPropLanguageDriver = 0x0005000A;     // 32
+constexpr uint32_t kPropCursorName = 0x0005000B;         // 32
+constexpr uint32_t kPropCallbackFilter = 0x02050001;     // 2
+constexpr uint32_t kPropShareMode = 0x02050002;          // 2
 constexpr uint32_t kPropSuppressLockStamp = 0xFF050002;  // 2
-constexpr uint32_t kPropFilterPlans = 0xFF050003;  // a FilterPlanRecord per filter, in list order
+constexpr uint32_t kPropFilterPlans = 0xFF050003;        // a FilterPlanRecord per filter, in list order
 
 // How one filter of a cursor is answered (kPropFilterPlans, read only).
 #pragma pack(push, 1)
 struct FilterPlanRecord {
-  uintptr_t handle;      // the filter's handle
+  uintptr_t handle;  // the filter's handle
   uint16_t id;
   uint16_t active;
   uint16_t hasCode;      // 1: the engine's filter code evaluates it

@@ -14,13 +14,13 @@ struct DriverObject {
   char typeName[32];          // "VELLO"
   uint16_t engineFixedWord2;  // kDriverFixedWord2: set once, read only by the engine
   uint8_t reserved[100];
-  uint32_t langDriver;        // 0 until opened
-  uint16_t langDriverOwned;   // 1 when opened by name here and closed at shutdown
-  char langDriverName[34];    // "VL437US0" until configured
-  int16_t localShare;         // -1 not given, 0 FALSE, 1 TRUE
-  uint16_t tableLevel;        // 5
+  uint32_t langDriver;       // 0 until opened
+  uint16_t langDriverOwned;  // 1 when opened by name here and closed at shutdown
+  char langDriverName[34];   // "VL437US0" until configured
+  int16_t localShare;        // -1 not given, 0 FALSE, 1 TRUE
+  uint16_t tableLevel;       // 5
   uint32_t reserved2;
-  uint16_t mdxBlockSize;      // 4096 unless configured
+  uint16_t mdxBlockSize;  // 4096 unless configured
 };
 
 // The values the engine expects in its two fixed words; their meaning is the engine's.

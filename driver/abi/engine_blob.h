@@ -9,15 +9,15 @@
 struct EngineBlob;
 
 struct EngineBlobOps {
-  Result (*BlobGetSize)(EngineBlob*, uint32_t* size);                                               // 0
+  Result (*BlobGetSize)(EngineBlob*, uint32_t* size);  // 0
   // Reading at or past the end answers ErrBlobPartialRead with the count that came.
   Result (*BlobRead)(EngineBlob*, uint32_t offset, uint32_t length, void* buffer, uint32_t* count);  // 1
-  Result (*BlobTruncate)(EngineBlob*, uint32_t length);                                             // 2
-  Result (*BlobWrite)(EngineBlob*, uint32_t offset, uint32_t length, const void* buffer);           // 3
+  Result (*BlobTruncate)(EngineBlob*, uint32_t length);                                              // 2
+  Result (*BlobWrite)(EngineBlob*, uint32_t offset, uint32_t length, const void* buffer);            // 3
   // changed 0: nothing written; 1: the value went to new blocks, the field holds its reference.
   Result (*BlobCommit)(EngineBlob*, const uint8_t* oldReference, uint8_t* reference, uint32_t zero,
-                       uint16_t* changed);                                                          // 4
-  Result (*BlobClose)(EngineBlob*);                                                                 // 5
+                       uint16_t* changed);  // 4
+  Result (*BlobClose)(EngineBlob*);         // 5
 };
 
 struct EngineBlob {

@@ -29,11 +29,11 @@ struct ExpressionObject;
 // Filled in by the engine between kind 14, which provides the three buffers for fieldCount
 // fields, and kind 15, which consumes them whether it succeeds or not.
 struct ExpressionRequest {
-  char* text;              // kExpressionTextBytes
+  char* text;  // kExpressionTextBytes
   uint16_t fieldCount;
-  FieldDesc* fields;       // fieldCount descriptors; kept by the object
-  char* langDriverName;    // kLangDriverNameBytes
-  uint16_t numbersAsBcd;   // non-zero: numbers key as the 12-byte decimal form
+  FieldDesc* fields;         // fieldCount descriptors; kept by the object
+  char* langDriverName;      // kLangDriverNameBytes
+  uint16_t numbersAsBcd;     // non-zero: numbers key as the 12-byte decimal form
   ExpressionObject* object;  // out
   // out: the expression engine's error number that stopped a failed build (its compilation,
   // its probe, or a result that makes no key), 0 for a success or any other failure.
@@ -79,8 +79,8 @@ ORVAL_DRIVER_EXPORT uint16_t TESSAINDEXOBJECTKEYGENCB(ExpressionObject*, const u
 // *result 1 when the expression holds for the record, else 0.
 ORVAL_DRIVER_EXPORT uint16_t TESSAINDEXOBJECTRECFILTERCB(ExpressionObject*, const uint8_t* record,
                                                          uint32_t recordNumber, uint16_t* result);
-ORVAL_DRIVER_EXPORT uint16_t TESSAINDEXOBJECTKEYINFOCB(ExpressionObject*, uint16_t* keyType, uint16_t* keyLength,
-                                                       void*, void*);
+ORVAL_DRIVER_EXPORT uint16_t TESSAINDEXOBJECTKEYINFOCB(ExpressionObject*, uint16_t* keyType, uint16_t* keyLength, void*,
+                                                       void*);
 // 1 when text compiles to the object's program, else 0.
 ORVAL_DRIVER_EXPORT uint16_t TESSAINDEXOBJECTEXPREQUALCB(ExpressionObject*, const char* text);
 // The string comparisons of every expression compare exactly when flag is 0; the getter

@@ -6,13 +6,13 @@
 
 #pragma pack(push, 1)
 struct FieldDesc {
-  uint16_t number;     // 1-based
-  char name[32];       // NUL-terminated
-  uint16_t type;       // physical or logical type code
+  uint16_t number;  // 1-based
+  char name[32];    // NUL-terminated
+  uint16_t type;    // physical or logical type code
   uint16_t subtype;
-  uint16_t units1;     // width
-  uint16_t units2;     // decimals
-  uint16_t offset;     // in the record; for configuration entries, of the value in the value record
+  uint16_t units1;  // width
+  uint16_t units2;  // decimals
+  uint16_t offset;  // in the record; for configuration entries, of the value in the value record
   uint16_t length;
   uint16_t nullOffset;
   uint16_t validity;

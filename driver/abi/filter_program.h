@@ -18,7 +18,7 @@
 
 constexpr uint16_t kFilterProgramFormat = 1;
 constexpr size_t kFilterProgramHeader = 8;
-constexpr size_t kFilterProgramLength = 2;        // word offsets in the header
+constexpr size_t kFilterProgramLength = 2;  // word offsets in the header
 constexpr size_t kFilterProgramCodeLength = 4;
 constexpr size_t kFilterProgramRecordLength = 6;
 constexpr size_t kFilterStackBytes = 256;
@@ -30,11 +30,11 @@ using FilterCompareProc = int16_t (*)(uint16_t dataLow, uint16_t dataHigh, const
 
 // Opcodes. Operands follow the opcode word in the order given.
 enum FilterOpcode : uint16_t {
-  FilterIsBlank = 1,         // length: pop a pointer; push 1 when its length bytes are blanks
-  FilterIsNotBlank = 2,      // length: the same, negated
-  FilterEqual = 3,           // 3..8: length, compare proc (pointer), compare data (32-bit):
-  FilterNotEqual = 4,        //   pop b, pop a; compare length bytes by the proc (unsigned bytes
-  FilterGreater = 5,         //   when it is null); push 1 or 0
+  FilterIsBlank = 1,     // length: pop a pointer; push 1 when its length bytes are blanks
+  FilterIsNotBlank = 2,  // length: the same, negated
+  FilterEqual = 3,       // 3..8: length, compare proc (pointer), compare data (32-bit):
+  FilterNotEqual = 4,    //   pop b, pop a; compare length bytes by the proc (unsigned bytes
+  FilterGreater = 5,     //   when it is null); push 1 or 0
   FilterLess = 6,
   FilterGreaterEqual = 7,
   FilterLessEqual = 8,

@@ -33,14 +33,14 @@ constexpr int kMaxFilterTreeDepth = 64;
 
 // Node kinds.
 enum FilterNodeKind : uint16_t {
-  TreeUnary = 1,       // operator, offset of the operand: a condition
-  TreeBinary = 2,      // operator, offsets of the left and right operands
-  TreeOpaque = 3,      // a condition the tree does not spell out
-  TreeField = 4,       // 13, field number (1-based), offset of the field name
-  TreeConstant = 5,    // 14, logical type, length in bytes, offset of the value
-  TreeOpaqueValue = 6, // a value the tree does not spell out
-  TreeValueUnary = 7,  // operator, offset of the operand: a value (negation)
-  TreeExpression = 8,  // 28, kTreeKeyExpression, offset of the expression text
+  TreeUnary = 1,        // operator, offset of the operand: a condition
+  TreeBinary = 2,       // operator, offsets of the left and right operands
+  TreeOpaque = 3,       // a condition the tree does not spell out
+  TreeField = 4,        // 13, field number (1-based), offset of the field name
+  TreeConstant = 5,     // 14, logical type, length in bytes, offset of the value
+  TreeOpaqueValue = 6,  // a value the tree does not spell out
+  TreeValueUnary = 7,   // operator, offset of the operand: a value (negation)
+  TreeExpression = 8,   // 28, kTreeKeyExpression, offset of the expression text
 };
 
 // Operators.

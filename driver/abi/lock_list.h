@@ -9,10 +9,10 @@
 
 #pragma pack(push, 1)
 struct LockListRecord {
-  uint16_t kind;        // kLockListRecord, kLockListWrite or kLockListExclusive
-  char userName[17];    // at most 14 characters, zero-padded
-  uint16_t client;      // the holder's client identifier, low word
-  uint32_t record;      // the locked record; 0 for a table lock
+  uint16_t kind;      // kLockListRecord, kLockListWrite or kLockListExclusive
+  char userName[17];  // at most 14 characters, zero-padded
+  uint16_t client;    // the holder's client identifier, low word
+  uint32_t record;    // the locked record; 0 for a table lock
   uint16_t reserved;
 };
 #pragma pack(pop)

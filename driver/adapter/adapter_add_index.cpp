@@ -2,20 +2,18 @@
 // block size and the index file's full path before the table cursor builds the index.
 #include <cstring>
 
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
+#include "abi/driver_object.h"
+#include "abi/index_keys.h"
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_slots.h"
-#include "abi/cursor_props.h"
-#include "abi/index_keys.h"
 #include "engine/binding.h"
-#include "abi/byte_order.h"
-#include "abi/driver_object.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace {
 
-bool IsOurs(const CursorAdapter* a) {
-  return a && a->driver && std::strcmp(a->driver->typeName, kDriverTypeName) == 0;
-}
+bool IsOurs(const CursorAdapter* a) { return a && a->driver && std::strcmp(a->driver->typeName, kDriverTypeName) == 0; }
 
 uint16_t ConfiguredBlockSize(const CursorAdapter* a) {
   auto* driver = static_cast<const DriverObject*>(EngineFindDriver(kDriverTypeName));

@@ -1,11 +1,11 @@
 // Indexes and orders seen from natural order: opening and closing index files by name,
 // entering an order, order descriptions and positions, and the table-wide operations that
 // rebuild indexes. The key operations need an active order and answer ErrNoActiveOrder here.
+#include "abi/engine_services.h"
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
 #include "engine/binding.h"
-#include "abi/engine_services.h"
 
 namespace {
 

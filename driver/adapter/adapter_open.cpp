@@ -8,8 +8,8 @@
 #include "adapter/adapter_slots.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
-#include "engine/error_report.h"
 #include "engine/database_name.h"
+#include "engine/error_report.h"
 #include "frame/driver_globals.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The adapter's natural-order template and the patch that switches the order-dependent slots.
-#include "adapter/adapter_forward.h"
 #include "adapter/adapter_ops_template.h"
+
+#include "adapter/adapter_forward.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
 #include "frame/not_offered.h"

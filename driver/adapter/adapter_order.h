@@ -12,13 +12,13 @@ struct IndexOrder;
 
 // The slots whose work depends on the reading order; the rest of the table is the same in
 // both orders.
-#define ORDER_DEPENDENT_SLOTS(X)                                                                   \
-  X(GetCursorProps) X(GetNextRecord) X(GetPriorRecord) X(GetRecord) X(GetRelativeRecord)          \
-  X(InsertRecord) X(DeleteRecord) X(ModifyRecord) X(SetToBegin) X(SetToEnd) X(GetBookmark)         \
-  X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) X(Seek) X(ExtractKey)   \
-  X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)      \
-  X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)     \
-  X(CountRecords)
+#define ORDER_DEPENDENT_SLOTS(X)                                                                                       \
+  X(GetCursorProps)                                                                                                    \
+  X(GetNextRecord) X(GetPriorRecord) X(GetRecord) X(GetRelativeRecord) X(InsertRecord) X(DeleteRecord) X(ModifyRecord) \
+      X(SetToBegin) X(SetToEnd) X(GetBookmark) X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) \
+          X(Seek) X(ExtractKey) X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)          \
+              X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)  \
+                  X(CountRecords)
 
 // The order variants of those slots, which ApplyOrderSlots patches in.
 extern const AdapterOps kAdapterOrderSlots;

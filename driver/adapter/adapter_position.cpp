@@ -4,10 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "abi/cursor_props.h"
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
-#include "abi/cursor_props.h"
 #include "engine/binding.h"
 
 namespace {

@@ -3,11 +3,11 @@
 // from another cursor.
 #include <cstring>
 
+#include "abi/cursor_props.h"
+#include "abi/driver_object.h"
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_slots.h"
-#include "abi/cursor_props.h"
 #include "engine/binding.h"
-#include "abi/driver_object.h"
 
 Result AdapterGetCursorProps(CursorAdapter* a, CursorProps* record) {
   if (!record) return 0;
@@ -25,15 +25,15 @@ Result AdapterGetTableCursor(CursorAdapter* a, TableCursor** cursor) {
   return 0;
 }
 
-Result AdapterEngineRequest(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                            uintptr_t a5, uintptr_t a6) {
+Result AdapterEngineRequest(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                            uintptr_t a6) {
   uint32_t handle = 0;
   if (Result r = Ops(a).GetEngineCursorHandle(a->tableCursor, &handle)) return r;
   return EngineCursorRequest(handle, a1, a2, a3, a4, a5, a6);
 }
 
-Result AdapterEngineRequestEx(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                              uintptr_t a5, uintptr_t a6, uintptr_t a7) {
+Result AdapterEngineRequestEx(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                              uintptr_t a6, uintptr_t a7) {
   uint32_t handle = 0;
   if (Result r = Ops(a).GetEngineCursorHandle(a->tableCursor, &handle)) return r;
   return EngineCursorRequestEx(handle, a1, a2, a3, a4, a5, a6, a7);

@@ -27,9 +27,7 @@ Result AdapterGetRelativeRecord(CursorAdapter* a, int32_t offset, uint16_t lock,
 Result AdapterSetToBegin(CursorAdapter* a) { return Ops(a).SetToBegin(a->tableCursor); }
 Result AdapterSetToEnd(CursorAdapter* a) { return Ops(a).SetToEnd(a->tableCursor); }
 
-Result AdapterGetBookmark(CursorAdapter* a, void* bookmark) {
-  return Ops(a).GetBookmark(a->tableCursor, bookmark);
-}
+Result AdapterGetBookmark(CursorAdapter* a, void* bookmark) { return Ops(a).GetBookmark(a->tableCursor, bookmark); }
 
 Result AdapterSetToBookmark(CursorAdapter* a, const void* bookmark) {
   return Ops(a).SetToBookmark(a->tableCursor, bookmark);

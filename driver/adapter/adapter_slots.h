@@ -6,10 +6,10 @@
 // Properties and queries (slots 0, 1, 32, 38, 80, 94, 96 to 100 and the plain forwards).
 Result AdapterGetCursorProps(CursorAdapter* a, CursorProps* record);
 Result AdapterGetTableCursor(CursorAdapter* a, TableCursor** cursor);
-Result AdapterEngineRequest(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                            uintptr_t a5, uintptr_t a6);
-Result AdapterEngineRequestEx(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4,
-                              uintptr_t a5, uintptr_t a6, uintptr_t a7);
+Result AdapterEngineRequest(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                            uintptr_t a6);
+Result AdapterEngineRequestEx(CursorAdapter* a, uintptr_t a1, uintptr_t a2, uintptr_t a3, uintptr_t a4, uintptr_t a5,
+                              uintptr_t a6, uintptr_t a7);
 Result AdapterSetFieldMapSelf(CursorAdapter* a, uint16_t count, const FieldDesc* descs, CursorAdapter** self);
 Result AdapterCopyBlobsFrom(CursorAdapter* a, CursorAdapter* other);
 

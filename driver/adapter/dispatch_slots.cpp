@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "adapter/adapter_open.h"
 #include "abi/cursor_props.h"
+#include "adapter/adapter_open.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"

@@ -8,8 +8,7 @@
 
 Result OpenTableSlot(DriverObject* driver, void* database, const char* tableName, const char* driverType,
                      const char* indexFile, const char* indexTag, uint16_t indexNumber, uint16_t openMode,
-                     uint16_t shareMode, uint16_t translationMode, uint16_t temporary, uint16_t ignored,
-                     void** cursor);
+                     uint16_t shareMode, uint16_t translationMode, uint16_t temporary, uint16_t ignored, void** cursor);
 // The open's failure is passed on (with the count 0): a table that another program holds
 // exclusively has users, not none.
 Result CountOtherUsers(DriverObject* driver, void* database, const char* tableName, uint16_t* count);

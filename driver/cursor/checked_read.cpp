@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "cursor/filter_list.h"
-#include "storage/lock/lock_manager.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/navigation.h"
 #include "expr/record_set.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
 #include "cursor/navigation.h"
+#include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
 
@@ -56,8 +57,8 @@ const CursorOps kCursorOpsTemplate = {
     .OpenBlob = CursorOpenBlob,
     .GetBlobSize = CursorGetBlobSize,
     .GetBlob = CursorGetBlob,
-    .PutBlob = NotOffered,
-    .TruncateBlob = NotOffered,
+    .PutBlob = CursorPutBlob,
+    .TruncateBlob = CursorTruncateBlob,
     .FreeBlob = CursorFreeBlob,
     .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
@@ -108,7 +109,7 @@ const CursorOps kCursorOpsTemplate = {
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
-    .ModifyRecord = NotOffered,
+    .ModifyRecord = CursorModifyRecord,
     .DeleteRecord = NotOffered,
     .GetChangeCounter = GetChangeCounter,
     .ListLocks = NotOffered,

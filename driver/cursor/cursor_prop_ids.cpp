@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cursor/cursor_lists.h"
-#include "cursor/filter_list.h"
 #include "abi/cursor_props.h"
+#include "cursor/cursor_lists.h"
 #include "cursor/cursor_slots.h"
+#include "cursor/filter_list.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
 

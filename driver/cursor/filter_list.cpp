@@ -2,14 +2,14 @@
 
 #include <cstring>
 
+#include "abi/byte_order.h"
+#include "abi/cursor_props.h"
 #include "cursor/cursor_lists.h"
 #include "cursor/filter_table.h"
 #include "engine/binding.h"
 #include "expr/filter_code.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
-#include "abi/cursor_props.h"
-#include "abi/byte_order.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -286,8 +286,8 @@ Result DropAllFilters(TableCursor* c) {
 Result CopyFilters(TableCursor* source, TableCursor* clone) {
   for (const FilterNode* n = source->filters; n; n = n->next) {
     FilterNode* copy = nullptr;
-    if (Result r = NewNode(n->clientData, n->priority, n->option, n->expression,
-                           reinterpret_cast<void*>(n->callback), &copy))
+    if (Result r =
+            NewNode(n->clientData, n->priority, n->option, n->expression, reinterpret_cast<void*>(n->callback), &copy))
       return r;
     // The same table: the source's code serves the clone as it is.
     if (n->compiled)

@@ -61,8 +61,8 @@ bool IsOnlyUser(const TableCursor* c) { return c->shareMode == kShareExclusive |
 
 void MakeCursorFilterTable(TableCursor* c, CursorFilterTable* out) {
   const DbfFile* f = c->file;
-  out->table = FilterTable{&kCursorFilterTableOps, f->fieldCount, f->nativeDescs, f->logicalDescs,
-                           f->recordCount,         static_cast<uint16_t>(IsOnlyUser(c) ? 1 : 0),
+  out->table = FilterTable{&kCursorFilterTableOps, f->fieldCount,  f->nativeDescs,
+                           f->logicalDescs,        f->recordCount, static_cast<uint16_t>(IsOnlyUser(c) ? 1 : 0),
                            c->scratchRecord,       f->recordLength};
   out->cursor = c;
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {

@@ -89,13 +89,9 @@ Result TakeAction(TableCursor* c, uint16_t action, Result failing, const char* i
         ApplyReadOnlyPatch(c->ops);
       }
       return 0;
-    case kIndexActionClearFlag:
-      c->file->hasProductionIndex = 0;
-      return c->file->ops->WriteTagFlags(c->file, 0);
-    case kIndexActionRebuild:
-      return Rebuild(c, failing, indexPath);
-    default:
-      return failing;
+    case kIndexActionClearFlag: c->file->hasProductionIndex = 0; return c->file->ops->WriteTagFlags(c->file, 0);
+    case kIndexActionRebuild: return Rebuild(c, failing, indexPath);
+    default: return failing;
   }
 }
 

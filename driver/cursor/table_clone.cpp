@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "cursor/cursor_lists.h"
-#include "fields/field_map.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
+#include "fields/field_map.h"
 #include "storage/dbf/dbf_file.h"
 
 Result CloneCursor(TableCursor* src, uint16_t readOnly, TableCursor** clone) {

@@ -1,10 +1,10 @@
 // Closing a cursor, and undoing a failed open or clone.
 #include "cursor/cursor_lists.h"
-#include "fields/field_map.h"
-#include "storage/lock/lock_manager.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
+#include "fields/field_map.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 

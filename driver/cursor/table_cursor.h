@@ -26,17 +26,21 @@ constexpr size_t kCursorNameSize = 32;  // at most 31 characters and a NUL
 // One open BLOB of the cursor. The marker that stands in the record's memo field names the
 // slot and carries the token, never the object's address.
 struct BlobSlot {
-  void* blob;             // the engine's open-BLOB object
-  uint8_t reference[kMemoReferenceSize];  // the memo field as it stood when the BLOB was opened
+  void* blob;                             // the engine's open-BLOB object
+  uint8_t reference[kMemoReferenceSize];  // the memo field as stored when the BLOB was opened or last written
   uint16_t inUse;
   uint16_t openMode;
   uint32_t token;
+  // During one record write: the reference the table is to store, and whether the BLOB wrote
+  // a new value for it.
+  uint8_t committed[kMemoReferenceSize];
+  uint16_t committedChanged;
 };
 
 struct TableCursor {
-  CursorOps* ops;           // &opsTable
-  void* database;           // the engine database the table was opened through
-  uintptr_t owner;          // the caller's value (the cursor adapter)
+  CursorOps* ops;   // &opsTable
+  void* database;   // the engine database the table was opened through
+  uintptr_t owner;  // the caller's value (the cursor adapter)
   DbfFile* file;
   uint16_t pendingStatus;
   uint32_t currentRecNo;
@@ -44,26 +48,26 @@ struct TableCursor {
   uint16_t* fieldBlobSlot;  // one word per field; null without a memo file
   uint16_t fieldsWithMarkers;
   uint16_t openBlobCount;
-  uint8_t* scratchRecord;   // one physical record at the end of this block
+  uint8_t* scratchRecord;  // one physical record at the end of this block
   uint32_t engineHandle;
   uint16_t inBlockWrite;
-  const FieldDesc* fieldDescs;  // the file's physical descriptors
-  FieldLayout layout;           // what field translation reads about the table
-  TranslationState translation; // translation mode, field map, rights and their lists
+  const FieldDesc* fieldDescs;   // the file's physical descriptors
+  FieldLayout layout;            // what field translation reads about the table
+  TranslationState translation;  // translation mode, field map, rights and their lists
   uint16_t includeDeleted;
   uint16_t callbackFilterMode;
-  uint16_t filterState;     // 0 none, 2 a filter list is installed
+  uint16_t filterState;  // 0 none, 2 a filter list is installed
   uint16_t filterIdCounter;
-  FilterNode* filters;      // in evaluation order
+  FilterNode* filters;  // in evaluation order
   uint16_t filterCount;
   uint16_t bitmapValid;
-  RecordSet* bitmap;        // the combined set of the active filters; bitmapValid its state
-  uint16_t shareMode;       // kShareShared or kShareExclusive
-  uint16_t openMode;        // kOpenReadWrite or kOpenReadOnly
+  RecordSet* bitmap;   // the combined set of the active filters; bitmapValid its state
+  uint16_t shareMode;  // kShareShared or kShareExclusive
+  uint16_t openMode;   // kOpenReadWrite or kOpenReadOnly
   TableLock* tableLock;
-  TableCursor* keySource;   // key tables only: the cursor being indexed
-  IndexOrder* keyOrder;     // key tables only: the order being built
-  IndexOrder* orders;       // open orders, in opening order
+  TableCursor* keySource;  // key tables only: the cursor being indexed
+  IndexOrder* keyOrder;    // key tables only: the order being built
+  IndexOrder* orders;      // open orders, in opening order
   uint16_t suppressLockStamp;
   char cursorName[kCursorNameSize];
   CursorOps opsTable;

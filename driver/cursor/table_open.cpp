@@ -3,18 +3,18 @@
 // and the rights of a protected table.
 #include <cstring>
 
-#include "cursor/cursor_lists.h"
 #include "abi/cursor_props.h"
-#include "fields/field_convert.h"
-#include "fields/field_map.h"
-#include "storage/lock/lock_manager.h"
+#include "cursor/cursor_lists.h"
 #include "cursor/production_index.h"
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"
 #include "engine/binding.h"
 #include "engine/database_name.h"
+#include "fields/field_convert.h"
+#include "fields/field_map.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_format.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 
@@ -74,7 +74,8 @@ Result BindFieldLayout(TableCursor* c) {
   DbfFile* f = c->file;
   if (!f->fieldFunctions) {
     size_t n = f->fieldCount ? f->fieldCount : 1;
-    auto* functions = static_cast<FieldFunctions*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldFunctions))));
+    auto* functions =
+        static_cast<FieldFunctions*>(EngineAllocZeroed(1, static_cast<uint32_t>(n * sizeof(FieldFunctions))));
     if (!functions) return ErrNoMemory;
     for (uint16_t i = 0; i < f->fieldCount; ++i) {
       if (Result r = FieldFunctionsFor(f->nativeDescs[i], &functions[i])) {

@@ -1,8 +1,8 @@
 #include "cursor/table_rights.h"
 
 #include "cursor/cursor_slots.h"
-#include "fields/field_map.h"
 #include "engine/binding.h"
+#include "fields/field_map.h"
 
 namespace {
 

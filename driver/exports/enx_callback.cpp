@@ -3,17 +3,17 @@
 // probe mode to learn its key type and length.
 #include <cstring>
 
-#include "engine/binding.h"
 #include "abi/expression_object.h"
+#include "engine/binding.h"
 #include "exports/expression_state.h"
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "keys/key_description.h"
-#include "keys/make_key.h"
 #include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ void FreeRequestBuffers(ExpressionRequest* request) {
 uint16_t ProvideBuffers(ExpressionRequest* request) {
   if (request->fieldCount > kMaxExpressionFields) return kExprCallbackFailed;
   request->text = static_cast<char*>(EngineAllocZeroed(1, kExpressionTextBytes));
-  request->fields = static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(FieldBytes(request->fieldCount))));
+  request->fields =
+      static_cast<FieldDesc*>(EngineAllocZeroed(1, static_cast<uint32_t>(FieldBytes(request->fieldCount))));
   request->langDriverName = static_cast<char*>(EngineAllocZeroed(1, kLangDriverNameBytes));
   if (request->text && request->fields && request->langDriverName) return 0;
   FreeRequestBuffers(request);
@@ -112,9 +113,9 @@ uint16_t BuildObject(ExpressionRequest* request) {
     FreeRequestBuffers(request);
     return kExprCallbackFailed;
   }
-  *object = ExpressionObject{TESSAINDEXOBJECTKEYGENCB,    TESSAINDEXOBJECTRECFILTERCB, TESSAINDEXOBJECTKEYINFOCB,
-                             TESSAINDEXOBJECTEXPREQUALCB, TESSAINDEXOBJECTSETEXACTCB,  TESSAINDEXOBJECTGETEXACTCB,
-                             TESSAINDEXOBJECTKEYENDCB,    state};
+  *object = ExpressionObject{
+      TESSAINDEXOBJECTKEYGENCB,   TESSAINDEXOBJECTRECFILTERCB, TESSAINDEXOBJECTKEYINFOCB, TESSAINDEXOBJECTEXPREQUALCB,
+      TESSAINDEXOBJECTSETEXACTCB, TESSAINDEXOBJECTGETEXACTCB,  TESSAINDEXOBJECTKEYENDCB,  state};
   CopyBounded(state->text, request->text, sizeof state->text);
   CopyBounded(state->langDriverName, request->langDriverName, sizeof state->langDriverName);
   state->fields = request->fields;

@@ -6,9 +6,9 @@
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "keys/make_key.h"
 #include "expr/string_pool.h"
 #include "frame/driver_globals.h"
+#include "keys/make_key.h"
 
 namespace {
 

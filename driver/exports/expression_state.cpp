@@ -36,7 +36,8 @@ void ReleaseExpressionObject(ExpressionObject* object) {
   if (ExpressionState* state = object->state) {
     if (state->ownLangDriver) EngineLdClose(&state->langDriver);
     if (g_expr.currentFields == &state->names) g_expr.currentFields = nullptr;
-    if (g_eval.fieldTable == &state->names) g_eval = EvalContext{.langDriver = g_eval.langDriver, .exact = g_eval.exact};
+    if (g_eval.fieldTable == &state->names)
+      g_eval = EvalContext{.langDriver = g_eval.langDriver, .exact = g_eval.exact};
     ResetStringPool();
     if (state->program) EngineFree(state->program);
     if (state->slots) EngineFree(state->slots);

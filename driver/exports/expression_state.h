@@ -13,12 +13,12 @@ struct ExpressionState {
   CompiledExpr* program;
   FieldDesc* fields;
   uint16_t fieldCount;
-  uint16_t recordLength;    // the extent of the fields: no field is read beyond it
-  bool ownLangDriver;       // langDriver was opened for this object and is closed with it
+  uint16_t recordLength;  // the extent of the fields: no field is read beyond it
+  bool ownLangDriver;     // langDriver was opened for this object and is closed with it
   uint32_t langDriver;
   bool numbersAsBcd;
   uint16_t keyType;
-  uint16_t keyLength;       // the bytes key generation writes
+  uint16_t keyLength;  // the bytes key generation writes
   FieldSlot* slots;
   FieldNameTable names;
 };

@@ -9,12 +9,9 @@ int OpcodeOperandCount(uint16_t op) {
     case OpCall:
     case OpOrJump:
     case OpAndJump:
-    case OpIifJump:
-      return 1;
-    case OpReserved5:
-      return 3;
-    default:
-      return op <= kLastOpcode ? 0 : -1;
+    case OpIifJump: return 1;
+    case OpReserved5: return 3;
+    default: return op <= kLastOpcode ? 0 : -1;
   }
 }
 

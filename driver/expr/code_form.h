@@ -9,17 +9,17 @@
 #include "expr/expr_value.h"
 
 enum ExprOpcode : uint16_t {
-  OpField = 0,         // slot: push the field reference of a field-name table slot
-  OpArgCount = 1,      // count: push an argument-count cell (calls with a variable count)
-  OpConst = 2,         // offset: push a copy of a constant cell
-  OpJump = 3,          // code offset
+  OpField = 0,     // slot: push the field reference of a field-name table slot
+  OpArgCount = 1,  // count: push an argument-count cell (calls with a variable count)
+  OpConst = 2,     // offset: push a copy of a constant cell
+  OpJump = 3,      // code offset
   OpEnd = 4,
-  OpReserved5 = 5,     // three words; never emitted
-  OpCall = 6,          // function number
-  OpOrJump = 7,        // code offset: a true top stays and jumps
-  OpAndJump = 8,       // code offset: a false top stays and jumps
+  OpReserved5 = 5,  // three words; never emitted
+  OpCall = 6,       // function number
+  OpOrJump = 7,     // code offset: a true top stays and jumps
+  OpAndJump = 8,    // code offset: a false top stays and jumps
   OpNot = 9,
-  OpEndLogical = 10,   // the top must be a logical
+  OpEndLogical = 10,  // the top must be a logical
   OpGreater = 11,
   OpLess = 12,
   OpGreaterEqual = 13,
@@ -35,7 +35,7 @@ enum ExprOpcode : uint16_t {
   OpMultiply = 23,
   OpNegate = 24,
   OpIifEnd = 25,
-  OpIifJump = 26,      // code offset: a false top jumps
+  OpIifJump = 26,  // code offset: a false top jumps
 };
 constexpr uint16_t kLastOpcode = OpIifJump;
 
@@ -55,10 +55,10 @@ struct CompileBuffer {
 
 #pragma pack(push, 1)
 struct CompiledExpr {
-  uint8_t flags;             // always 0
-  uint16_t totalLength;      // code + constants
+  uint8_t flags;         // always 0
+  uint16_t totalLength;  // code + constants
   uint16_t constantsLength;
-  uint16_t codeLength;       // OpEnd included
+  uint16_t codeLength;  // OpEnd included
   // followed by codeLength bytes of code and constantsLength bytes of constants
 };
 #pragma pack(pop)

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kMaxDateLiteral = 13;     // characters of a date literal that are converted
+constexpr size_t kMaxDateLiteral = 13;       // characters of a date literal that are converted
 constexpr int kMaxIntegerConstantWidth = 8;  // wider numbers, or any decimals, are floats
 constexpr uint16_t kEndOfChain = 0xFFFF;
 
@@ -20,7 +20,9 @@ struct CompileFailure {
 
 [[noreturn]] void Fail(ExprError code) { throw CompileFailure{code}; }
 
-bool IsFunctionKeyword(const ExprToken& t) { return t.kind >= 0 && t.kind < kKeywordCount && (t.flags & kTokenFunctionFlag); }
+bool IsFunctionKeyword(const ExprToken& t) {
+  return t.kind >= 0 && t.kind < kKeywordCount && (t.flags & kTokenFunctionFlag);
+}
 bool EndsExpression(const ExprToken& t) { return t.kind == TokEol || t.kind == TokSemicolon; }
 
 class Compiler {
@@ -171,12 +173,8 @@ class Compiler {
     const ExprToken& t = Tok();
     switch (t.kind) {
       case TokTrue:
-      case TokFalse:
-        Advance();
-        return Constant(MakeLogical(t.kind == TokTrue));
-      case TokPlus:
-        Advance();
-        return Unary();
+      case TokFalse: Advance(); return Constant(MakeLogical(t.kind == TokTrue));
+      case TokPlus: Advance(); return Unary();
       case TokMinus:
         Advance();
         Unary();
@@ -192,24 +190,16 @@ class Compiler {
         --depth_;
         return;
       case TokClose:
-      case TokCloseBracket:
-        Fail(ExprSyntax);
-      case TokOpenBracket:
-        return BracketString();
-      case TokDate:
-        return DateLiteral();
-      case KwNot:
-        return Expression();  // everything after it, at the lowest precedence
+      case TokCloseBracket: Fail(ExprSyntax);
+      case TokOpenBracket: return BracketString();
+      case TokDate: return DateLiteral();
+      case KwNot: return Expression();  // everything after it, at the lowest precedence
       case TokNum:
-      case TokSnum:
-        return Number();
+      case TokSnum: return Number();
       case TokStrA:
-      case TokStrQ:
-        Advance();
-        return StringConstant(t.text, static_cast<size_t>(t.length));
+      case TokStrQ: Advance(); return StringConstant(t.text, static_cast<size_t>(t.length));
       case TokId:
-      case TokStrC:
-        return FieldReference();
+      case TokStrC: return FieldReference();
       default:
         if (IsFunctionKeyword(t)) return FieldReference();  // a field named like a function
         Fail(ExprBadOperand);
@@ -256,9 +246,9 @@ class Compiler {
       Advance();
       name = &Tok();
     }
-    const int slot = env_.fields ? FieldNameTableFind(env_.fields, name->text, static_cast<size_t>(name->length),
-                                                      env_.langDriver)
-                                 : -1;
+    const int slot =
+        env_.fields ? FieldNameTableFind(env_.fields, name->text, static_cast<size_t>(name->length), env_.langDriver)
+                    : -1;
     if (slot < 0) Fail(ExprUnknownField);
     Advance();
     Emit1(OpField, static_cast<uint16_t>(slot));
@@ -354,8 +344,7 @@ bool SameConstants(const CompileBuffer& a, const CompileBuffer& b) {
         if (std::memcmp(endA - offset, endB - offset, length) != 0) return false;
         break;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
   return true;

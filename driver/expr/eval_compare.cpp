@@ -38,7 +38,7 @@ int CompareTexts(const ExprValue& left, const ExprValue& right, bool exact) {
   if (!IsCharacterClass(right.type)) RaiseExprError(ExprWrongType);
   const TextView a = ToText(left), b = ToText(right);
   return Sign(lgx01::CompareTexts(g_eval.langDriver, reinterpret_cast<const uint8_t*>(a.text), a.length,
-                                 reinterpret_cast<const uint8_t*>(b.text), b.length, exact));
+                                  reinterpret_cast<const uint8_t*>(b.text), b.length, exact));
 }
 
 }  // namespace

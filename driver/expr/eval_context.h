@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/field_desc.h"
 #include "expr/expr_error.h"
 #include "expr/field_name_table.h"
-#include "abi/field_desc.h"
 
 struct EvalContext {
   const uint8_t* record = nullptr;  // field text at each field's offset

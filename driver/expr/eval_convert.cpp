@@ -46,8 +46,7 @@ ExprValue FieldValue(const ExprValue& cell) {
   const FieldRef ref = FieldRefOf(cell);
   switch (cell.type) {
     case TagNumericField:
-    case TagFloatField:
-      return NumericFieldValue(ref);
+    case TagFloatField: return NumericFieldValue(ref);
     case TagLogicalField: {
       const char* text = g_eval.probe ? nullptr : FieldText(ref, 1);
       if (!text) return MakeLogical(false);
@@ -103,8 +102,7 @@ bool ToLogical(const ExprValue& cell) {
 
 TextView ToText(const ExprValue& cell) {
   switch (cell.type) {
-    case TagString:
-      return TextView{StringTextOf(cell), StringLengthOf(cell)};
+    case TagString: return TextView{StringTextOf(cell), StringLengthOf(cell)};
     case TagCharField: {
       const FieldRef ref = FieldRefOf(cell);
       if (const char* text = FieldText(ref, ref.width)) return TextView{text, ref.width};
@@ -114,7 +112,6 @@ TextView ToText(const ExprValue& cell) {
     case TagMemoField:
       if (g_eval.probe) RaiseExprError(ExprMemoInKey);
       return TextView{"", 0};
-    default:
-      RaiseExprError(ExprWrongType);
+    default: RaiseExprError(ExprWrongType);
   }
 }

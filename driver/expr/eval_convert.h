@@ -25,8 +25,8 @@ ExprValue FieldValue(const ExprValue& cell);
 // but only its first byte is read.
 const char* FieldText(const FieldRef& ref, uint16_t bytes);
 
-int32_t ToLong(const ExprValue& cell);  // floats truncated toward zero, held to 32 bits
-int16_t ToShort(const ExprValue& cell); // held to 16 bits
+int32_t ToLong(const ExprValue& cell);   // floats truncated toward zero, held to 32 bits
+int16_t ToShort(const ExprValue& cell);  // held to 16 bits
 long double ToFloat(const ExprValue& cell);
 JulianDay ToDate(const ExprValue& cell);
 bool ToLogical(const ExprValue& cell);

@@ -91,9 +91,7 @@ class Run {
         *Top() = MakeLogical(!value);
         return;
       }
-      case OpEndLogical:
-        ToLogical(*Top());
-        return;
+      case OpEndLogical: ToLogical(*Top()); return;
       case OpIifEnd: return;
       case OpContains: return ContainsOperator();
       case OpAdd: return AddOperator();

@@ -31,11 +31,20 @@ ExprValue FieldReferenceCell(const FieldDesc& desc, uint16_t slot, uint16_t fiel
     case PhysCharacter: tag = TagCharField; break;
     case PhysNumeric: tag = TagNumericField; break;
     case PhysFloat: tag = TagFloatField; break;
-    case PhysLogical: tag = TagLogicalField; width = 3; break;
-    case PhysDate: tag = TagDateField; width = 8; break;
+    case PhysLogical:
+      tag = TagLogicalField;
+      width = 3;
+      break;
+    case PhysDate:
+      tag = TagDateField;
+      width = 8;
+      break;
     case PhysMemo:
     case PhysOle:
-    case PhysBinary: tag = TagMemoField; width = 10; break;
+    case PhysBinary:
+      tag = TagMemoField;
+      width = 10;
+      break;
     case PhysLockInfo: tag = TagLockField; break;
     default: break;
   }

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/field_desc.h"
 #include "expr/expr_error.h"
 #include "expr/expr_value.h"
-#include "abi/field_desc.h"
 
 constexpr int kFieldHashBuckets = 107;
 constexpr size_t kMaxFieldNameLookup = 32;  // names are found by at most this many characters

@@ -66,9 +66,9 @@ class Machine {
           std::memcpy(&data, block_ + next + 2 + sizeof proc, sizeof data);
           Entry b, a;
           if (!PopPointer(&b, length) || !PopPointer(&a, length)) return kFilterStop;
-          const int sign = proc ? proc(static_cast<uint16_t>(data), static_cast<uint16_t>(data >> 16), a.pointer,
-                                       b.pointer, length)
-                                : std::memcmp(a.pointer, b.pointer, length);
+          const int sign =
+              proc ? proc(static_cast<uint16_t>(data), static_cast<uint16_t>(data >> 16), a.pointer, b.pointer, length)
+                   : std::memcmp(a.pointer, b.pointer, length);
           if (!PushTruth(Holds(op, sign))) return kFilterStop;
           next += kFilterCompareSize - kFilterOpWord;
           break;
@@ -124,8 +124,7 @@ class Machine {
           if (!PopTruth(&t)) return kFilterStop;
           return t ? kFilterPass : kFilterFail;
         }
-        default:
-          return kFilterStop;
+        default: return kFilterStop;
       }
       pc = next;
     }

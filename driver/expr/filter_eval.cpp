@@ -32,7 +32,7 @@ Result EvaluateFilterChainRecording(FilterNode* chain, uint16_t preferCallback, 
     if (node->hasBitmap == kSetNone || !node->bitmap) continue;
     const int16_t answer = EvaluateFilter(node, preferCallback, record, recNo);
     // An undecided answer cannot be kept: the filter goes on without its set.
-    Result r = answer == kFilterStop  ? Result{ErrRecordSetStale}
+    Result r = answer == kFilterStop   ? Result{ErrRecordSetStale}
                : answer == kFilterPass ? SetRecord(node->bitmap, recNo)
                                        : ClearRecord(node->bitmap, recNo);
     if (r) DropFilterSet(node);

@@ -26,6 +26,6 @@ struct FilterNode {
   uint16_t hasBitmap;         // set state of bitmap
   uint16_t preferCallback;    // with the cursor's callback filter mode, ask the callback
   RecordSet* bitmap;
-  IndexRange* ranges;         // the index ranges that filled bitmap (freed with it), or null
+  IndexRange* ranges;  // the index ranges that filled bitmap (freed with it), or null
   // The expression copy follows the node in the same block.
 };

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "abi/capability_records.h"
 #include "abi/filter_tree.h"
 #include "engine/binding.h"
-#include "abi/capability_records.h"
 
 namespace {
 
@@ -104,8 +104,7 @@ bool NumberOf(uint16_t type, const uint8_t* bytes, uint16_t length, bool dates, 
       *value = day + kDayNumberToJulian;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -133,21 +132,15 @@ class Analysis {
   Result Walk(const FilterTreeNode& node, int depth, Outcome* out) {
     if (depth > kMaxFilterTreeDepth) return ErrInvalidState;
     switch (node.kind) {
-      case TreeOpaque:
-        out->condition = true;
-        return 0;
+      case TreeOpaque: out->condition = true; return 0;
       case TreeOpaqueValue:
       case TreeField:
       case TreeConstant:
-      case TreeExpression:
-        return 0;
+      case TreeExpression: return 0;
       case TreeUnary:
-      case TreeValueUnary:
-        return Unary(node, depth, out);
-      case TreeBinary:
-        return Binary(node, depth, out);
-      default:
-        return ErrInvalidState;
+      case TreeValueUnary: return Unary(node, depth, out);
+      case TreeBinary: return Binary(node, depth, out);
+      default: return ErrInvalidState;
     }
   }
 
@@ -171,14 +164,12 @@ class Analysis {
         return 0;
       case TreeIsBlank:
       case TreeIsNotBlank:
-      case TreeNegate:
-        return 0;
+      case TreeNegate: return 0;
       case TreeContinue:
         if (!operand.condition) return ErrInvalidState;
         out->flags = kNotOptimisable;
         return 0;
-      default:
-        return ErrInvalidState;
+      default: return ErrInvalidState;
     }
   }
 
@@ -197,9 +188,7 @@ class Analysis {
       case TreeGreater:
       case TreeLess:
       case TreeGreaterEqual:
-      case TreeLessEqual:
-        out->condition = true;
-        return Comparison(node, depth, out);
+      case TreeLessEqual: out->condition = true; return Comparison(node, depth, out);
       case TreeAnd:
       case TreeOr: {
         Outcome left, right;
@@ -219,8 +208,7 @@ class Analysis {
         }
         return 0;
       }
-      case TreeKeyExpressionOperand:
-        return Operands(node, depth);
+      case TreeKeyExpressionOperand: return Operands(node, depth);
       default:
         if (node.op >= kTreeFirstArithmetic && node.op <= kTreeLastArithmetic) return Operands(node, depth);
         return ErrInvalidState;
@@ -270,8 +258,8 @@ class Analysis {
 
   // The field's key of the constant: the constant put into a blank record and keyed by the
   // field's index. A constant the field cannot hold as it is restricts nothing.
-  Result FieldKey(const FilterTreeNode& field, uint16_t type, const uint8_t* value, uint16_t length,
-                  IndexRange* range, bool* made) {
+  Result FieldKey(const FilterTreeNode& field, uint16_t type, const uint8_t* value, uint16_t length, IndexRange* range,
+                  bool* made) {
     const char* name = nullptr;
     if (!reader_.Text(field.word[1], &name)) return ErrInvalidState;
     const FieldDesc* desc = nullptr;
@@ -344,8 +332,7 @@ class Analysis {
         range->keyLength = made16;
         break;
       }
-      default:
-        return ErrInvalidState;
+      default: return ErrInvalidState;
     }
     range->index = index;
     *made = true;
@@ -365,18 +352,13 @@ class Analysis {
         range->includeLow = 0;
         range->hasHigh = 0;
         break;
-      case TreeGreaterEqual:
-        range->hasHigh = 0;
-        break;
+      case TreeGreaterEqual: range->hasHigh = 0; break;
       case TreeLess:
         range->hasLow = 0;
         range->includeHigh = 0;
         break;
-      case TreeLessEqual:
-        range->hasLow = 0;
-        break;
-      default:
-        break;
+      case TreeLessEqual: range->hasLow = 0; break;
+      default: break;
     }
     if (!range->hasLow) std::memset(range->lowKey, 0, kMaxRangeKey);
     if (!range->hasHigh) std::memset(range->highKey, 0, kMaxRangeKey);

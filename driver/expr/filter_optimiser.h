@@ -10,10 +10,10 @@
 #pragma once
 #include <cstdint>
 
-#include "expr/filter_node.h"
-#include "expr/record_set.h"
 #include "abi/field_desc.h"
 #include "abi/result_codes.h"
+#include "expr/filter_node.h"
+#include "expr/record_set.h"
 
 constexpr uint16_t kMaxRangeKey = 100;
 
@@ -65,8 +65,8 @@ struct FilterTable {
   const FieldDesc* physical;  // the table's descriptors
   const FieldDesc* logical;   // the same fields in the engine's logical types
   uint32_t recordCount;
-  uint16_t onlyUser;          // no other program can change the table meanwhile
-  uint8_t* scratchRecord;     // recordLength bytes where constants are put into fields
+  uint16_t onlyUser;       // no other program can change the table meanwhile
+  uint8_t* scratchRecord;  // recordLength bytes where constants are put into fields
   uint16_t recordLength;
 };
 

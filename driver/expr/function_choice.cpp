@@ -8,9 +8,7 @@ namespace {
 
 // The chosen operand itself: a numeric field as its value (the comparison read it), any other
 // field as its reference.
-void PushChosen(const ExprValue& chosen) {
-  Push(IsNumericClass(chosen.type) ? FieldValue(chosen) : chosen);
-}
+void PushChosen(const ExprValue& chosen) { Push(IsNumericClass(chosen.type) ? FieldValue(chosen) : chosen); }
 
 }  // namespace
 

@@ -34,9 +34,15 @@ void FnDate(int) {
   Push(MakeDate(EncodeDate(today.year, today.month, today.day, false)));
 }
 
-void FnDay(int) { DatePart(kDayAt, kTwoDigits, [](CalendarDate c) { return c.day; }); }
-void FnMonth(int) { DatePart(kMonthAt, kTwoDigits, [](CalendarDate c) { return c.month; }); }
-void FnYear(int) { DatePart(kYearAt, kYearDigits, [](CalendarDate c) { return c.year; }); }
+void FnDay(int) {
+  DatePart(kDayAt, kTwoDigits, [](CalendarDate c) { return c.day; });
+}
+void FnMonth(int) {
+  DatePart(kMonthAt, kTwoDigits, [](CalendarDate c) { return c.month; });
+}
+void FnYear(int) {
+  DatePart(kYearAt, kYearDigits, [](CalendarDate c) { return c.year; });
+}
 
 // 1 for Sunday to 7 for Saturday.
 void FnDow(int) {

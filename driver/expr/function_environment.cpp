@@ -44,8 +44,8 @@ void FnOs(int argCount) {
   long major = 0, minor = 0;
   SystemVersion(&major, &minor);
   char text[64];
-  const int length = std::snprintf(text, sizeof text, "%s version %ld.%02ld", argCount == 1 ? "Windows" : "DOS", major,
-                                   minor % 100);
+  const int length =
+      std::snprintf(text, sizeof text, "%s version %ld.%02ld", argCount == 1 ? "Windows" : "DOS", major, minor % 100);
   PushText(text, static_cast<size_t>(length));
 }
 

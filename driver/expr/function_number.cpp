@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr long double kRoundBias = 1E-16L;  // lets a 5 in the last place round away from 0
+constexpr long double kRoundBias = 1E-16L;      // lets a 5 in the last place round away from 0
 constexpr int kPlacesBeyondEveryValue = -4933;  // ROUND to fewer places gives 0 for every value
 constexpr int32_t kRandomModulus = 2796203;
 constexpr int32_t kRandomMultiplier = 125;
@@ -58,8 +58,12 @@ void FnAbs(int) {
   Push(MakeFloat(std::fabs(FloatOf(v))));
 }
 
-void FnCeiling(int) { WholeNumber([](long double x) { return std::ceil(x); }); }
-void FnFloor(int) { WholeNumber([](long double x) { return std::floor(x); }); }
+void FnCeiling(int) {
+  WholeNumber([](long double x) { return std::ceil(x); });
+}
+void FnFloor(int) {
+  WholeNumber([](long double x) { return std::floor(x); });
+}
 
 // A float truncated toward zero is an integer when it fits 32 bits.
 void FnInt(int) {
@@ -107,8 +111,12 @@ void FnSqrt(int) {
 }
 
 void FnExp(int) { PushFloat(std::exp(ToFloat(Pop()))); }
-void FnLog(int) { Logarithm([](long double x) { return std::log(x); }); }
-void FnLog10(int) { Logarithm([](long double x) { return std::log10(x); }); }
+void FnLog(int) {
+  Logarithm([](long double x) { return std::log(x); });
+}
+void FnLog10(int) {
+  Logarithm([](long double x) { return std::log10(x); });
+}
 
 // The argument itself, a field reference included, once it is known to be a number.
 void FnFixed(int) {

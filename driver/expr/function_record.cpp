@@ -31,8 +31,8 @@ void FnRecno(int argCount) {
 
 void FnDeleted(int argCount) {
   DropOptional(argCount, 1);
-  const bool deleted = !g_eval.noRecord && !g_eval.probe && g_eval.record && g_eval.recordLength > 0 &&
-                       g_eval.record[0] == '*';
+  const bool deleted =
+      !g_eval.noRecord && !g_eval.probe && g_eval.record && g_eval.recordLength > 0 && g_eval.record[0] == '*';
   Push(MakeLogical(deleted));
 }
 

@@ -47,7 +47,8 @@ void FnProper(int) {
       wordStart = true;
       continue;
     }
-    text[i] = static_cast<char>(wordStart ? Upper(static_cast<unsigned char>(c)) : Lower(static_cast<unsigned char>(c)));
+    text[i] =
+        static_cast<char>(wordStart ? Upper(static_cast<unsigned char>(c)) : Lower(static_cast<unsigned char>(c)));
     wordStart = false;
   }
 }

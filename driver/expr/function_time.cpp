@@ -44,10 +44,10 @@ void FnTime(int argCount) {
   DropOptional(argCount, 1);
   const TimeOfDay now = Now();
   char text[64];
-  const int length = argCount == 1
-                         ? std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", now.hours, now.minutes, now.seconds,
-                                         now.hundredths)
-                         : std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hours, now.minutes, now.seconds);
+  const int length =
+      argCount == 1
+          ? std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", now.hours, now.minutes, now.seconds, now.hundredths)
+          : std::snprintf(text, sizeof text, "%02d:%02d:%02d", now.hours, now.minutes, now.seconds);
   PushText(text, static_cast<size_t>(length));
 }
 

@@ -37,8 +37,12 @@ void FnTan(int) {
   PushFloat(std::tan(x));
 }
 
-void FnAsin(int) { Inverse([](long double x) { return std::asin(x); }); }
-void FnAcos(int) { Inverse([](long double x) { return std::acos(x); }); }
+void FnAsin(int) {
+  Inverse([](long double x) { return std::asin(x); });
+}
+void FnAcos(int) {
+  Inverse([](long double x) { return std::acos(x); });
+}
 void FnAtan(int) { PushFloat(std::atan(ToFloat(Pop()))); }
 
 void FnAtn2(int) {

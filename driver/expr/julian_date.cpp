@@ -13,9 +13,7 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 bool IsLeapBc(int64_t year) { return year % 4 == 1; }  // 1 BC, 5 BC, ...
 bool IsLeapAd(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int64_t DaysBeforeMonth(int32_t month, bool leap) {
-  return kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0);
-}
+int64_t DaysBeforeMonth(int32_t month, bool leap) { return kDaysBeforeMonth[month - 1] + (leap && month > 2 ? 1 : 0); }
 
 // Days from the start of (year - 1) BC to the end of 1 BC.
 int64_t DaysBeforeBcYear(int64_t year) { return 365 * (year - 1) + FloorDiv(year + 2, 4); }
@@ -54,8 +52,8 @@ JulianDay EncodeDate(int64_t year, int64_t month, int64_t day, bool bc) {
   int64_t result;
   if (signedYear > 0) {
     const bool leap = IsLeapAd(signedYear);
-    result = kLastDayBeforeYear1 + DaysBeforeAdYear(signedYear) + DaysBeforeMonth(static_cast<int32_t>(month), leap) +
-             day;
+    result =
+        kLastDayBeforeYear1 + DaysBeforeAdYear(signedYear) + DaysBeforeMonth(static_cast<int32_t>(month), leap) + day;
   } else {
     const int64_t y = -signedYear;
     const int64_t dayOfYear = DaysBeforeMonth(static_cast<int32_t>(month), IsLeapBc(y)) + day;

@@ -9,7 +9,7 @@
 using JulianDay = int32_t;
 
 constexpr JulianDay kBlankDate = 0x7FFFFFFF;
-constexpr JulianDay kFirstDayOfYear1 = 1721426;   // 1 January of year 1
+constexpr JulianDay kFirstDayOfYear1 = 1721426;  // 1 January of year 1
 constexpr char kDateSeparator = '/';
 
 struct CalendarDate {

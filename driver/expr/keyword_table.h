@@ -4,16 +4,16 @@
 #include <cstdint>
 
 constexpr int kKeywordCount = 97;
-constexpr int kFunctionCount = 243;        // function numbers 0..242
-constexpr int16_t kNoFunction = -1;        // operator words and IIF
-constexpr int kMaxKeywordLookup = 15;      // longer identifiers are never keywords
+constexpr int kFunctionCount = 243;    // function numbers 0..242
+constexpr int16_t kNoFunction = -1;    // operator words and IIF
+constexpr int kMaxKeywordLookup = 15;  // longer identifiers are never keywords
 
 enum KeywordKind : uint8_t { KeywordOperator = 2, KeywordFunction = 4 };
 
 struct Keyword {
-  const char* name;     // upper case; operator words with their dots
+  const char* name;  // upper case; operator words with their dots
   KeywordKind kind;
-  int16_t function;     // function number, or kNoFunction
+  int16_t function;  // function number, or kNoFunction
   uint8_t minArgs;
   uint8_t maxArgs;
 };

@@ -8,10 +8,10 @@
 
 namespace {
 
-const char* const kKindNames[] = {"eol", "id", "Aid", "Udf", "num", "snum", "str", "strA", "strQ",
-                                  "strC", "ArStr", "ArText", "T", "F", ">", "<", ">=", "<=", "==",
-                                  "<>", "$", "=", "+", ",", "(", ")", "@", "/", "**", "[", "]", "\\",
-                                  "|", ";", ".id", ":", "-", "*", "->", "{}", "unknown"};
+const char* const kKindNames[] = {
+    "eol", "id", "Aid", "Udf", "num", "snum", "str", "strA", "strQ", "strC", "ArStr", "ArText", "T",      "F",
+    ">",   "<",  ">=",  "<=",  "==",  "<>",   "$",   "=",    "+",    ",",    "(",     ")",      "@",      "/",
+    "**",  "[",  "]",   "\\",  "|",   ";",    ".id", ":",    "-",    "*",    "->",    "{}",     "unknown"};
 static_assert(sizeof kKindNames / sizeof kKindNames[0] == TokUnknown - TokEol + 1);
 
 constexpr int kMaxTokensBeforeEnd = kMaxExprTokens - 1;
@@ -229,12 +229,8 @@ class Lexer {
       case '\\': return Single(TokBackslash);
       case '|': return Single(TokBar);
       case ';': return Single(TokSemicolon);
-      case '[':
-        inBrackets_ = true;
-        return Single(TokOpenBracket);
-      case ']':
-        inBrackets_ = false;
-        return Single(TokCloseBracket);
+      case '[': inBrackets_ = true; return Single(TokOpenBracket);
+      case ']': inBrackets_ = false; return Single(TokCloseBracket);
       case '=':
         if (next == '=') return Pair(TokExactEqual);
         if (next == '>') return Pair(TokGreaterEqual);
@@ -244,14 +240,10 @@ class Lexer {
         if (next == '>') return Pair(TokNotEqual);
         if (next == '=') return Pair(TokLessEqual);
         return Single(TokLess);
-      case '>':
-        return next == '=' ? Pair(TokGreaterEqual) : Single(TokGreater);
-      case '*':
-        return next == '*' ? Pair(TokPower) : Single(TokStar);
-      case '-':
-        return next == '>' ? Pair(TokArrow) : Single(TokMinus);
-      default:
-        return Single(TokArText);
+      case '>': return next == '=' ? Pair(TokGreaterEqual) : Single(TokGreater);
+      case '*': return next == '*' ? Pair(TokPower) : Single(TokStar);
+      case '-': return next == '>' ? Pair(TokArrow) : Single(TokMinus);
+      default: return Single(TokArText);
     }
   }
 

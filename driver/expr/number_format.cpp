@@ -45,8 +45,7 @@ int DecimalDigits(int32_t h) {
   return n;
 }
 
-void ExponentForm(DigitSource& source, int32_t point, bool negative, int width, bool noWidth,
-                  FormattedNumber* out) {
+void ExponentForm(DigitSource& source, int32_t point, bool negative, int width, bool noWidth, FormattedNumber* out) {
   const int32_t h = point < 0 ? -point : point;
   const int expDigits = DecimalDigits(h);
   if (h > 4932 || (!noWidth && width < std::max(7, 5 + expDigits))) {

@@ -10,7 +10,7 @@ constexpr int kMaxNumberWidth = 255;
 struct FormattedNumber {
   char text[kMaxNumberWidth + 2];  // a rounding carry may need one place beyond the width
   uint16_t length;
-  bool overflow;                   // asterisks, or digits dropped
+  bool overflow;  // asterisks, or digits dropped
 };
 
 // width 0 (or less) asks for the default width; widths and decimals are held to 255. The text

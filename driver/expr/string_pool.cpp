@@ -111,7 +111,8 @@ void CompactStringPool(ExprValue* cells, size_t count) {
   // Mark the strings that cells point into.
   for (size_t i = 0; i < count; ++i) {
     if (cells[i].type != TagString) continue;
-    if (uint8_t* header = StringHolding(StringTextOf(cells[i]))) PutHeader(header, StringHeader{HeaderAt(header).length, 1});
+    if (uint8_t* header = StringHolding(StringTextOf(cells[i])))
+      PutHeader(header, StringHeader{HeaderAt(header).length, 1});
   }
   // Move the marked strings toward the start, in pool order; a string never moves past its own
   // place, so the copies cannot overrun one another. Each cell follows its string.
@@ -135,7 +136,8 @@ void CompactStringPool(ExprValue* cells, size_t count) {
       for (size_t i = 0; i < count; ++i) {
         if (cells[i].type != TagString) continue;
         const auto* text = reinterpret_cast<const uint8_t*>(StringTextOf(cells[i]));
-        if (text >= from + kHeaderBytes && text <= from + size - 1) SetStringText(&cells[i], StringTextOf(cells[i]) + delta);
+        if (text >= from + kHeaderBytes && text <= from + size - 1)
+          SetStringText(&cells[i], StringTextOf(cells[i]) + delta);
       }
       std::memmove(dest, from, size);
       PutHeader(dest, StringHeader{h.length, 0});

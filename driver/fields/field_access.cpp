@@ -1,7 +1,7 @@
 #include "fields/field_access.h"
 
-#include "fields/field_compare.h"
 #include "engine/binding.h"
+#include "fields/field_compare.h"
 
 namespace {
 
@@ -79,8 +79,8 @@ Result GetField(const TranslationState& state, const FieldLayout& layout, int16_
     if (blank) *blank = 1;
     return ResultOk;
   }
-  const Result r =
-      ConverterOf(state, layout, field.tableField)->get(record + field.offset, value, field.desc->units1, field.desc->units2);
+  const Result r = ConverterOf(state, layout, field.tableField)
+                       ->get(record + field.offset, value, field.desc->units1, field.desc->units2);
   if (blank) *blank = r == ErrFieldBlank ? 1 : 0;
   return r == ErrFieldBlank ? Result{ResultOk} : r;
 }
@@ -91,8 +91,8 @@ Result PutField(const TranslationState& state, const FieldLayout& layout, int16_
   ResolvedField field;
   if (Result r = ResolveField(state, layout, number, &field)) return r;
   if (field.tableField == 0) return ResultOk;
-  return ConverterOf(state, layout, field.tableField)->put(value, record + field.offset, field.desc->units1,
-                                                          field.desc->units2);
+  return ConverterOf(state, layout, field.tableField)
+      ->put(value, record + field.offset, field.desc->units1, field.desc->units2);
 }
 
 Result IsFieldBlank(const TranslationState& state, const FieldLayout& layout, int16_t number, const uint8_t* bytes,

@@ -15,9 +15,7 @@ inline bool AllBlank(const uint8_t* bytes, size_t n) {
 
 // A numeric image is blank when its last byte is a blank (nothing right-aligned in it) or it
 // starts with '*' (a value that did not fit). An empty image is blank.
-inline bool NumericBlank(const uint8_t* bytes, size_t n) {
-  return n == 0 || bytes[n - 1] == ' ' || bytes[0] == '*';
-}
+inline bool NumericBlank(const uint8_t* bytes, size_t n) { return n == 0 || bytes[n - 1] == ' ' || bytes[0] == '*'; }
 
 inline bool IsTrueLetter(uint8_t c) { return c == 'T' || c == 't' || c == 'Y' || c == 'y'; }
 inline bool IsFalseLetter(uint8_t c) { return c == 'F' || c == 'f' || c == 'N' || c == 'n'; }

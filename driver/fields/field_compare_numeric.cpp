@@ -2,9 +2,9 @@
 // comparison, so images of the same layout are compared bytewise without converting them.
 #include <cstring>
 
+#include "engine/binding.h"
 #include "fields/field_bytes.h"
 #include "fields/field_compare.h"
-#include "engine/binding.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "fields/field_types.h"
 #include "abi/field_desc.h"
+#include "fields/field_types.h"
 
 // Text: width bytes <-> a NUL-terminated string of width + 1 bytes, trailing blanks dropped.
 Result CharGet(const uint8_t* field, void* value, uint16_t width, uint16_t decimals);
@@ -33,9 +33,7 @@ Result BytesGet(const uint8_t* field, void* value, uint16_t width, uint16_t deci
 Result BytesPut(const void* value, uint8_t* field, uint16_t width, uint16_t decimals);
 
 // True when a NUMERIC or FLOAT field reads as a 16-bit integer (no decimals, width below 5).
-constexpr bool IsIntegerNumeric(const FieldDesc& physical) {
-  return physical.units2 == 0 && physical.units1 < 5;
-}
+constexpr bool IsIntegerNumeric(const FieldDesc& physical) { return physical.units2 == 0 && physical.units1 < 5; }
 
 // Dispatch slot 10: the logical-value routine of a physical field for the direction (0: physical
 // to logical, a FieldGetProc; otherwise logical to physical, a FieldPutProc).

@@ -2,9 +2,9 @@
 // lock-information field, whose bytes hold a change count, a time, a date and a user name.
 #include <cstring>
 
+#include "engine/binding.h"
 #include "fields/field_bytes.h"
 #include "fields/field_convert.h"
-#include "engine/binding.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/binding.h"
 #include "fields/field_bytes.h"
 #include "fields/field_convert.h"
-#include "engine/binding.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // and the BLOB references.
 #include <cstring>
 
-#include "fields/field_convert.h"
 #include "fields/field_bytes.h"
+#include "fields/field_convert.h"
 
 Result CharGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
   const bool blank = AllBlank(field, width);

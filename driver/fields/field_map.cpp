@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "fields/record_image.h"
 #include "engine/binding.h"
+#include "fields/record_image.h"
 
 namespace {
 

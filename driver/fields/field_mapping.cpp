@@ -1,7 +1,7 @@
 #include "fields/field_mapping.h"
 
-#include "fields/field_convert.h"
 #include "abi/capability_records.h"
+#include "fields/field_convert.h"
 #include "frame/create_defaults.h"
 
 namespace {
@@ -99,7 +99,8 @@ uint16_t PhysicalLength(const FieldDesc& physical) {
 
 }  // namespace
 
-Result SelectTranslation(DriverObject*, uint16_t direction, const FieldDesc* physical, FieldDesc* logical, void** routine) {
+Result SelectTranslation(DriverObject*, uint16_t direction, const FieldDesc* physical, FieldDesc* logical,
+                         void** routine) {
   if (!physical || !logical || !routine) return ErrInvalidParameter;
   LogicalForm form;
   if (Result rc = LogicalFormOf(*physical, &form)) return rc;

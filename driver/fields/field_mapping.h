@@ -19,5 +19,5 @@ Result SelectTranslation(DriverObject* driver, uint16_t direction, const FieldDe
 // raw bytes (logical type 9) are refused with ErrNotSupported when refuseRawBytes is set.
 // Direction 0: a physical descriptor gives its logical one as slot 10 does, with the units
 // copied, and the physical length is set from the type. On failure nothing is written.
-Result MapFieldDesc(DriverObject* driver, uint16_t direction, FieldDesc* physical, FieldDesc* logical,
-                    uint16_t ignored, uint16_t refuseRawBytes, uint16_t tableLevel);
+Result MapFieldDesc(DriverObject* driver, uint16_t direction, FieldDesc* physical, FieldDesc* logical, uint16_t ignored,
+                    uint16_t refuseRawBytes, uint16_t tableLevel);

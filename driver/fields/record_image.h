@@ -4,12 +4,16 @@
 #pragma once
 #include "fields/translation_state.h"
 
-void PlainGetImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
-void PlainPutImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
+void PlainGetImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source,
+                   uint8_t* destination);
+void PlainPutImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source,
+                   uint8_t* destination);
 // Mapped fields in map order; a map entry that names no table field reads as zero bytes and is
 // not written.
 void MapGetImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
 void MapPutImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
 // Only the fields the user may read (others read as blanks) or change (others are not written).
-void RightsGetImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
-void RightsPutImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source, uint8_t* destination);
+void RightsGetImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source,
+                    uint8_t* destination);
+void RightsPutImage(const TranslationState& state, const FieldLayout& layout, const uint8_t* source,
+                    uint8_t* destination);

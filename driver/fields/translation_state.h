@@ -30,11 +30,11 @@ struct TranslationState {
   TranslationStep* writeSteps;
   uint16_t readStepCount;
   TranslationStep* readSteps;
-  uint16_t readLength;       // length of the record a rights read delivers
-  uint16_t mapCount;         // 0: no field map
-  TranslationStep* mapSteps; // mapCount steps, followed in the same block by mapDescs
-  FieldDesc* mapDescs;       // the mapped fields, offsets in the mapped record
-  uint16_t mapRecordLength;  // delete flag plus the mapped fields
-  RecordImageProc putImage;  // caller's form -> physical record
-  RecordImageProc getImage;  // physical record -> caller's form
+  uint16_t readLength;        // length of the record a rights read delivers
+  uint16_t mapCount;          // 0: no field map
+  TranslationStep* mapSteps;  // mapCount steps, followed in the same block by mapDescs
+  FieldDesc* mapDescs;        // the mapped fields, offsets in the mapped record
+  uint16_t mapRecordLength;   // delete flag plus the mapped fields
+  RecordImageProc putImage;   // caller's form -> physical record
+  RecordImageProc getImage;   // physical record -> caller's form
 };

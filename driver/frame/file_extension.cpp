@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "frame/ascii_text.h"
 #include "abi/capability_records.h"
+#include "frame/ascii_text.h"
 
 void CompanionExtension(const char* dataExt, char letter, char* out) {
   const size_t n = std::strlen(dataExt);

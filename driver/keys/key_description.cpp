@@ -36,7 +36,6 @@ bool DescribeResult(const ExprValue& result, bool numbersAsBcd, uint16_t* keyTyp
       *keyType = kKeyCharacter;
       *keyLength = StringLengthOf(result);
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }

@@ -45,8 +45,8 @@ double DoubleKeyOf(const uint8_t* key) {
   return std::bit_cast<double>(bits);
 }
 
-bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& result, uint8_t* key,
-             uint16_t keyLength, bool numbersAsBcd) {
+bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& result, uint8_t* key, uint16_t keyLength,
+             bool numbersAsBcd) {
   if (keyLength == 0) return false;
   switch (result.type) {
     case TagNumericField:
@@ -94,11 +94,8 @@ bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& resu
       TextKey(text ? text : "", text ? ref.width : 0, key, keyLength);
       return true;
     }
-    case TagString:
-      TextKey(StringTextOf(result), StringLengthOf(result), key, keyLength);
-      return true;
-    default:
-      return false;
+    case TagString: TextKey(StringTextOf(result), StringLengthOf(result), key, keyLength); return true;
+    default: return false;
   }
 }
 

@@ -11,8 +11,8 @@
 // false when the result cannot be a key (a memo field, a cell without a class) or the key
 // length does not fit its form (12 or 8 for numbers, 8 for dates, at least 1 otherwise).
 // Field references read their text from record (recordLength bytes).
-bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& result, uint8_t* key,
-             uint16_t keyLength, bool numbersAsBcd);
+bool MakeKey(const uint8_t* record, uint16_t recordLength, const ExprValue& result, uint8_t* key, uint16_t keyLength,
+             bool numbersAsBcd);
 
 // A record filter's answer: the first byte of the result's key form is T.
 bool ConditionHolds(const uint8_t* record, uint16_t recordLength, const ExprValue& result);

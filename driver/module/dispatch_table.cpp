@@ -1,11 +1,10 @@
-#include "module/dispatch_template.h"
-
 #include "adapter/dispatch_slots.h"
-#include "frame/capabilities.h"
 #include "fields/field_mapping.h"
+#include "frame/capabilities.h"
 #include "frame/file_extension.h"
-#include "frame/not_offered.h"
 #include "frame/name_check.h"
+#include "frame/not_offered.h"
+#include "module/dispatch_template.h"
 #include "module/startup.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
 #include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
 #include "module/dispatch_template.h"
+#include "storage/lock/lock_manager.h"
 
 DriverGlobals g_driver;
 

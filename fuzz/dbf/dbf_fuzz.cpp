@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
 #include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_check.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ void CheckBytes(const uint8_t* data, size_t size) {
   std::vector<dbf::DbfField> fields(count ? count : 1);
   dbf::LanguageServices ld{nullptr, OpenById, CloseLd, UpperName};
   dbf::HeaderCheck check{};
-  if (dbf::CheckHeaderRest(s, header.data(), count, data[0] & 1, ld, fields.data(), &check) == 0 && check.languageDriver)
+  if (dbf::CheckHeaderRest(s, header.data(), count, data[0] & 1, ld, fields.data(), &check) == 0 &&
+      check.languageDriver)
     EngineLdClose(&check.languageDriver);
 }
 

@@ -8,19 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
 #include <vector>
 
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
-#include "keys/key_description.h"
-#include "keys/make_key.h"
+#include "expr/lexer.h"
 #include "expr/string_pool.h"
 #include "expr/value_stack.h"
-#include "expr/lexer.h"
 #include "expr_disassembler.h"
+#include "keys/key_description.h"
+#include "keys/make_key.h"
 #include "lgx01.h"
 #include "record_field.h"
 

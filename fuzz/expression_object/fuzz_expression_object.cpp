@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "abi/expression_object.h"
 #include "abi/driver_object.h"
+#include "abi/expression_object.h"
 #include "module/startup.h"
 
 namespace {

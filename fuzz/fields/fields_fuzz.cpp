@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr uint16_t kTypes[] = {PhysCharacter, PhysNumeric, PhysMemo,    PhysLogical, PhysDate,
-                               PhysFloat,     PhysLockInfo, PhysOle,    PhysBinary,  PhysBytes};
-constexpr FieldCompareProc kCompares[] = {FLOATCOMPARE,    FILTFLOATCOMPARE, IntegerTextCompare,
-                                          IntegerTextFilterCompare, LogicalCompare, DateFilterCompare};
+constexpr uint16_t kTypes[] = {PhysCharacter, PhysNumeric,  PhysMemo, PhysLogical, PhysDate,
+                               PhysFloat,     PhysLockInfo, PhysOle,  PhysBinary,  PhysBytes};
+constexpr FieldCompareProc kCompares[] = {
+    FLOATCOMPARE, FILTFLOATCOMPARE, IntegerTextCompare, IntegerTextFilterCompare, LogicalCompare, DateFilterCompare};
 
 // Each image in a block of exactly its size, so that a read past it is caught.
 void ReadAndWriteBack(const FieldDesc& desc, const std::vector<uint8_t>& image) {

@@ -34,8 +34,17 @@ class Assembler {
       const uint16_t op = opcodes[Byte() % (sizeof opcodes / sizeof opcodes[0])];
       Word(op);
       switch (op) {
-        case 1: case 2: case 13: case 1000: case 1001: Word(Operand()); break;
-        case 3: case 4: case 5: case 6: case 7: case 8: {
+        case 1:
+        case 2:
+        case 13:
+        case 1000:
+        case 1001: Word(Operand()); break;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8: {
           Word(Operand() % 40);
           const FilterCompareProc proc = Byte() % 2 ? Reverse : nullptr;
           Raw(&proc, sizeof proc);

@@ -15,8 +15,12 @@
 namespace {
 
 struct Setup {
-  filtertest::FakeTable table{{{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"AMOUNT", 'N', 8, 2},
-                               {"DUE", 'D', 8, 0}, {"PAID", 'L', 1, 0}, {"NOTE", 'C', 20, 0}}};
+  filtertest::FakeTable table{{{"NAME", 'C', 8, 0},
+                               {"AGE", 'N', 3, 0},
+                               {"AMOUNT", 'N', 8, 2},
+                               {"DUE", 'D', 8, 0},
+                               {"PAID", 'L', 1, 0},
+                               {"NOTE", 'C', 20, 0}}};
   std::vector<orval::Field> fields;
   orval::ConditionContext context;
   Setup() {

@@ -13,8 +13,8 @@ namespace {
 
 filtertest::FakeTable& Table() {
   static filtertest::FakeTable* table = [] {
-    auto* t = new filtertest::FakeTable({{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"AMOUNT", 'N', 8, 2},
-                                         {"DUE", 'D', 8, 0}, {"PAID", 'L', 1, 0}});
+    auto* t = new filtertest::FakeTable(
+        {{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"AMOUNT", 'N', 8, 2}, {"DUE", 'D', 8, 0}, {"PAID", 'L', 1, 0}});
     t->Add({"SMITH", " 25", "  100.00", "20240115", "T"});
     t->Add({"JONES", " 40", "   12.50", "20231231", "F"});
     t->Add({"", "   ", "        ", "        ", " "});

@@ -3,20 +3,20 @@
 // against a small table; what sets up builds keys from a record made of the input. The key
 // buffer is exactly the key length, so a builder that writes more than the tag's key length
 // is caught.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "expr/expr_globals.h"
-#include "storage/index/expr_key_builder.h"
 #include "frame/driver_globals.h"
 #include "lgx01.h"
-#include "storage/index/tag_key.h"
 #include "record_field.h"
+#include "storage/index/expr_key_builder.h"
+#include "storage/index/tag_key.h"
 
 namespace {
 
@@ -46,8 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string key = rest.c_str();
   const size_t split = key.size() + 1;
   const std::string forCondition = split < rest.size() ? rest.c_str() + split : "";
-  TagKeyHeader header{key.c_str(), forCondition.empty() ? nullptr : forCondition.c_str(), (data[0] & 1) != 0,
-                      kLetters[data[0] >> 1 & 3], static_cast<uint16_t>(data[1] | (data[2] & 1) << 8),
+  TagKeyHeader header{key.c_str(),
+                      forCondition.empty() ? nullptr : forCondition.c_str(),
+                      (data[0] & 1) != 0,
+                      kLetters[data[0] >> 1 & 3],
+                      static_cast<uint16_t>(data[1] | (data[2] & 1) << 8),
                       (data[0] & 8) != 0};
   const bool isMdx = (data[0] & 16) != 0;
   const uint32_t ld = data[0] & 32 ? setup.ml : setup.ld;

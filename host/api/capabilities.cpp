@@ -47,7 +47,6 @@ std::string LogicalTypeName(uint16_t type, uint16_t subtype) {
   return "type " + std::to_string(type);
 }
 
-
 Status Engine::GetDriverType(DriverType* out) {
   std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
@@ -63,8 +62,7 @@ Status Engine::GetFieldType(uint16_t tableType, uint16_t fieldType, FieldType* o
   std::lock_guard lock(impl_->mutex);
   if (Status s = BeginDriverCall(); !s.ok()) return s;
   FieldTypeDesc d{};
-  if (Result r = impl_->slots()->GetFieldType(impl_->object, tableType, fieldType, 0, &d))
-    return DriverFailure(r);
+  if (Result r = impl_->slots()->GetFieldType(impl_->object, tableType, fieldType, 0, &d)) return DriverFailure(r);
   out->number = d.number;
   out->name = Text(d.name);
   out->description = Text(d.description);

@@ -89,9 +89,9 @@ Status Cursor::SetFilter(const std::string& condition, CompileFailure* failure) 
   auto f = std::make_unique<CursorFilter>();
   f->object = object;
   CursorAdapter* a = adapter_->object;
-  Result r = a->ops->AddFilter(a, reinterpret_cast<uintptr_t>(f.get()), kFilterPriority, 0,
-                               tree.empty() ? nullptr : tree.data(), reinterpret_cast<void*>(&ConditionHolds),
-                               &f->handle);
+  Result r =
+      a->ops->AddFilter(a, reinterpret_cast<uintptr_t>(f.get()), kFilterPriority, 0,
+                        tree.empty() ? nullptr : tree.data(), reinterpret_cast<void*>(&ConditionHolds), &f->handle);
   if (r == 0) {
     r = a->ops->ActivateFilter(a, f->handle);
     if (r) a->ops->DropFilter(a, f->handle);

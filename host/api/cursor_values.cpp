@@ -57,14 +57,14 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   }
   std::memset(buffer, 0, std::min(room, sizeof local));
   uint16_t blank = 0;
-  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer, &blank))
-    return Failure(r);
+  if (Result r = a->ops->GetField(a, static_cast<int16_t>(f.number), record_.data(), buffer, &blank)) return Failure(r);
   value->blank = blank != 0;
   const uint8_t* b = buffer;
   switch (f.logicalType) {
     case LogText:
       value->type = Value::Type::Text;
-      if (!value->blank) value->text.assign(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), f.width));
+      if (!value->blank)
+        value->text.assign(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), f.width));
       break;
     case LogInt16:
     case LogInt16Alt:

@@ -72,9 +72,9 @@ Status Database::OpenTable(const std::string& name, const OpenOptions& options, 
     void* adapter = nullptr;
     // Opened with physical values first: the descriptors the cursor reads at load are the
     // table's own; Load then turns to the engine's value types.
-    Result r = engine_->impl_->slots()->OpenTable(
-        engine_->impl_->object, &object_->base, name.c_str(), "VELLO", "", "", 0, options.readOnly ? 1 : 0,
-        options.exclusive ? 1 : 0, 0, 0, 0, &adapter);
+    Result r =
+        engine_->impl_->slots()->OpenTable(engine_->impl_->object, &object_->base, name.c_str(), "VELLO", "", "", 0,
+                                           options.readOnly ? 1 : 0, options.exclusive ? 1 : 0, 0, 0, 0, &adapter);
     if (r) {
       Status failed = engine_->DriverFailure(r);
       return Status(Code{r}, failed.message(), failed.path().empty() ? FullPath(name) : failed.path());
@@ -91,8 +91,7 @@ Status Database::CountOtherUsers(const std::string& name, uint16_t* count) {
   if (!count) return Status(Code::InvalidParameter);
   std::lock_guard lock(engine_->impl_->mutex);
   if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
-  if (Result r = engine_->impl_->slots()->CountOtherUsers(engine_->impl_->object, &object_->base, name.c_str(),
-                                                             count))
+  if (Result r = engine_->impl_->slots()->CountOtherUsers(engine_->impl_->object, &object_->base, name.c_str(), count))
     return engine_->DriverFailure(r);
   return Status();
 }

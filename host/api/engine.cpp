@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstring>
 
+#include "abi/driver_entry.h"
 #include "callbacks.h"
 #include "drivers.h"
 #include "engine_config.h"
 #include "engine_impl.h"
 #include "error_stack.h"
-#include "abi/driver_entry.h"
 #include "lgx01.h"
 #include "orval/cursor.h"
 #include "sessions.h"

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "config.h"
 #include "abi/ini_file.h"
+#include "config.h"
 #include "settings.h"
 
 extern "C" void OrvalSetCacheLimitKb(uint32_t kb);

@@ -20,16 +20,39 @@ struct GiveUp {};
 constexpr int kMaxDepth = 48;
 
 enum class Tok {
-  End, Ident, Number, String, Date, True, False, And, Or, Not,
-  Equal, ExactEqual, NotEqual, Greater, Less, GreaterEqual, LessEqual, Contains,
-  Plus, Minus, Star, Slash, Power, Open, Close, Comma,
+  End,
+  Ident,
+  Number,
+  String,
+  Date,
+  True,
+  False,
+  And,
+  Or,
+  Not,
+  Equal,
+  ExactEqual,
+  NotEqual,
+  Greater,
+  Less,
+  GreaterEqual,
+  LessEqual,
+  Contains,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Power,
+  Open,
+  Close,
+  Comma,
 };
 
 struct Token {
   Tok kind = Tok::End;
   size_t start = 0;  // in the condition text
   size_t end = 0;
-  std::string text;  // a name, a number's digits, a string's or date's content
+  std::string text;   // a name, a number's digits, a string's or date's content
   bool call = false;  // an identifier followed by "("
 };
 
@@ -287,9 +310,7 @@ class Parser {
         Advance();
         return a;
       }
-      case Tok::Plus:
-        Advance();
-        return Unary();
+      case Tok::Plus: Advance(); return Unary();
       case Tok::Minus: {
         Advance();
         Ast a = Made(Ast::Negate);
@@ -303,8 +324,7 @@ class Parser {
         Advance();
         return a;
       }
-      case Tok::Not:
-        return Expression();  // everything after it, at the lowest precedence
+      case Tok::Not: return Expression();  // everything after it, at the lowest precedence
       case Tok::Number: {
         Ast a = Made(Ast::Number);
         a.number = std::strtod(t.text.c_str(), nullptr);
@@ -323,10 +343,8 @@ class Parser {
         Advance();
         return a;
       }
-      case Tok::Ident:
-        return t.call ? Call() : FieldOf(t);
-      default:
-        Stop();
+      case Tok::Ident: return t.call ? Call() : FieldOf(t);
+      default: Stop();
     }
   }
   Ast FieldOf(const Token& t) {
@@ -421,8 +439,7 @@ class Lowering {
         if (a.name == "ISBLANK" && a.kids.size() == 1 && a.kids[0].kind == Ast::Field && Blankable(*a.kids[0].field))
           return w_.Unary(TreeIsBlank, FieldNode(*a.kids[0].field));
         return w_.Opaque();
-      default:
-        return w_.Opaque();
+      default: return w_.Opaque();
     }
   }
 
@@ -531,8 +548,8 @@ class Lowering {
         if (literal.kind != Ast::String || f.physicalType != PhysCharacter) return false;
         return TextConstant(literal.text, f.width, exact, literalLeft, out);
       case LogInt16: {
-        if (literal.kind != Ast::Number || literal.number != std::trunc(literal.number) ||
-            literal.number < INT16_MIN || literal.number > INT16_MAX)
+        if (literal.kind != Ast::Number || literal.number != std::trunc(literal.number) || literal.number < INT16_MIN ||
+            literal.number > INT16_MAX)
           return false;
         const int16_t v = static_cast<int16_t>(literal.number);
         *out = w_.Constant(LogInt16, &v, sizeof v);
@@ -554,8 +571,7 @@ class Lowering {
         *out = w_.Constant(LogBoolean, &v, sizeof v);
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

@@ -17,11 +17,11 @@ struct OwnLetter {
 
 struct DriverDef {
   const char* name;
-  uint16_t id;            // the id byte other programs write for this code page and language
+  uint16_t id;  // the id byte other programs write for this code page and language
   uint16_t codePage;
   uint16_t ansiCodePage;  // the Windows code page of its OEM/ANSI translation
   const char* language;
-  bool byteOrder;         // every collation is unsigned byte order
+  bool byteOrder;  // every collation is unsigned byte order
   std::span<const OwnLetter> ownLetters;
   bool (*keepHighLetter)(uint8_t b);  // null keeps every letter of the code page
 };

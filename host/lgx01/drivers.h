@@ -11,7 +11,7 @@ enum CharFlags : uint8_t { kLetter = 1, kDigit = 2, kUpper = 4, kLower = 8 };
 struct Driver {
   const char* name;
   const char* language;
-  uint16_t id;            // the id byte stored in table headers
+  uint16_t id;  // the id byte stored in table headers
   uint16_t codePage;
   uint16_t ansiCodePage;  // the other side of toAnsi and toOem
   bool byteOrder;

@@ -10,12 +10,14 @@
 #define LGX01_API extern "C" __attribute__((visibility("default")))
 
 // Opening and naming. A handle is non-zero; each open is closed separately.
-LGX01_API uint16_t Lgx01Open(const char* name, uint32_t* handle);   // 0, or 0x273B for an unknown name (0x2501: no handle left)
-LGX01_API uint16_t Lgx01OpenById(uint16_t id, uint32_t* handle);    // 0, or 0x273B for an unknown id (0x2501: no handle left)
+LGX01_API uint16_t Lgx01Open(const char* name,
+                             uint32_t* handle);  // 0, or 0x273B for an unknown name (0x2501: no handle left)
+LGX01_API uint16_t Lgx01OpenById(uint16_t id,
+                                 uint32_t* handle);  // 0, or 0x273B for an unknown id (0x2501: no handle left)
 LGX01_API uint16_t Lgx01Close(uint32_t handle);
-LGX01_API const char* Lgx01Name(uint32_t handle);                    // null for a bad handle
-LGX01_API uint16_t Lgx01Id(uint32_t handle);                         // the id byte stored in DBF headers
-LGX01_API uint16_t Lgx01CodePage(uint32_t handle);                   // the code page of its text
+LGX01_API const char* Lgx01Name(uint32_t handle);   // null for a bad handle
+LGX01_API uint16_t Lgx01Id(uint32_t handle);        // the id byte stored in DBF headers
+LGX01_API uint16_t Lgx01CodePage(uint32_t handle);  // the code page of its text
 LGX01_API uint16_t Lgx01IsDigit(uint32_t handle, uint16_t c);
 // The Unicode code point of byte b in code page cp (the drivers' code pages, 1250 and 1251), or
 // 0xFFFD.
@@ -25,8 +27,8 @@ LGX01_API uint32_t Lgx01CodePageToUnicode(uint16_t cp, uint8_t b);
 // library's own and live as long as it is loaded.
 struct Lgx01DriverInfo {
   const char* name;
-  const char* language;   // the language it collates for, in English
-  uint16_t id;            // the id byte stored in DBF headers
+  const char* language;  // the language it collates for, in English
+  uint16_t id;           // the id byte stored in DBF headers
   uint16_t codePage;
   uint16_t ansiCodePage;  // the code page LGX01_46 translates to and from
   uint16_t byteOrder;     // 1: every collation is unsigned byte order
@@ -35,15 +37,15 @@ LGX01_API uint16_t Lgx01DriverCount();
 LGX01_API uint16_t Lgx01DescribeDriver(uint16_t index, Lgx01DriverInfo* info);  // 0, or 0x273B past the last
 
 // The ordinal routines.
-LGX01_API uint16_t LGX01_23(uint32_t ld, uint16_t c);   // is a letter
-LGX01_API uint16_t LGX01_24(uint32_t ld, uint16_t c);   // is a letter or digit
-LGX01_API uint16_t LGX01_74(uint32_t ld, uint16_t c);   // is lower case
-LGX01_API uint16_t LGX01_75(uint32_t ld, uint16_t c);   // is upper case
-LGX01_API uint16_t LGX01_9(uint32_t ld, uint16_t c);    // to upper case
-LGX01_API uint16_t LGX01_6(uint32_t ld, uint16_t c);    // to lower case (high byte: lead-byte state, 0 here)
-LGX01_API void LGX01_64(uint32_t ld, char* text);       // text to upper case in place
-LGX01_API void LGX01_61(uint32_t ld, char* text);       // text to lower case in place
-LGX01_API uint16_t LGX01_8(uint32_t ld, uint16_t c);    // sound class of a letter, 0 for none
+LGX01_API uint16_t LGX01_23(uint32_t ld, uint16_t c);  // is a letter
+LGX01_API uint16_t LGX01_24(uint32_t ld, uint16_t c);  // is a letter or digit
+LGX01_API uint16_t LGX01_74(uint32_t ld, uint16_t c);  // is lower case
+LGX01_API uint16_t LGX01_75(uint32_t ld, uint16_t c);  // is upper case
+LGX01_API uint16_t LGX01_9(uint32_t ld, uint16_t c);   // to upper case
+LGX01_API uint16_t LGX01_6(uint32_t ld, uint16_t c);   // to lower case (high byte: lead-byte state, 0 here)
+LGX01_API void LGX01_64(uint32_t ld, char* text);      // text to upper case in place
+LGX01_API void LGX01_61(uint32_t ld, char* text);      // text to lower case in place
+LGX01_API uint16_t LGX01_8(uint32_t ld, uint16_t c);   // sound class of a letter, 0 for none
 // Translates a NUL-terminated text in place: toAnsi 1 from the driver's code page to its ANSI
 // code page (1250 for 852, 1251 for 866, else 1252), 0 back; a character the other page lacks
 // becomes '?'. The drivers of 1252 translate to themselves.
@@ -86,8 +88,7 @@ inline int16_t ComparePrimary(uint32_t ld, const uint8_t* a, const uint8_t* b, u
 }
 // Texts of their own lengths: exact pads the shorter with blanks, else the right operand's
 // length counts.
-inline int16_t CompareTexts(uint32_t ld, const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB,
-                            bool exact) {
+inline int16_t CompareTexts(uint32_t ld, const uint8_t* a, uint16_t lenA, const uint8_t* b, uint16_t lenB, bool exact) {
   return LGX01_77(ld, a, lenA, b, lenB, exact ? 1 : 0);
 }
 

@@ -1,11 +1,10 @@
 // The exported routines: each resolves its handle and answers 0 (or leaves the text alone)
 // for a handle that is not open.
-#include "lgx01.h"
-
 #include "code_pages.h"
 #include "collation.h"
 #include "drivers.h"
 #include "handles.h"
+#include "lgx01.h"
 
 namespace {
 
@@ -63,9 +62,7 @@ uint16_t Lgx01DescribeDriver(uint16_t index, Lgx01DriverInfo* info) {
 
 uint16_t Lgx01IsDigit(uint32_t handle, uint16_t c) { return HasFlag(handle, c, lgx::kDigit); }
 
-uint32_t Lgx01CodePageToUnicode(uint16_t cp, uint8_t b) {
-  return lgx::HighHalf(cp) ? lgx::ToUnicode(cp, b) : 0xFFFD;
-}
+uint32_t Lgx01CodePageToUnicode(uint16_t cp, uint8_t b) { return lgx::HighHalf(cp) ? lgx::ToUnicode(cp, b) : 0xFFFD; }
 
 uint16_t LGX01_23(uint32_t ld, uint16_t c) { return HasFlag(ld, c, lgx::kLetter); }
 uint16_t LGX01_24(uint32_t ld, uint16_t c) { return HasFlag(ld, c, lgx::kLetter | lgx::kDigit); }

@@ -2,9 +2,9 @@
 // and positioning on another cursor's record.
 #include <cstring>
 
+#include "abi/cursor_props.h"
 #include "adapter/adapter_open.h"
 #include "callbacks.h"
-#include "abi/cursor_props.h"
 #include "cursor/table_cursor.h"
 #include "cursor_fixture.h"
 #include "storage/dbf/dbf_file.h"

@@ -1,9 +1,10 @@
 // Opening, cloning and closing adapters on real tables, and the property record the adapter
 // completes.
+#include "adapter/adapter_open.h"
+
 #include <cstring>
 #include <string>
 
-#include "adapter/adapter_open.h"
 #include "abi/cursor_props.h"
 #include "cursor_fixture.h"
 #include "cursors.h"

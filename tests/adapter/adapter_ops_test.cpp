@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "abi/cursor_props.h"
 #include "adapter/adapter_open.h"
 #include "adapter/adapter_ops_template.h"
-#include "abi/cursor_props.h"
 #include "fake_cursor.h"
 
 namespace adaptertest {
@@ -29,7 +29,8 @@ struct FixedSlot {
 
 std::vector<FixedSlot> FixedSlots() {
   std::vector<FixedSlot> v;
-  for (size_t s : {24, 25, 37, 49, 50, 56, 57, 69, 70, 73, 74, 77, 93}) v.push_back({"NotSupported", s, ErrNotSupported});
+  for (size_t s : {24, 25, 37, 49, 50, 56, 57, 69, 70, 73, 74, 77, 93})
+    v.push_back({"NotSupported", s, ErrNotSupported});
   v.push_back({"NotSupportedHere", 31, ErrNotSupportedHere});
   v.push_back({"Refused", 66, ErrRequestRefused});
   for (size_t s : {35, 36, 75, 76}) v.push_back({"Accepted", s, 0});
@@ -44,8 +45,9 @@ TEST_P(FixedSlotTest, AnswersWithoutLookingFurther) {
   EXPECT_EQ(slots[GetParam().slot](a_), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, FixedSlotTest, ::testing::ValuesIn(FixedSlots()),
-                         [](const auto& info) { return std::string(info.param.name) + std::to_string(info.param.slot); });
+INSTANTIATE_TEST_SUITE_P(Slots, FixedSlotTest, ::testing::ValuesIn(FixedSlots()), [](const auto& info) {
+  return std::string(info.param.name) + std::to_string(info.param.slot);
+});
 
 TEST_F(AdapterOpsTest, EachAdapterReadsThroughItsOwnCopyOfTheTemplate) {
   EXPECT_EQ(a_->ops, &a_->opsTable);

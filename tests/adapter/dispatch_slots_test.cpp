@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/adapter_open.h"
 #include "abi/cursor_props.h"
+#include "abi/driver_object.h"
+#include "adapter/adapter_open.h"
 #include "cursor/cursor_slots.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
-#include "storage/dbf/dbf_file.h"
 #include "module/dispatch_template.h"
-#include "abi/driver_object.h"
 #include "sessions.h"
+#include "storage/dbf/dbf_file.h"
 
 namespace cursortest {
 namespace {
@@ -34,8 +34,8 @@ class DispatchSlotsTest : public CursorTest {
   }
   CursorAdapter* OpenSlot(uint16_t openMode = 0, uint16_t shareMode = 0) {
     void* cursor = nullptr;
-    EXPECT_EQ(kDispatchTable.OpenTable(&driver_, db_.object(), "CUST", "VELLO", nullptr, nullptr, 0, openMode, shareMode,
-                                       0, 0, 0x1234, &cursor),
+    EXPECT_EQ(kDispatchTable.OpenTable(&driver_, db_.object(), "CUST", "VELLO", nullptr, nullptr, 0, openMode,
+                                       shareMode, 0, 0, 0x1234, &cursor),
               0);
     auto* a = static_cast<CursorAdapter*>(cursor);
     if (a) open_.push_back(a);
@@ -57,9 +57,9 @@ TEST_F(DispatchSlotsTest, OpenReturnsAnAdapter) {
   EXPECT_EQ(a->self, a);
   EXPECT_EQ(a->tableCursor->openMode, kOpenReadOnly);
   void* cursor = reinterpret_cast<void*>(1);
-  EXPECT_NE(kDispatchTable.OpenTable(&driver_, db_.object(), "NOSUCH", "VELLO", nullptr, nullptr, 0, 0, 0, 0, 0, 0,
-                                     &cursor),
-            0);
+  EXPECT_NE(
+      kDispatchTable.OpenTable(&driver_, db_.object(), "NOSUCH", "VELLO", nullptr, nullptr, 0, 0, 0, 0, 0, 0, &cursor),
+      0);
   EXPECT_EQ(cursor, nullptr);
 }
 
@@ -91,7 +91,8 @@ TEST_F(DispatchSlotsTest, OtherUsersOfATableAnotherProgramHoldsExclusivelyIsAFai
   if (child == 0) {
     // The other program: holds the table exclusively until told to stop.
     CursorAdapter* held = nullptr;
-    char byte = OpenCursorAdapter(db_.object(), "CUST", "VELLO", nullptr, nullptr, 0, {0, 1, 0, 0}, &held) == 0 ? 'y' : 'n';
+    char byte =
+        OpenCursorAdapter(db_.object(), "CUST", "VELLO", nullptr, nullptr, 0, {0, 1, 0, 0}, &held) == 0 ? 'y' : 'n';
     if (write(ready[1], &byte, 1) != 1 || read(done[0], &byte, 1) != 1) _exit(2);
     _exit(0);
   }

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "abi/byte_order.h"
+#include "abi/driver_object.h"
+#include "abi/engine_database.h"
 #include "abi/index_keys.h"
 #include "adapter/adapter_open.h"
 #include "drivers.h"
-#include "abi/engine_database.h"
 #include "fake_cursor.h"
-#include "abi/byte_order.h"
-#include "abi/driver_object.h"
 
 namespace adaptertest {
 namespace {

@@ -97,9 +97,9 @@ TEST_F(PositionTest, GoToRecNoHandsBackTheBoundsOfTheTable) {
     Result result;
     uint32_t position;
   };
-  for (const Case& c : {Case{1, 0, 1}, Case{10, 0, 10}, Case{11, ErrEndOfTable, kRecNoAfterLast},
-                        Case{0, ErrBeginOfTable, kRecNoBeforeFirst},
-                        Case{0x80000000u, ErrBeginOfTable, kRecNoBeforeFirst}}) {
+  for (const Case& c :
+       {Case{1, 0, 1}, Case{10, 0, 10}, Case{11, ErrEndOfTable, kRecNoAfterLast},
+        Case{0, ErrBeginOfTable, kRecNoBeforeFirst}, Case{0x80000000u, ErrBeginOfTable, kRecNoBeforeFirst}}) {
     CursorAdapter* a = Make(&table_);
     S(a).recNo = 4;
     S(a).pendingStatus = ErrRecordDeleted;

@@ -21,7 +21,8 @@ class RereadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     host::ClearCallbackHandlers();
-    for (uint16_t kind : {kCallbackTableChanged, kCallbackTableChangedAgain}) host::SetCallbackHandler(kind, Listen, &heard_);
+    for (uint16_t kind : {kCallbackTableChanged, kCallbackTableChangedAgain})
+      host::SetCallbackHandler(kind, Listen, &heard_);
     here_ = NewAdapterOver(NewFakeCursor(&table_));
     elsewhere_ = NewAdapterOver(NewFakeCursor(&table_));
   }

@@ -83,8 +83,8 @@ TEST_F(CapabilitiesTest, CompanionExtensions) {
     const char* given;
     const char* expected;
   } cases[] = {
-      {orval::FileKind::Data, "", "DBF"},   {orval::FileKind::Index, "dbf", "MDX"},
-      {orval::FileKind::Memo, "ABC", "ABT"}, {orval::FileKind::Index, "Q", "Q_X"},
+      {orval::FileKind::Data, "", "DBF"},       {orval::FileKind::Index, "dbf", "MDX"},
+      {orval::FileKind::Memo, "ABC", "ABT"},    {orval::FileKind::Index, "Q", "Q_X"},
       {orval::FileKind::Index, "ABCD", "ABCD"}, {orval::FileKind::Data, "XYZ", "XYZ"},
   };
   for (const Case& c : cases) {

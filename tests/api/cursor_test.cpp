@@ -16,11 +16,8 @@ DbfSpec Sample() {
   DbfSpec s;
   s.fields = {{"NAME", 'C', 8, 0, true}, {"QTY", 'N', 3}, {"PRICE", 'N', 7, 2}, {"OK", 'L', 1}, {"DAY", 'D', 8}};
   s.records = {
-      " apple    12  10.50T20240229",
-      "*pear      3   0.99F19991231",
-      " plum     -7 -12.25 20000101",
-      "                            ",
-      "*fig      99 100.00Y20380119",
+      " apple    12  10.50T20240229", "*pear      3   0.99F19991231", " plum     -7 -12.25 20000101",
+      "                            ", "*fig      99 100.00Y20380119",
   };
   return s;
 }
@@ -37,7 +34,6 @@ class CursorTest : public ApiFixture<::testing::Test> {
     for (orval::Status s = cursor_->First(); s.ok(); s = cursor_->Next()) seen.push_back(cursor_->recordNumber());
     return seen;
   }
-
 };
 
 TEST_F(CursorTest, TellsTheHeaderPropertiesAndFields) {
@@ -100,11 +96,11 @@ TEST_F(CursorTest, CodePageAndLevelFromTheLanguageByte) {
     const char* driver;
   };
   const Case cases[] = {
-      {0, 437, 3, "VL437US0"},       {0x1B, 437, 4, "VL437US0"},    {0x37, 850, 4, "VL850ML0"},
-      {0x58, 1252, 4, "VL1252WE"},   {0x57, 1252, 4, "VL1252AN"},   {0x26, 866, 4, "VL866RU0"},
-      {0x0D, 437, 4, "VL437FR0"},    {0x1F, 852, 4, "VL852CZ0"},    {0x01, 437, 25, "VL437US0"},
-      {0x02, 850, 25, "VL437US0"},   {0x03, 1252, 25, "VL437US0"},  {0x04, 10000, 25, "VL437US0"},
-      {0x64, 852, 25, "VL437US0"},   {0xC8, 1250, 25, "VL437US0"},  {0xC9, 1251, 25, "VL437US0"},
+      {0, 437, 3, "VL437US0"},     {0x1B, 437, 4, "VL437US0"},   {0x37, 850, 4, "VL850ML0"},
+      {0x58, 1252, 4, "VL1252WE"}, {0x57, 1252, 4, "VL1252AN"},  {0x26, 866, 4, "VL866RU0"},
+      {0x0D, 437, 4, "VL437FR0"},  {0x1F, 852, 4, "VL852CZ0"},   {0x01, 437, 25, "VL437US0"},
+      {0x02, 850, 25, "VL437US0"}, {0x03, 1252, 25, "VL437US0"}, {0x04, 10000, 25, "VL437US0"},
+      {0x64, 852, 25, "VL437US0"}, {0xC8, 1250, 25, "VL437US0"}, {0xC9, 1251, 25, "VL437US0"},
   };
   for (const Case& k : cases) {
     DbfSpec spec = Sample();
@@ -222,12 +218,17 @@ TEST_F(CursorTest, ValuesInTheEnginesTypes) {
 TEST_F(CursorTest, TextInUtf8) {
   DbfSpec spec = Sample();
   spec.languageId = 0xC8;  // code page 1250
-  spec.records[0] = std::string(" \xA3\xF3" "d\x9F    ") + "12  10.50T20240229";  // "Łódź"
+  spec.records[0] = std::string(
+                        " \xA3\xF3"
+                        "d\x9F    ") +
+                    "12  10.50T20240229";  // "Łódź"
   ASSERT_TRUE(Open("cp1250.dbf", spec).ok());
   ASSERT_TRUE(cursor_->First().ok());
   std::string text;
   ASSERT_TRUE(cursor_->GetText("NAME", &text).ok());
-  EXPECT_EQ(text, "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  EXPECT_EQ(text,
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA");
   const orval::TextDecoder* decoder = nullptr;
   ASSERT_TRUE(cursor_->GetDecoder(&decoder).ok());
   EXPECT_EQ(decoder->name(), "CP1250");
@@ -236,7 +237,10 @@ TEST_F(CursorTest, TextInUtf8) {
 
   ASSERT_TRUE(cursor_->SetEncoding("850").ok());
   ASSERT_TRUE(cursor_->GetText(1, &text).ok());
-  EXPECT_EQ(text, "\xC3\xBA\xC2\xBE" "d\xC6\x92") << "the same bytes read as code page 850";
+  EXPECT_EQ(text,
+            "\xC3\xBA\xC2\xBE"
+            "d\xC6\x92")
+      << "the same bytes read as code page 850";
   orval::Status s = cursor_->SetEncoding("no-such-charset");
   EXPECT_EQ(s.code(), orval::Code::InvalidParameter);
   EXPECT_EQ(s.path(), dir_.File("cp1250.dbf"));
@@ -253,7 +257,9 @@ TEST_F(CursorTest, TextInUtf8) {
   EXPECT_EQ(decoder, nullptr);
   ASSERT_TRUE(cursor_->SetEncoding("1250").ok());
   ASSERT_TRUE(cursor_->GetText("NAME", &text).ok());
-  EXPECT_EQ(text, "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+  EXPECT_EQ(text,
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA");
 }
 
 TEST_F(CursorTest, MemoTextInUtf8) {

@@ -61,6 +61,6 @@ inline std::vector<uint8_t> DbfBytes(const DbfSpec& s) {
 
 inline void WriteDbf(const std::string& path, const DbfSpec& s) {
   std::vector<uint8_t> b = DbfBytes(s);
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
-                                                                static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }

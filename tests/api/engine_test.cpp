@@ -1,4 +1,6 @@
 // The Engine: starting the driver with its configuration, what it reports, and shutting down.
+#include "orval/engine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <fstream>
 
 #include "code_printer.h"
-#include "orval/engine.h"
 #include "services.h"
 #include "settings.h"
 #include "test_env.h"
@@ -83,11 +84,12 @@ TEST_P(BadEntryTest, FailsWithTheDriversCode) {
   EXPECT_TRUE(Start().ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, BadEntryTest,
-                         ::testing::Values(BadEntryCase{"UnknownLangDriver", std::nullopt, "NOSUCH", orval::Code::BadConfigValue},
-                                           BadEntryCase{"LocalShareNotABoolean", "YES", std::nullopt, orval::Code::BadConfigValue},
-                                           BadEntryCase{"LocalShareBlank", "  ", std::nullopt, orval::Code::InvalidParameter}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Entries, BadEntryTest,
+    ::testing::Values(BadEntryCase{"UnknownLangDriver", std::nullopt, "NOSUCH", orval::Code::BadConfigValue},
+                      BadEntryCase{"LocalShareNotABoolean", "YES", std::nullopt, orval::Code::BadConfigValue},
+                      BadEntryCase{"LocalShareBlank", "  ", std::nullopt, orval::Code::InvalidParameter}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, OneEnginePerProcess) {
   ASSERT_TRUE(Start().ok());

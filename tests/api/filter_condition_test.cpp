@@ -28,9 +28,9 @@ orval::Field MakeField(uint16_t number, const char* name, uint16_t physical, uin
 class ConditionTreeTest : public ::testing::Test {
  protected:
   ConditionTreeTest() {
-    fields_ = {MakeField(1, "NAME", PhysCharacter, LogText, 8), MakeField(2, "AGE", PhysNumeric, LogInt16, 3),
+    fields_ = {MakeField(1, "NAME", PhysCharacter, LogText, 8),     MakeField(2, "AGE", PhysNumeric, LogInt16, 3),
                MakeField(3, "AMOUNT", PhysNumeric, LogFloat, 9, 2), MakeField(4, "DUE", PhysDate, LogDate, 8),
-               MakeField(5, "PAID", PhysLogical, LogBoolean, 1), MakeField(6, "NOTES", PhysMemo, LogBlob, 10)};
+               MakeField(5, "PAID", PhysLogical, LogBoolean, 1),    MakeField(6, "NOTES", PhysMemo, LogBlob, 10)};
     context_.fields = &fields_;
     context_.describe = [](const std::string& text, orval::KeyType* type, uint16_t* length) {
       if (text.rfind("UPPER(", 0) == 0) {
@@ -68,7 +68,7 @@ class ConditionTreeTest : public ::testing::Test {
       FilterTreeNode c;
       return r.Child(offset, &c) ? Print(r, c) : std::string("bad");
     };
-    static const char* const kOps[] = {"",  "blank", "!blank", "=", "<>", ">", "<", ">=", "<=", "not", "and", "or"};
+    static const char* const kOps[] = {"", "blank", "!blank", "=", "<>", ">", "<", ">=", "<=", "not", "and", "or"};
     switch (n.kind) {
       case TreeOpaque: return "?";
       case TreeOpaqueValue: return "?v";
@@ -127,13 +127,13 @@ TEST_F(ConditionTreeTest, ComparisonsOfFieldsWithConstants) {
     const char* tree;
   };
   const Case cases[] = {
-      {"NAME = 'SMITH'", true, "(= NAME#1 'SMITH   ')"},          // padded: exact comparisons
+      {"NAME = 'SMITH'", true, "(= NAME#1 'SMITH   ')"},         // padded: exact comparisons
       {"NAME = 'SMITH'", false, "(= NAME#1 'SMITH')"},           // over the constant's length
       {"NAME == 'SMITH'", false, "(= NAME#1 'SMITH   ')"},       // == is always exact
-      {"'SM' < NAME", false, "(< 'SM      ' NAME#1)"},          // over the field's length
+      {"'SM' < NAME", false, "(< 'SM      ' NAME#1)"},           // over the field's length
       {"'SMITHSONIAN' < NAME", false, "(< 'SMITHSON' NAME#1)"},  // cut to it
-      {"NAME = 'SMITH     '", true, "(= NAME#1 'SMITH   ')"},     // blanks past the field
-      {"NAME = 'SMITHSONIAN'", true, "none"},                        // more than the field holds
+      {"NAME = 'SMITH     '", true, "(= NAME#1 'SMITH   ')"},    // blanks past the field
+      {"NAME = 'SMITHSONIAN'", true, "none"},                    // more than the field holds
       {"name <> \"X\"", true, "(<> NAME#1 'X       ')"},
       {"AGE # 30", true, "(<> AGE#2 i30)"},
       {"AGE => -5", true, "(>= AGE#2 i-5)"},
@@ -172,8 +172,8 @@ TEST_F(ConditionTreeTest, LogicFollowsTheCompilersPrecedence) {
 
 TEST_F(ConditionTreeTest, TextsTheTreeLeavesToTheEvaluatorAsAWholeGetNone) {
   for (const char* condition :
-       {"'MI' $ NAME", "T->AGE > 1", "AGE > 1; AGE < 2", "[SMITH] = NAME", "&MACRO", "NOSUCH = 1", "AGE >",
-        "(AGE > 1", "NAME = 'open", "DELETED()", "AGE = 1 .XOR. PAID", "N\xC4ME = 'x'", "~AGE = 1"}) {
+       {"'MI' $ NAME", "T->AGE > 1", "AGE > 1; AGE < 2", "[SMITH] = NAME", "&MACRO", "NOSUCH = 1", "AGE >", "(AGE > 1",
+        "NAME = 'open", "DELETED()", "AGE = 1 .XOR. PAID", "N\xC4ME = 'x'", "~AGE = 1"}) {
     EXPECT_EQ(Tree(condition), "none") << condition;
   }
   std::string deep = "AGE = 1";

@@ -111,13 +111,10 @@ TEST_F(FilterTest, WhatTheFilterCodeCannotSayTheEvaluatorAnswers) {
     bool code;
   };
   const Case cases[] = {
-      {"NAME = 'SMITH'", true},
-      {"UPPER(NAME) = 'BROWN'", false},
-      {"'MI' $ NAME", false},
-      {"AGE * 2 > 60", false},
+      {"NAME = 'SMITH'", true},       {"UPPER(NAME) = 'BROWN'", false},
+      {"'MI' $ NAME", false},         {"AGE * 2 > 60", false},
       {"AMOUNT > 100.005", false},  // the field holds two decimals
-      {"NAME = 'SMITHERSON'", false},
-      {"ISBLANK(DUE) .OR. DUE > {01/01/2024}", true},
+      {"NAME = 'SMITHERSON'", false}, {"ISBLANK(DUE) .OR. DUE > {01/01/2024}", true},
       {"AGE > 3.5", false},
   };
   for (const Case& c : cases) {
@@ -178,8 +175,8 @@ class RandomFilterTest : public FilterTest {
   DbfSpec RandomTable(std::mt19937& random, int records) {
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     DbfSpec s;
-    s.fields = {{"NAME", 'C', 6},  {"CODE", 'C', 2},  {"AGE", 'N', 3},  {"AMOUNT", 'N', 8, 2},
-                {"BIG", 'N', 10}, {"DUE", 'D', 8},   {"PAID", 'L', 1}};
+    s.fields = {{"NAME", 'C', 6}, {"CODE", 'C', 2}, {"AGE", 'N', 3}, {"AMOUNT", 'N', 8, 2},
+                {"BIG", 'N', 10}, {"DUE", 'D', 8},  {"PAID", 'L', 1}};
     const char* names[] = {"SMITH ", "SMYTHE", "JONES ", "      ", "AB    ", "ab    ", "A     ", "\xC4RGER "};
     const char* codes[] = {"AA", "AB", "B ", "  ", "ZZ", "a "};
     const char* logicals = "TtYyFfNn? ";
@@ -206,8 +203,8 @@ class RandomFilterTest : public FilterTest {
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* ops[] = {"=", "==", "<>", "#", "<", ">", "<=", ">=", "=<", "=>"};
     const std::string op = ops[pick(10)];
-    const char* texts[] = {"'SMITH'", "'SM'", "'SMITHSON'", "'SMITH   '", "''", "'AB'", "'ab'", "' '", "\"A\"",
-                           "'ZZ'", "'B '"};
+    const char* texts[] = {"'SMITH'", "'SM'", "'SMITHSON'", "'SMITH   '", "''",  "'AB'",
+                           "'ab'",    "' '",  "\"A\"",      "'ZZ'",       "'B '"};
     const char* numbers[] = {"0", "30", "-5", "25.5", "100", "99.99", "-100.00", "1000000", "-0", "1E2", ".5"};
     const char* dates[] = {"{01/15/2010}", "{12/31/1999}", "{02/29/2024}", "{}", "{  /  /    }"};
     auto number = [&] { return std::string(numbers[pick(11)]); };
@@ -221,8 +218,8 @@ class RandomFilterTest : public FilterTest {
       case 5: return number() + " " + op + " BIG";
       case 6: return "DUE " + op + " " + dates[pick(5)];
       case 7: {
-        const char* logical[] = {"PAID", ".NOT. PAID", "PAID = .T.", "PAID <> .F.", "ISBLANK(PAID)", "ISBLANK(AGE)",
-                                 "ISBLANK(NAME)", "ISBLANK(DUE)"};
+        const char* logical[] = {"PAID",          ".NOT. PAID",   "PAID = .T.",    "PAID <> .F.",
+                                 "ISBLANK(PAID)", "ISBLANK(AGE)", "ISBLANK(NAME)", "ISBLANK(DUE)"};
         return logical[pick(8)];
       }
       case 8: return "(" + RandomCondition(random, depth + 1) + ") .AND. " + RandomCondition(random, depth + 1);

@@ -1,10 +1,11 @@
 // Status: the code's name, the engine's message, the one-line form, and orval::Code, which the
 // build makes from the driver's result-code list.
+#include "orval/status.h"
+
 #include <gtest/gtest.h>
 
 #include "abi/result_codes.h"
 #include "code_printer.h"
-#include "orval/status.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(Status, CodesWithoutAName) {
 
 // Every code of the list has its message and its name; the enum carries the list's values.
 TEST(Status, EveryCodeOfTheListHasAMessageAndAName) {
-#define ORVAL_CHECK_CODE(constant, value)                                       \
+#define ORVAL_CHECK_CODE(constant, value)                                         \
   EXPECT_FALSE(orval::ResultMessage(orval::Code{constant}).empty()) << #constant; \
   EXPECT_EQ(orval::Status(orval::Code{constant}).name(), #constant);
   ORVAL_RESULT_CODES(ORVAL_CHECK_CODE)

@@ -13,18 +13,54 @@ std::unique_ptr<orval::TextDecoder> Decoder(uint16_t codePage) {
 }
 
 TEST(TextDecoder, SingleBytePagesByTheirCharts) {
-  EXPECT_EQ(Decoder(437)->ToUtf8("\x80 \xE1 abc"), "\xC3\x87 \xC3\x9F abc");      // Ç ß
-  EXPECT_EQ(Decoder(850)->ToUtf8("\x9D\xD0"), "\xC3\x98\xC3\xB0");                // Ø ð
-  EXPECT_EQ(Decoder(1250)->ToUtf8("\xA3\xF3" "d\x9F"), "\xC5\x81\xC3\xB3" "d\xC5\xBA");  // Łódź
-  EXPECT_EQ(Decoder(1252)->ToUtf8("\x80\x81"), "\xE2\x82\xAC\xEF\xBF\xBD");       // € and an undefined byte
+  EXPECT_EQ(Decoder(437)->ToUtf8("\x80 \xE1 abc"), "\xC3\x87 \xC3\x9F abc");  // Ç ß
+  EXPECT_EQ(Decoder(850)->ToUtf8("\x9D\xD0"), "\xC3\x98\xC3\xB0");            // Ø ð
+  EXPECT_EQ(Decoder(1250)->ToUtf8("\xA3\xF3"
+                                  "d\x9F"),
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA");                                                    // Łódź
+  EXPECT_EQ(Decoder(1252)->ToUtf8("\x80\x81"), "\xE2\x82\xAC\xEF\xBF\xBD");  // € and an undefined byte
   EXPECT_EQ(Decoder(1251)->ToUtf8(std::string("\xC0\x00z", 3)), std::string("\xD0\x90\x00z", 4));
 }
 
 TEST(TextDecoder, MultiBytePagesAndCutSequences) {
   std::unique_ptr<orval::TextDecoder> d = Decoder(932);
-  EXPECT_EQ(d->ToUtf8("\x82\xA0" "a"), "\xE3\x81\x82" "a");  // あ
-  EXPECT_EQ(d->ToUtf8("a\x82"), "a\xEF\xBF\xBD");           // a lead byte without its second byte
+  EXPECT_EQ(d->ToUtf8("\x82\xA0"
+                      "a"),
+            "\xE3\x81\x82"
+            "a");                                  // あ
+  EXPECT_EQ(d->ToUtf8("a\x82"), "a\xEF\xBF\xBD");  // a lead byte without its second byte
   EXPECT_EQ(d->ToUtf8(std::string(3000, 'x')), std::string(3000, 'x'));
+}
+
+// UTF-8 back into a code page: what it holds comes back byte for byte; a character it lacks, or
+// bytes that are no UTF-8, are refused rather than replaced.
+TEST(TextDecoder, BackFromUtf8) {
+  struct Case {
+    uint16_t codePage;
+    std::string table;  // text in the code page
+  };
+  const Case cases[] = {{437, "\x80 \xE1 abc"},
+                        {1250,
+                         "\xA3\xF3"
+                         "d\x9F"},
+                        {1252, std::string("\x80\x00z", 3)},
+                        {932,
+                         "\x82\xA0"
+                         "a"},
+                        {932, std::string(5000, 'x')}};
+  for (const Case& c : cases) {
+    std::unique_ptr<orval::TextDecoder> d = Decoder(c.codePage);
+    std::string back;
+    ASSERT_TRUE(d->FromUtf8(d->ToUtf8(c.table), &back).ok()) << c.codePage;
+    EXPECT_EQ(back, c.table) << c.codePage;
+  }
+  std::string text = "kept";
+  orval::Status s = Decoder(437)->FromUtf8("price \xE2\x82\xAC", &text);  // €
+  EXPECT_TRUE(s.Is(orval::Code::ValueDoesNotFit)) << s.ToString();
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(Decoder(1252)->FromUtf8("\xC3", &text).Is(orval::Code::ValueDoesNotFit)) << "a cut sequence";
+  EXPECT_TRUE(Decoder(1252)->FromUtf8("\xFF\xFE", &text).Is(orval::Code::ValueDoesNotFit)) << "no UTF-8";
 }
 
 TEST(TextDecoder, NamesAndNumbers) {
@@ -55,16 +91,26 @@ TEST(TextDecoder, SpellingsPeopleType) {
     std::string bytes, utf8;
   };
   const Case cases[] = {
-      {"latin-1", "\x80\xE9", "\xC2\x80\xC3\xA9"},   {"Latin1", "\xE9", "\xC3\xA9"},
-      {"latin_2", "\xA3", "\xC5\x81"},                 {"LATIN-9", "\xA4", "\xE2\x82\xAC"},
-      {"utf-8", "\xC3\xA9", "\xC3\xA9"},               {"UTF8", "\xC3\xA9", "\xC3\xA9"},
-      {"utf_8", "\xC3\xA9", "\xC3\xA9"},               {"windows-1252", "\x80", "\xE2\x82\xAC"},
-      {"Windows1250", "\xA3", "\xC5\x81"},             {"win-1251", "\xC0", "\xD0\x90"},
-      {"cp850", "\x9D", "\xC3\x98"},                   {"CP-852", "\x9D", "\xC5\x81"},
-      {"cp_866", "\x80", "\xD0\x90"},                  {"ibm437", "\xE1", "\xC3\x9F"},
-      {"dos-865", "\x9B", "\xC3\xB8"},                 {"oem860", "\x84", "\xC3\xA3"},
-      {"850", "\x9D", "\xC3\x98"},                     {"1252", "\x80", "\xE2\x82\xAC"},
-      {"ISO-8859-2", "\xA3", "\xC5\x81"},              {"koi8-r", "\xE1", "\xD0\x90"},
+      {"latin-1", "\x80\xE9", "\xC2\x80\xC3\xA9"},
+      {"Latin1", "\xE9", "\xC3\xA9"},
+      {"latin_2", "\xA3", "\xC5\x81"},
+      {"LATIN-9", "\xA4", "\xE2\x82\xAC"},
+      {"utf-8", "\xC3\xA9", "\xC3\xA9"},
+      {"UTF8", "\xC3\xA9", "\xC3\xA9"},
+      {"utf_8", "\xC3\xA9", "\xC3\xA9"},
+      {"windows-1252", "\x80", "\xE2\x82\xAC"},
+      {"Windows1250", "\xA3", "\xC5\x81"},
+      {"win-1251", "\xC0", "\xD0\x90"},
+      {"cp850", "\x9D", "\xC3\x98"},
+      {"CP-852", "\x9D", "\xC5\x81"},
+      {"cp_866", "\x80", "\xD0\x90"},
+      {"ibm437", "\xE1", "\xC3\x9F"},
+      {"dos-865", "\x9B", "\xC3\xB8"},
+      {"oem860", "\x84", "\xC3\xA3"},
+      {"850", "\x9D", "\xC3\x98"},
+      {"1252", "\x80", "\xE2\x82\xAC"},
+      {"ISO-8859-2", "\xA3", "\xC5\x81"},
+      {"koi8-r", "\xE1", "\xD0\x90"},
   };
   for (const Case& k : cases) {
     std::unique_ptr<orval::TextDecoder> d;

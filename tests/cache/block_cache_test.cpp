@@ -18,9 +18,9 @@ constexpr uint32_t kBlock = 1024;
 struct FakeFile {
   CacheClient client{};  // first, as the cache expects
   std::map<uint32_t, std::vector<uint8_t>> disk;
-  std::vector<uint32_t> reads;               // one entry per block read, in order
+  std::vector<uint32_t> reads;                             // one entry per block read, in order
   std::vector<std::pair<uint32_t, uint32_t>> multiReads;   // (first, count)
-  std::vector<uint32_t> writes;              // one entry per block written
+  std::vector<uint32_t> writes;                            // one entry per block written
   std::vector<std::pair<uint32_t, uint32_t>> multiWrites;  // (first, count)
   int flushHeaders = 0;
   bool failWrites = false;
@@ -38,8 +38,10 @@ Result ReadBlock(CacheClient* c, uint32_t block, uint8_t* buf) {
   FakeFile* f = Self(c);
   f->reads.push_back(block);
   auto it = f->disk.find(block);
-  if (it == f->disk.end()) Fill(buf, block);
-  else std::memcpy(buf, it->second.data(), kBlock);
+  if (it == f->disk.end())
+    Fill(buf, block);
+  else
+    std::memcpy(buf, it->second.data(), kBlock);
   return 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "fields/field_types.h"
 #include "engine/binding.h"
+#include "fields/field_types.h"
 #include "module/dispatch_template.h"
 
 namespace {
@@ -22,8 +22,8 @@ TEST(DispatchTable, HasThirtyFiveSlotsAndATrailingNull) {
 
 TEST(DispatchTable, NotOfferedSlotsAnswerTheirCodes) {
   DriverObject d{};
-  for (NotOfferedSlot slot : {kDispatchTable.slot5, kDispatchTable.slot23, kDispatchTable.slot27,
-                              kDispatchTable.slot28, kDispatchTable.slot30})
+  for (NotOfferedSlot slot : {kDispatchTable.slot5, kDispatchTable.slot23, kDispatchTable.slot27, kDispatchTable.slot28,
+                              kDispatchTable.slot30})
     EXPECT_EQ(slot(&d), ErrNotSupported);
   EXPECT_EQ(kDispatchTable.slot9(&d), ErrNotSupportedHere);
 }

@@ -16,13 +16,12 @@ struct Case {
 
 TEST(FileExtension, DerivesEachKindFromTheDataExtension) {
   const Case cases[] = {
-      {1, "", 1, "DBF"},   {1, "dbf", 1, "DBF"},  {1, "DBF", 1, "DBF"}, {1, "Q", 1, "Q"},
-      {1, "AB", 1, "AB"},  {1, "ABC", 1, "ABC"},  {1, "ABCD", 1, "ABCD"},
-      {2, "", 2, "MDX"},   {2, "dbf", 2, "MDX"},  {2, "Dbf", 2, "MDX"}, {2, "Q", 2, "Q_X"},
-      {2, "AB", 2, "ABX"}, {2, "ABC", 2, "ABX"},  {2, "ABCD", 2, "ABCD"},
-      {3, "", 8, "DBT"},   {3, "dbf", 8, "DBT"},  {3, "DBF", 8, "DBT"}, {3, "Q", 8, "Q_T"},
-      {3, "AB", 8, "ABT"}, {3, "ABC", 8, "ABT"},  {3, "ABCD", 8, "ABCD"},
-      {2, "dat", 2, "daX"}, {3, "DBX", 8, "DBT"},
+      {1, "", 1, "DBF"},      {1, "dbf", 1, "DBF"},   {1, "DBF", 1, "DBF"},   {1, "Q", 1, "Q"},
+      {1, "AB", 1, "AB"},     {1, "ABC", 1, "ABC"},   {1, "ABCD", 1, "ABCD"}, {2, "", 2, "MDX"},
+      {2, "dbf", 2, "MDX"},   {2, "Dbf", 2, "MDX"},   {2, "Q", 2, "Q_X"},     {2, "AB", 2, "ABX"},
+      {2, "ABC", 2, "ABX"},   {2, "ABCD", 2, "ABCD"}, {3, "", 8, "DBT"},      {3, "dbf", 8, "DBT"},
+      {3, "DBF", 8, "DBT"},   {3, "Q", 8, "Q_T"},     {3, "AB", 8, "ABT"},    {3, "ABC", 8, "ABT"},
+      {3, "ABCD", 8, "ABCD"}, {2, "dat", 2, "daX"},   {3, "DBX", 8, "DBT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "kind " << c.kind << " '" << c.given << "'");
@@ -55,8 +54,8 @@ TEST(CompanionExtension, NamesFilesOfTablesWithoutExtension) {
     char letter;
     const char* expected;
   } cases[] = {
-      {"", 'X', "__X"}, {"", 'T', "__T"}, {"dbf", 'X', "MDX"}, {"DBF", 'T', "DBT"},
-      {"A", 'X', "A_X"}, {"ABCDE", 'T', "ABCDE"},
+      {"", 'X', "__X"},    {"", 'T', "__T"},  {"dbf", 'X', "MDX"},
+      {"DBF", 'T', "DBT"}, {"A", 'X', "A_X"}, {"ABCDE", 'T', "ABCDE"},
   };
   for (const auto& c : cases) {
     char out[8] = {};

@@ -1,8 +1,8 @@
+#include "fields/field_mapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include "fields/field_mapping.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ struct LogicalCase {
 const LogicalCase kLogicalCases[] = {
     {0x201, 1, 0, 1, 0, 2},
     {0x201, 254, 0, 1, 0, 255},
-    {0x202, 4, 0, 5, 0, 2},   // a narrow whole number reads as a 16-bit integer
-    {0x202, 5, 0, 7, 0, 8},   // five digits may not fit
-    {0x202, 4, 1, 7, 0, 8},   // decimals always read as floating point
+    {0x202, 4, 0, 5, 0, 2},  // a narrow whole number reads as a 16-bit integer
+    {0x202, 5, 0, 7, 0, 8},  // five digits may not fit
+    {0x202, 4, 1, 7, 0, 8},  // decimals always read as floating point
     {0x202, 1, 0, 5, 0, 2},
     {0x202, 20, 19, 7, 0, 8},
     {0x206, 3, 0, 5, 0, 2},
@@ -65,7 +65,7 @@ TEST(SelectTranslation, RefusesWideNumbersAndUnknownCodes) {
     uint16_t physical, width;
     Result rc;
   } cases[] = {
-      {0x202, 21, ErrFieldTooWide}, {0x206, 255, ErrFieldTooWide}, {0x201, 300, ResultOk},
+      {0x202, 21, ErrFieldTooWide},       {0x206, 255, ErrFieldTooWide},      {0x201, 300, ResultOk},
       {0x200, 1, ErrUnknownPhysicalType}, {0x20B, 1, ErrUnknownPhysicalType}, {0, 1, ErrUnknownPhysicalType},
   };
   for (const auto& c : cases) {
@@ -118,13 +118,13 @@ TEST(MapFieldDesc, LogicalToPhysicalForCreation) {
     uint16_t logical, subtype, width, level;
     uint16_t physical, physWidth, physDecimals;
   } cases[] = {
-      {1, 0, 30, 5, 0x201, 30, 0},   {2, 0, 4, 5, 0x205, 8, 0},     {3, 22, 0, 5, 0x203, 10, 0},
-      {3, 25, 0, 5, 0x208, 10, 0},   {3, 27, 0, 5, 0x208, 10, 0},   {3, 26, 0, 5, 0x209, 10, 0},
-      {3, 28, 0, 5, 0x209, 10, 0},   {3, 0, 0, 5, 0x203, 10, 0},    {3, 27, 0, 4, 0x203, 10, 0},
-      {3, 28, 0, 3, 0x203, 10, 0},   {3, 27, 0, 25, 0x203, 10, 0},  {4, 0, 2, 5, 0x204, 1, 0},
-      {5, 0, 2, 5, 0x202, 6, 0},     {12, 0, 2, 5, 0x202, 6, 0},    {6, 0, 4, 5, 0x202, 11, 0},
-      {13, 0, 4, 5, 0x202, 11, 0},   {7, 0, 8, 5, 0x202, 20, 4},    {14, 0, 8, 3, 0x202, 20, 4},
-      {9, 0, 12, 5, 0x20A, 12, 0},   {16, 0, 23, 5, 0x207, 24, 0},
+      {1, 0, 30, 5, 0x201, 30, 0}, {2, 0, 4, 5, 0x205, 8, 0},    {3, 22, 0, 5, 0x203, 10, 0},
+      {3, 25, 0, 5, 0x208, 10, 0}, {3, 27, 0, 5, 0x208, 10, 0},  {3, 26, 0, 5, 0x209, 10, 0},
+      {3, 28, 0, 5, 0x209, 10, 0}, {3, 0, 0, 5, 0x203, 10, 0},   {3, 27, 0, 4, 0x203, 10, 0},
+      {3, 28, 0, 3, 0x203, 10, 0}, {3, 27, 0, 25, 0x203, 10, 0}, {4, 0, 2, 5, 0x204, 1, 0},
+      {5, 0, 2, 5, 0x202, 6, 0},   {12, 0, 2, 5, 0x202, 6, 0},   {6, 0, 4, 5, 0x202, 11, 0},
+      {13, 0, 4, 5, 0x202, 11, 0}, {7, 0, 8, 5, 0x202, 20, 4},   {14, 0, 8, 3, 0x202, 20, 4},
+      {9, 0, 12, 5, 0x20A, 12, 0}, {16, 0, 23, 5, 0x207, 24, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "logical " << c.logical << "/" << c.subtype << " level " << c.level);

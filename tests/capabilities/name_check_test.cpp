@@ -1,14 +1,15 @@
 // Dispatch slots 13 and 24: short names under the identifier sets, file names rebuilt from
 // their parts, and the table file name rule that keeps a table's name clear of the companion
 // files of another table.
+#include "frame/name_check.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 
-#include "abi/engine_services.h"
 #include "abi/dispatch_table.h"
-#include "frame/name_check.h"
+#include "abi/engine_services.h"
 #include "module/startup.h"
 #include "test_env.h"
 
@@ -38,14 +39,15 @@ TEST_F(NameCheck, TableFileNameRule) {
   const struct {
     const char* name;
     bool acceptable;
-  } cases[] = {
-      {"T.DBF", true},    {"T.CAT", true},    {"T.dbf", true},    {"T.DBX", false},  {"T.DBT", false},
-      {"T.abx", false},   {"T.abt", false},   {"T.MDX", false},   {"T.A_B", false},  {"T._", false},
-      {"T.A_", false},    {"T.A", true},      {"T", true},        {"T.ABC", true},   {"T.AB", true},
-      {"T.ABCD", true},   {"HAS.ABC", false},  // HAS.AB exists: its companions would be HAS.ABX and HAS.ABT
-      {"HAS.ABD", false}, {"HAS.AC", true},   {"PAIR.XY", false},  // matches pair.xyz, letter case aside
-      {"PAIR.XZ", true},
-  };
+  } cases[] =
+      {
+          {"T.DBF", true},    {"T.CAT", true},    {"T.dbf", true},    {"T.DBX", false}, {"T.DBT", false},
+          {"T.abx", false},   {"T.abt", false},   {"T.MDX", false},   {"T.A_B", false}, {"T._", false},
+          {"T.A_", false},    {"T.A", true},      {"T", true},        {"T.ABC", true},  {"T.AB", true},
+          {"T.ABCD", true},   {"HAS.ABC", false},  // HAS.AB exists: its companions would be HAS.ABX and HAS.ABT
+          {"HAS.ABD", false}, {"HAS.AC", true},   {"PAIR.XY", false},  // matches pair.xyz, letter case aside
+          {"PAIR.XZ", true},
+      };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_.File(c.name);
@@ -76,8 +78,8 @@ TEST_F(NameCheck, ShortNamesFollowTheIdentifierSets) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"NAME", true}, {"name", true}, {"N_1", true},    {"A234567890", true}, {"A2345678901", false},
-      {"", false},    {"1AB", false}, {"_AB", false},   {"AB-C", false},      {"\x82TE", true},
+      {"NAME", true}, {"name", true}, {"N_1", true},  {"A234567890", true}, {"A2345678901", false},
+      {"", false},    {"1AB", false}, {"_AB", false}, {"AB-C", false},      {"\x82TE", true},
   };
   for (uint16_t kind : {NameKindShort, NameKindShortOther}) {
     for (const auto& c : cases) {

@@ -157,7 +157,9 @@ TEST_P(EvalOnFixture, PrintsTheValue) {
 const FixtureCase kValues[] = {
     // Keys and conditions over fields.
     {"UpperPlusDtos", 5, "UPPER(NAME)+DTOS(DAY)", "A, \"QUOTED\"   20380119"},
-    {"UpperInTheTablesCodePage", 3, "UPPER(NAME)", "GR\xC3\x96\xC3\x9F" "E"},
+    {"UpperInTheTablesCodePage", 3, "UPPER(NAME)",
+     "GR\xC3\x96\xC3\x9F"
+     "E"},
     {"StrWithWidthAndDecimals", 5, "STR(PRICE,10,2)", "9999999.99"},
     {"StrOfAnInteger", 1, "LTRIM(STR(QTY))+'|'", "1|"},
     {"SubstrLeftRight", 5, "SUBSTR(NAME,5,6)+LEFT(NAME,1)+RIGHT(DTOS(DAY),4)", "quoteda0119"},

@@ -1,9 +1,10 @@
 // The JSON writer: layout of nested values and escaping of every byte, checked by a JSON parser.
+#include "json_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "json_writer.h"
 #include "run_orval.h"
 
 namespace {
@@ -50,10 +51,14 @@ TEST(JsonWriter, EveryByteGivesValidJson) {
 TEST(JsonWriter, Utf8TextKeepsItsBytes) {
   cli::JsonWriter j;
   j.BeginObject();
-  j.Utf8StringMember("name", "\xC5\x81\xC3\xB3" "d\xC5\xBA \"\x01\x7F");
+  j.Utf8StringMember("name",
+                     "\xC5\x81\xC3\xB3"
+                     "d\xC5\xBA \"\x01\x7F");
   j.StringMember("latin", "\xE9");
   j.EndObject();
-  EXPECT_EQ(j.text(), "{\n  \"name\": \"\xC5\x81\xC3\xB3" "d\xC5\xBA \\\"\\u0001\\u007F\",\n  \"latin\": \"\\u00E9\"\n}\n");
+  EXPECT_EQ(j.text(),
+            "{\n  \"name\": \"\xC5\x81\xC3\xB3"
+            "d\xC5\xBA \\\"\\u0001\\u007F\",\n  \"latin\": \"\\u00E9\"\n}\n");
 }
 
 }  // namespace

@@ -69,13 +69,15 @@ TEST_F(LangDriverTables, AnIdWithoutADriverIsRefused) {
 // Code-page marks of other programs keep the default driver at level 25; their text is read in
 // the code page the mark names.
 TEST_F(LangDriverTables, CodePageMarksStayAtLevel25) {
-  const std::pair<int, const char*> marks[] = {{0x01, "437"}, {0x02, "850"}, {0x03, "1252"}, {0x04, "10000"},
-                                               {0xC8, "1250"}};
+  const std::pair<int, const char*> marks[] = {
+      {0x01, "437"}, {0x02, "850"}, {0x03, "1252"}, {0x04, "10000"}, {0xC8, "1250"}};
   for (auto [id, codePage] : marks) {
     DbfSpec s;
     s.languageId = static_cast<uint8_t>(id);
     s.fields = {{"NAME", 'C', 6}};
-    s.records = {" \x8A" "e"};
+    s.records = {
+        " \x8A"
+        "e"};
     const std::string path = home_.File("mark" + std::to_string(id) + ".dbf");
     WriteDbf(path, s);
     OrvalRun r = RunOrval({"info", "--json", path}, home_);

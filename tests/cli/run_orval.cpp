@@ -77,8 +77,8 @@ int RunPython(const std::string& script, const std::string& path, const testenv:
   return status;
 }
 
-int RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& args,
-                  const testenv::TempDir& scratch, std::string* out, std::string* err) {
+int RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& args, const testenv::TempDir& scratch,
+                  std::string* out, std::string* err) {
   const char* python = "/usr/bin/python3";
   if (access(python, X_OK) != 0) return -1;
   std::vector<std::string> env;

@@ -24,5 +24,5 @@ int RunPython(const std::string& script, const std::string& path, const testenv:
 
 // Runs /usr/bin/python3 on a script file with arguments; its exit status, or -1 when there is
 // no python3. *out and *err receive what it wrote.
-int RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& args,
-                  const testenv::TempDir& scratch, std::string* out, std::string* err);
+int RunPythonFile(const std::string& scriptPath, const std::vector<std::string>& args, const testenv::TempDir& scratch,
+                  std::string* out, std::string* err);

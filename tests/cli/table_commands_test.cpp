@@ -17,7 +17,9 @@ DbfSpec Table1250() {
   s.languageId = 0xC8;
   s.fields = {{"NAME", 'C', 6}, {"QTY", 'N', 4}, {"PRICE", 'N', 7, 2}, {"OK", 'L', 1}, {"DAY", 'D', 8}};
   s.records = {
-      std::string(" \xA3\xF3" "d\x9F  ") + "  12  10.50T20240229",
+      std::string(" \xA3\xF3"
+                  "d\x9F  ") +
+          "  12  10.50T20240229",
       std::string("*\xBF\xF3\xB3w  ") + "   3   0.99F19991231",
       " a,\"b\"   -7 -12.25?20000101",
       "                          ",
@@ -45,16 +47,16 @@ TEST_F(TableCommands, InfoShowsTheHeaderAndFields) {
   std::string t = Write("t.dbf", Table1250());
   OrvalRun r = RunOrval({"info", t}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* line : {"version           0x03", "level             25", "last update       2026-12-22",
-                           "records           4", "header length     193", "record length     27",
-                           "production index  no", "language driver   VL437US0, header byte 0xC8, code page 1250",
-                           "3  PRICE  N     7      2         no"})
+  for (const char* line :
+       {"version           0x03", "level             25", "last update       2026-12-22", "records           4",
+        "header length     193", "record length     27", "production index  no",
+        "language driver   VL437US0, header byte 0xC8, code page 1250", "3  PRICE  N     7      2         no"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 
   r = RunOrval({"info", "--json", t}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* member : {"\"recordCount\": 4", "\"codePage\": 1250", "\"languageId\": 200",
-                             "\"name\": \"DAY\"", "\"type\": \"D\"", "\"tagged\": false"})
+  for (const char* member : {"\"recordCount\": 4", "\"codePage\": 1250", "\"languageId\": 200", "\"name\": \"DAY\"",
+                             "\"type\": \"D\"", "\"tagged\": false"})
     EXPECT_NE(r.out.find(member), std::string::npos) << member << "\n" << r.out;
 }
 
@@ -84,11 +86,11 @@ TEST_F(TableCommands, DamagedTablesFailWithTheCodeAndPath) {
     else
       std::copy(d.bytes.begin(), d.bytes.end(), b.begin() + static_cast<long>(d.offset));
     std::string t = home_.File("bad.dbf");
-    std::ofstream(t, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
-                                                               static_cast<std::streamsize>(b.size()));
+    std::ofstream(t, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     std::string csv = home_.File("bad.csv");
-    for (std::vector<std::string> args : {std::vector<std::string>{"info", t}, {"list", t}, {"count", t},
-                                          {"export", t, "--csv", csv}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"info", t}, {"list", t}, {"count", t}, {"export", t, "--csv", csv}}) {
       OrvalRun r = RunOrval(args, home_);
       EXPECT_EQ(r.status, 1) << d.what << " " << args[0];
       EXPECT_EQ(r.out, "") << d.what << " " << args[0];
@@ -108,7 +110,8 @@ TEST_F(TableCommands, ListAsTableCsvAndJson) {
   EXPECT_EQ(r.out,
             "      #  NAME     QTY    PRICE  OK  DAY\n"
             "-------  ------  ----  -------  --  ----------\n"
-            "      1  \xC5\x81\xC3\xB3" "d\xC5\xBA      12    10.50  T   2024-02-29\n"
+            "      1  \xC5\x81\xC3\xB3"
+            "d\xC5\xBA      12    10.50  T   2024-02-29\n"
             "      3  a,\"b\"     -7   -12.25      2000-01-01\n"
             "      4\n");
 
@@ -116,14 +119,16 @@ TEST_F(TableCommands, ListAsTableCsvAndJson) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "NAME,QTY,PRICE,OK,DAY\r\n"
-            "\xC5\x81\xC3\xB3" "d\xC5\xBA,12,10.50,T,2024-02-29\r\n"
+            "\xC5\x81\xC3\xB3"
+            "d\xC5\xBA,12,10.50,T,2024-02-29\r\n"
             "\"a,\"\"b\"\"\",-7,-12.25,,2000-01-01\r\n"
             ",,,,\r\n");
 
   r = RunOrval({"list", "--json", t}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"NAME\":\"\xC5\x81\xC3\xB3" "d\xC5\xBA\",\"QTY\":12,\"PRICE\":10.50,\"OK\":true,\"DAY\":\"2024-02-29\"}\n"
+            "{\"NAME\":\"\xC5\x81\xC3\xB3"
+            "d\xC5\xBA\",\"QTY\":12,\"PRICE\":10.50,\"OK\":true,\"DAY\":\"2024-02-29\"}\n"
             "{\"NAME\":\"a,\\\"b\\\"\",\"QTY\":-7,\"PRICE\":-12.25,\"OK\":null,\"DAY\":\"2000-01-01\"}\n"
             "{\"NAME\":\"\",\"QTY\":null,\"PRICE\":null,\"OK\":null,\"DAY\":null}\n");
 }
@@ -134,7 +139,9 @@ TEST_F(TableCommands, RecordSelection) {
     std::vector<std::string> options;
     const char* csv;
   } cases[] = {
-      {{"--fields", "qty,name"}, "QTY,NAME\r\n12,\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n-7,\"a,\"\"b\"\"\"\r\n,\r\n"},
+      {{"--fields", "qty,name"},
+       "QTY,NAME\r\n12,\xC5\x81\xC3\xB3"
+       "d\xC5\xBA\r\n-7,\"a,\"\"b\"\"\"\r\n,\r\n"},
       {{"--fields", "QTY", "--deleted"}, "_deleted,QTY\r\nF,12\r\nT,3\r\nF,-7\r\nF,\r\n"},
       {{"--fields", "QTY", "--limit", "1"}, "QTY\r\n12\r\n"},
       {{"--fields", "QTY", "--limit", "0"}, "QTY\r\n"},
@@ -153,8 +160,8 @@ TEST_F(TableCommands, RecordSelection) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.csv) << ::testing::PrintToString(c.options);
   }
-  for (std::vector<std::string> bad : {std::vector<std::string>{"--fields", "QTY,NOPE"},
-                                       {"--limit", "x"}, {"--start", "0"}, {"--start", "-1"}}) {
+  for (std::vector<std::string> bad :
+       {std::vector<std::string>{"--fields", "QTY,NOPE"}, {"--limit", "x"}, {"--start", "0"}, {"--start", "-1"}}) {
     std::vector<std::string> args{"list"};
     args.insert(args.end(), bad.begin(), bad.end());
     args.push_back(t);
@@ -168,7 +175,9 @@ TEST_F(TableCommands, EncodingReplacesTheTablesCodePage) {
   std::string t = Write("t.dbf", Table1250());
   OrvalRun r = RunOrval({"list", "--csv", "--fields", "NAME", "--limit", "1", "--encoding", "850", t}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "NAME\r\n\xC3\xBA\xC2\xBE" "d\xC6\x92\r\n");  // the same bytes read as code page 850
+  EXPECT_EQ(r.out,
+            "NAME\r\n\xC3\xBA\xC2\xBE"
+            "d\xC6\x92\r\n");  // the same bytes read as code page 850
   r = RunOrval({"list", "--encoding", "no-such-charset", t}, home_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "orval list: " + t + ": unknown encoding 'no-such-charset' (ErrInvalidParameter 0x2702)\n");
@@ -184,7 +193,9 @@ TEST_F(TableCommands, EncodingReplacesTheTablesCodePage) {
                        ": the table's code-page mark names no code page (give --encoding) (ErrNotSupported 0x3001)\n");
   r = RunOrval({"list", "--csv", "--fields", "NAME", "--limit", "1", "--encoding", "1250", u}, home_);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "NAME\r\n\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n");
+  EXPECT_EQ(r.out,
+            "NAME\r\n\xC5\x81\xC3\xB3"
+            "d\xC5\xBA\r\n");
 }
 
 TEST_F(TableCommands, CountLeavesDeletedRecordsOutUnlessAsked) {

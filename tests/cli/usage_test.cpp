@@ -20,7 +20,8 @@ TEST_F(Usage, HelpListsTheCommands) {
     OrvalRun r = RunOrval(args, home_);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* command : kCommands) EXPECT_NE(r.out.find(std::string("  ") + command + " "), std::string::npos) << r.out;
+    for (const char* command : kCommands)
+      EXPECT_NE(r.out.find(std::string("  ") + command + " "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("orval help COMMAND"), std::string::npos) << r.out;
   }
   OrvalRun r = RunOrval({}, home_);
@@ -66,12 +67,12 @@ TEST_F(Usage, UnknownCommandsSuggestTheNearest) {
     const char* typed;
     const char* says;
   } cases[] = {
-      {"lsit", "unknown command 'lsit'; did you mean 'list'?\n"},     // two letters swapped
+      {"lsit", "unknown command 'lsit'; did you mean 'list'?\n"},  // two letters swapped
       {"cuont", "unknown command 'cuont'; did you mean 'count'?\n"},
       {"exprt", "unknown command 'exprt'; did you mean 'export'?\n"},  // a letter left out
       {"drivers", "unknown command 'drivers'; did you mean 'driver'?\n"},
-      {"ty", "unknown command 'ty'; did you mean 'types'?\n"},         // the only one it starts
-      {"e", "unknown command 'e'\n"},                                   // eval or export
+      {"ty", "unknown command 'ty'; did you mean 'types'?\n"},  // the only one it starts
+      {"e", "unknown command 'e'\n"},                           // eval or export
       {"nosuch", "unknown command 'nosuch'\n"},
   };
   for (const Case& c : cases) {

@@ -7,8 +7,13 @@ namespace {
 
 TEST(ValueText, CsvAndJsonQuoting) {
   const std::pair<const char*, const char*> csv[] = {
-      {"plain", "plain"}, {"", ""}, {"a,b", "\"a,b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\r\nlines", "\"two\r\nlines\""}, {" lead", "\" lead\""}, {"trail ", "\"trail \""},
+      {"plain", "plain"},
+      {"", ""},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {" lead", "\" lead\""},
+      {"trail ", "\"trail \""},
   };
   for (auto [in, out] : csv) EXPECT_EQ(cli::CsvQuote(in), out) << in;
   EXPECT_EQ(cli::JsonQuote("a\"b\\c\n\x01\xC3\xA9"), "\"a\\\"b\\\\c\\n\\u0001\xC3\xA9\"");

@@ -17,11 +17,8 @@ DbfSpec People() {
   DbfSpec s;
   s.fields = {{"NAME", 'C', 8}, {"AGE", 'N', 3}, {"AMOUNT", 'N', 9, 2}, {"PAID", 'L', 1}};
   s.records = {
-      " SMITH    25   100.00T",
-      " JONES    40    12.50F",
-      "*BROWN    35     3.00T",
-      " SMYTHE   30  -100.00F",
-      " ADAMS    61   250.75T",
+      " SMITH    25   100.00T", " JONES    40    12.50F", "*BROWN    35     3.00T",
+      " SMYTHE   30  -100.00F", " ADAMS    61   250.75T",
   };
   return s;
 }

@@ -6,13 +6,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "callbacks.h"
-#include "storage/lock/lock_manager.h"
-#include "engine/binding.h"
 #include "abi/byte_order.h"
+#include "callbacks.h"
+#include "engine/binding.h"
 #include "frame/driver_globals.h"
 #include "sessions.h"
 #include "settings.h"
+#include "storage/lock/lock_manager.h"
 
 namespace cursortest {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cursor/table_cursor.h"
 #include "abi/callbacks.h"
 #include "abi/engine_database.h"
+#include "cursor/table_cursor.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "test_env.h"
 
@@ -43,7 +43,7 @@ struct Prompt {
   uint16_t answer = kCallbackAnswerFilledIn;  // or kCallbackAnswerAbort, or anything else
   uint16_t choice = 1;
   bool clearRemember = false;
-  Result fail = 0;            // non-zero: the callback service fails
+  Result fail = 0;  // non-zero: the callback service fails
   int calls = 0;
   InputRequestBlock lastBlock{};
 };

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
+#include "abi/byte_order.h"
 #include "abi/cursor_props.h"
-#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
-#include "abi/byte_order.h"
+#include "fields/field_types.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace cursortest {

@@ -1,13 +1,14 @@
 // The cursor-properties record, the field descriptors the engine sees, the field origin, the
 // small queries and MakePermanent.
+#include "abi/cursor_props.h"
+
 #include <cstring>
 
-#include "abi/cursor_props.h"
-#include "fields/field_types.h"
+#include "abi/byte_order.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
 #include "expr/compiler.h"
-#include "abi/byte_order.h"
+#include "fields/field_types.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace cursortest {

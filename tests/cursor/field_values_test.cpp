@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "abi/byte_order.h"
 #include "abi/cursor_props.h"
-#include "fields/field_types.h"
 #include "cursor_fixture.h"
 #include "engine/binding.h"
-#include "abi/byte_order.h"
+#include "fields/field_types.h"
 
 namespace cursortest {
 namespace {
@@ -54,7 +54,9 @@ size_t OffsetOf(int16_t k) {
   return at;
 }
 std::string FieldOf(const std::string& record, int16_t k) { return record.substr(OffsetOf(k), kShapes[k - 1].width); }
-void Blank(std::string& record, int16_t k) { record.replace(OffsetOf(k), kShapes[k - 1].width, kShapes[k - 1].width, ' '); }
+void Blank(std::string& record, int16_t k) {
+  record.replace(OffsetOf(k), kShapes[k - 1].width, kShapes[k - 1].width, ' ');
+}
 
 // change count 258, 13:45:30, 15 February 1994, user ALICE
 const std::string kLockStamp = std::string("\x02\x01\x0D\x2D\x1E\x5E\x02\x0F", 8) + "ALICE           ";
@@ -62,8 +64,8 @@ const std::string kLockStamp = std::string("\x02\x01\x0D\x2D\x1E\x5E\x02\x0F", 8
 const std::string kValues = std::string(" Smith       1212345 1.5  -12.25T19940215         7          ") +
                             "         2" + kLockStamp + std::string("a\x01z", 3);
 const std::string kBlanks(kRecordLength, ' ');
-const std::string kOddities = std::string("    lead   12  ***** -.5 .15E+04?19940230") + std::string(30, ' ') +
-                              std::string(24, ' ') + "   ";
+const std::string kOddities =
+    std::string("    lead   12  ***** -.5 .15E+04?19940230") + std::string(30, ' ') + std::string(24, ' ') + "   ";
 
 // A level-4 DBT file of one 512-byte block.
 Bytes MemoFile() {

@@ -1,13 +1,14 @@
 // The production-index procedure: the prompt, the remembered answers of the session and of the
 // table file, the four actions, and the open that runs it.
+#include "cursor/production_index.h"
+
 #include <cstring>
 
-#include "cursor/production_index.h"
+#include "abi/byte_order.h"
+#include "abi/messages.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "engine/binding.h"
-#include "abi/byte_order.h"
-#include "abi/messages.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -59,15 +60,20 @@ TEST_P(IndexPrompt, OffersTheChoicesOfTheSituation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, IndexPrompt,
-    ::testing::Values(PromptCase{"Missing", ErrIndexNotFound, false, 4, kMsgIndexUnusable, kMsgNoIndexKeyword, kMsgNoIndexHelp},
-                      PromptCase{"HeaderDamaged", ErrHeaderCorrupt, false, 3, kMsgIndexUnusable, kMsgNoIndexKeyword, kMsgNoIndexHelp},
-                      PromptCase{"KindNotSupported", ErrNotSupported, false, 4, kMsgIndexUnusable, 0, 0},
-                      PromptCase{"Damaged", ErrIndexDamaged, false, 4, kMsgIndexDamaged, kMsgRebuildIndexKeyword, kMsgRebuildIndexHelp},
-                      PromptCase{"OtherVersion", ErrIndexVersion, false, 5, kMsgIndexVersion, kMsgRebuildIndexKeyword, kMsgRebuildIndexHelp},
-                      PromptCase{"DamagedForeignMemo", ErrIndexDamaged, false, 25, kMsgIndexDamaged, 0, 0},
-                      PromptCase{"MissingWithCdx", ErrIndexNotFound, true, 4, kMsgIndexUnusable, kMsgRebuildFromCdxKeyword, kMsgRebuildFromCdxHelp},
-                      PromptCase{"KindWithCdx", ErrNotSupported, true, 4, kMsgIndexUnusable, kMsgRebuildFromCdxKeyword, kMsgRebuildFromCdxHelp},
-                      PromptCase{"CdxForeignMemo", ErrIndexNotFound, true, 25, kMsgIndexUnusable, 0, 0}),
+    ::testing::Values(
+        PromptCase{"Missing", ErrIndexNotFound, false, 4, kMsgIndexUnusable, kMsgNoIndexKeyword, kMsgNoIndexHelp},
+        PromptCase{"HeaderDamaged", ErrHeaderCorrupt, false, 3, kMsgIndexUnusable, kMsgNoIndexKeyword, kMsgNoIndexHelp},
+        PromptCase{"KindNotSupported", ErrNotSupported, false, 4, kMsgIndexUnusable, 0, 0},
+        PromptCase{"Damaged", ErrIndexDamaged, false, 4, kMsgIndexDamaged, kMsgRebuildIndexKeyword,
+                   kMsgRebuildIndexHelp},
+        PromptCase{"OtherVersion", ErrIndexVersion, false, 5, kMsgIndexVersion, kMsgRebuildIndexKeyword,
+                   kMsgRebuildIndexHelp},
+        PromptCase{"DamagedForeignMemo", ErrIndexDamaged, false, 25, kMsgIndexDamaged, 0, 0},
+        PromptCase{"MissingWithCdx", ErrIndexNotFound, true, 4, kMsgIndexUnusable, kMsgRebuildFromCdxKeyword,
+                   kMsgRebuildFromCdxHelp},
+        PromptCase{"KindWithCdx", ErrNotSupported, true, 4, kMsgIndexUnusable, kMsgRebuildFromCdxKeyword,
+                   kMsgRebuildFromCdxHelp},
+        PromptCase{"CdxForeignMemo", ErrIndexNotFound, true, 25, kMsgIndexUnusable, 0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IndexActionValidity, DependsOnTheCdxFileTheLevelAndTheFailure) {
@@ -77,10 +83,8 @@ TEST(IndexActionValidity, DependsOnTheCdxFileTheLevelAndTheFailure) {
     Result failing;
     bool valid[4];
   } cases[] = {
-      {true, 25, ErrIndexNotFound, {true, false, true, false}},
-      {true, 4, ErrIndexNotFound, {true, false, true, true}},
-      {false, 4, ErrIndexNotFound, {true, true, true, false}},
-      {false, 4, ErrIndexDamaged, {true, true, true, true}},
+      {true, 25, ErrIndexNotFound, {true, false, true, false}}, {true, 4, ErrIndexNotFound, {true, false, true, true}},
+      {false, 4, ErrIndexNotFound, {true, true, true, false}},  {false, 4, ErrIndexDamaged, {true, true, true, true}},
       {false, 3, ErrIndexVersion, {true, true, true, true}},
   };
   for (const Case& c : cases)

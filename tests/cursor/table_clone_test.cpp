@@ -3,16 +3,16 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
-#include "storage/lock/lock_manager.h"
-#include "fields/field_types.h"
 #include "cursor/filter_list.h"
 #include "cursor/table_rights.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "engine/binding.h"
-#include "sessions.h"
+#include "fields/field_types.h"
 #include "frame/object_registry.h"
+#include "sessions.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace cursortest {
 namespace {

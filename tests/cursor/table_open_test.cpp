@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
-#include "storage/lock/lock_manager.h"
 #include "cursor_fixture.h"
 #include "cursors.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace cursortest {
 namespace {

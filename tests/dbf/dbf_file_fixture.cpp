@@ -87,7 +87,8 @@ void DbfFileTest::TearDown() {
 Result DbfFileTest::OpenTable(const std::string& path, Open* out, uint16_t shareMode, uint16_t readOnly,
                               uint16_t temporary) {
   Open o;
-  Result r = OpenDbfFile(path.c_str(), readOnly, shareMode, &o.file, &o.hasProductionIndex, &o.lock, temporary, nullptr);
+  Result r =
+      OpenDbfFile(path.c_str(), readOnly, shareMode, &o.file, &o.hasProductionIndex, &o.lock, temporary, nullptr);
   if (r == 0) opens_.push_back(o);
   if (out) *out = o;
   return r;

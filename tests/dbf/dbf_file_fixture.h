@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "storage/lock/lock_manager.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
+#include "storage/lock/lock_manager.h"
 #include "test_env.h"
 
 namespace dbftest {

@@ -11,22 +11,21 @@
 #include <cstring>
 #include <fstream>
 
-#include "fields/field_convert.h"
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "error_stack.h"
+#include "fields/field_convert.h"
 #include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "storage/memo/memo_file.h"
+#include "write_failure.h"
 
 namespace {
 
 using namespace dbftest;
 using namespace dbf;
 
-std::vector<NewField> TwoFields() {
-  return {{"NAME", PhysCharacter, 10, 0, 0}, {"AMOUNT", PhysNumeric, 8, 2, 0}};
-}
+std::vector<NewField> TwoFields() { return {{"NAME", PhysCharacter, 10, 0, 0}, {"AMOUNT", PhysNumeric, 8, 2, 0}}; }
 
 // 4 fields (header length 161) of 99 bytes in all: records of 100 bytes, so that record 40
 // starts at byte 4061 and straddles the first two 4096-byte blocks.
@@ -146,8 +145,8 @@ TEST_F(DbfFileTest, WindowAndHintsFollowTheAccessPattern) {
     uint32_t block;
     uint16_t offset;
   };
-  const Step steps[] = {{1, 0, 1, 161},   {2, 1, 1, 261},    {3, 1, 1, 361},   {39, 0, 1, 3961},
-                        {40, 1, 1, 4061}, {41, 1, 2, 65},    {41, 1, 2, 65},   {10, 0, 1, 1061}};
+  const Step steps[] = {{1, 0, 1, 161},   {2, 1, 1, 261}, {3, 1, 1, 361}, {39, 0, 1, 3961},
+                        {40, 1, 1, 4061}, {41, 1, 2, 65}, {41, 1, 2, 65}, {10, 0, 1, 1061}};
   for (const Step& s : steps) {
     Read(f, s.record);
     EXPECT_EQ(f->windowRecord, s.record);
@@ -888,6 +887,29 @@ TEST_F(DbfFileTest, FailedBlockWriteIsReportedAndMakesTheFileUnusable) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A file object that met a failed write answers ErrFileUnusable while it lives, and is not kept
+// for the next open, which reads the file afresh.
+TEST_F(DbfFileTest, AnObjectThatFailedIsNotKeptForTheNextOpen) {
+  std::string path = dir_.File("W.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  ASSERT_EQ(o.file->unshared, 0) << "a shared file writes each record through";
+  uint8_t* rec = nullptr;
+  ASSERT_EQ(o.file->ops->GetRecordForUpdate(o.file, 1, &rec, 0), 0);
+  rec[1] = 'Z';
+  host::FailWritesAfter("w.dbf", 3);
+  EXPECT_EQ(o.file->ops->ReleaseRecord(o.file, 1), ErrWriteFailed);
+  host::ClearWriteFailure();
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 2, &rec), ErrFileUnusable);
+  Close(o);
+  Open again;
+  ASSERT_EQ(OpenTable(path, &again, 0), 0);
+  EXPECT_NE(again.file, nullptr);
+  ASSERT_EQ(again.file->ops->ReadRecord(again.file, 2, &rec), 0);
+  EXPECT_EQ(again.file->failed, 0);
+}
+
 TEST_F(DbfFileTest, APeerReadsWhatWasAppended) {
   if (!EngineFileExists("/usr/bin/python3")) GTEST_SKIP() << "no peer reader";
   std::string path = dir_.File("PEER.DBF");
@@ -898,12 +920,14 @@ TEST_F(DbfFileTest, APeerReadsWhatWasAppended) {
   uint32_t first = 0;
   ASSERT_EQ(o.file->ops->AppendRecords(o.file, 2, &first), 0);
   Rewrite(o.file, 1, Bytes{' ', 'A', 'L', 'P', 'H', 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '1', '2', '.', '5', '0'});
-  Rewrite(o.file, 2, Bytes{'*', 'B', 'E', 'T', 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '-', '3', '.', '2', '5'});
+  Rewrite(o.file, 2,
+          Bytes{'*', 'B', 'E', 'T', 'A', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', '-', '3', '.', '2', '5'});
   ASSERT_EQ(Close(o), 0);
   std::string out = dir_.File("peer.txt");
-  std::string command = "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1], load=True); "
-                        "print([(r['NAME'], r['AMOUNT']) for r in t.records], [r['NAME'] for r in t.deleted])\" " +
-                        path + " > " + out + " 2>&1";
+  std::string command =
+      "/usr/bin/python3 -c \"import dbfread,sys; t=dbfread.DBF(sys.argv[1], load=True); "
+      "print([(r['NAME'], r['AMOUNT']) for r in t.records], [r['NAME'] for r in t.deleted])\" " +
+      path + " > " + out + " 2>&1";
   int status = std::system(command.c_str());
   Bytes text = ReadFile(out);
   std::string s(text.begin(), text.end());

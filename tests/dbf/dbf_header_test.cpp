@@ -29,7 +29,7 @@ struct Spec {
   uint8_t languageId = 0;
   uint8_t productionFlag = 0;
   bool terminator = true;
-  int slack = 0;          // bytes after the terminator that the header length covers
+  int slack = 0;  // bytes after the terminator that the header length covers
 };
 
 std::vector<uint8_t> Make(const Spec& s) {
@@ -108,8 +108,8 @@ struct Case {
   Spec spec;
   bool readOnlyRequest;
   Result result;
-  uint16_t level;      // when result is 0
-  uint16_t fieldCount; // when result is 0
+  uint16_t level;       // when result is 0
+  uint16_t fieldCount;  // when result is 0
 };
 
 const Case kCases[] = {
@@ -125,13 +125,36 @@ const Case kCases[] = {
     {"0x43 read-only", {.version = 0x43}, true, 0, 3, 2},
     {"0x03 with an M field", {.version = 0x03, .fields = {{"TEXT", 'M', 10}}}, false, ErrHeaderCorrupt, 0, 0},
     {"0x83 with an M field", {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"N", 'N', 19}}}, false, 0, 3, 2},
-    {"0x83 with an F field", {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"X", 'F', 8, 2}}}, false,
-     ErrHeaderCorrupt, 0, 0},
-    {"0x83 with N(20)", {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"X", 'N', 20}}}, false, ErrHeaderCorrupt, 0, 0},
-    {"0x83 with a lock field", {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"_VELLOLOCK", 'C', 16}}}, false,
-     ErrHeaderCorrupt, 0, 0},
-    {"0x83 with 129 fields", {.version = 0x83, .fields = [] { auto f = ManyFields(128); f.push_back({"TEXT", 'M', 10}); return f; }()},
-     false, ErrHeaderCorrupt, 0, 0},
+    {"0x83 with an F field",
+     {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"X", 'F', 8, 2}}},
+     false,
+     ErrHeaderCorrupt,
+     0,
+     0},
+    {"0x83 with N(20)",
+     {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"X", 'N', 20}}},
+     false,
+     ErrHeaderCorrupt,
+     0,
+     0},
+    {"0x83 with a lock field",
+     {.version = 0x83, .fields = {{"TEXT", 'M', 10}, {"_VELLOLOCK", 'C', 16}}},
+     false,
+     ErrHeaderCorrupt,
+     0,
+     0},
+    {"0x83 with 129 fields",
+     {.version = 0x83,
+      .fields =
+          [] {
+            auto f = ManyFields(128);
+            f.push_back({"TEXT", 'M', 10});
+            return f;
+          }()},
+     false,
+     ErrHeaderCorrupt,
+     0,
+     0},
     {"0x8B with a memo", {.version = 0x8B, .fields = {{"TEXT", 'M', 10}}}, false, 0, 4, 1},
     {"0x8B with a binary field", {.version = 0x8B, .fields = {{"PIC", 'B', 10}}}, false, 0, 5, 1},
     {"0x8B with an OLE field", {.version = 0x8B, .fields = {{"OBJ", 'G', 10}}}, false, 0, 5, 1},
@@ -150,11 +173,27 @@ const Case kCases[] = {
     {"129 fields", {.fields = ManyFields(129)}, false, 0, 4, 129},
     {"256 fields", {.fields = ManyFields(256)}, false, 0, 5, 256},
     {"1025 fields", {.fields = ManyFields(1025)}, false, ErrHeaderCorrupt, 0, 0},
-    {"engine view above 4000 bytes", {.fields = {{"A", 'C', 250}, {"B", 'C', 250}, {"C", 'C', 250}, {"D", 'C', 250},
-                                                 {"E", 'C', 250}, {"F", 'C', 250}, {"G", 'C', 250}, {"H", 'C', 250},
-                                                 {"I", 'C', 250}, {"J", 'C', 250}, {"K", 'C', 250}, {"L", 'C', 250},
-                                                 {"M", 'C', 250}, {"N", 'C', 250}, {"O", 'C', 250}, {"P", 'C', 250}}},
-     false, 0, 5, 16},
+    {"engine view above 4000 bytes",
+     {.fields = {{"A", 'C', 250},
+                 {"B", 'C', 250},
+                 {"C", 'C', 250},
+                 {"D", 'C', 250},
+                 {"E", 'C', 250},
+                 {"F", 'C', 250},
+                 {"G", 'C', 250},
+                 {"H", 'C', 250},
+                 {"I", 'C', 250},
+                 {"J", 'C', 250},
+                 {"K", 'C', 250},
+                 {"L", 'C', 250},
+                 {"M", 'C', 250},
+                 {"N", 'C', 250},
+                 {"O", 'C', 250},
+                 {"P", 'C', 250}}},
+     false,
+     0,
+     5,
+     16},
     {"production flag", {.productionFlag = 1}, false, 0, 4, 2},
     {"known language id", {.languageId = kKnownId}, false, 0, 4, 2},
     {"unknown language id 3", {.languageId = 3}, false, 0, 25, 2},
@@ -164,8 +203,12 @@ const Case kCases[] = {
     {"descriptors ended by 0x0D", {.slack = 70}, false, 0, 3, 2},
     {"descriptors ended by the header length", {.headerLength = 96, .terminator = false}, false, 0, 3, 2},
     {"foreign memo table", {.version = 0xF5, .fields = {{"TEXT", 'M', 10}}}, false, 0, 3, 1},
-    {"foreign memo table with a binary field", {.version = 0xF5, .fields = {{"PIC", 'B', 10}}}, false,
-     ErrHeaderCorrupt, 0, 0},
+    {"foreign memo table with a binary field",
+     {.version = 0xF5, .fields = {{"PIC", 'B', 10}}},
+     false,
+     ErrHeaderCorrupt,
+     0,
+     0},
     {"record length below the fields", {.recordLength = 10}, false, ErrHeaderCorrupt, 0, 0},
     {"record length above the fields", {.recordLength = 40}, false, 0, 3, 2},
     {"record length 0", {.recordLength = 0}, false, ErrHeaderCorrupt, 0, 0},
@@ -190,13 +233,11 @@ TEST_P(HeaderCheckTable, Decides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeaderCheckTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.what; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderCheckTable, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string n;
+  for (const char* p = info.param.what; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return n;
+});
 
 TEST(HeaderCheck, ReadOnlyBitsMarkTheTable) {
   Outcome o = Check(Make({.version = 0x43}), true);
@@ -208,8 +249,14 @@ TEST(HeaderCheck, ReadOnlyBitsMarkTheTable) {
 
 TEST(HeaderCheck, FieldsDecodeWithOffsetsAndEngineView) {
   Outcome o = Check(Make({.version = 0x8B,
-                          .fields = {{"name", 'C', 10}, {"SMALL", 'N', 4}, {"BIG", 'N', 5}, {"FRAC", 'N', 4, 1},
-                                     {"WHEN", 'D', 8}, {"OK", 'L', 1}, {"TEXT", 'M', 10}, {"_VELLOLOCK", 'C', 16}}}));
+                          .fields = {{"name", 'C', 10},
+                                     {"SMALL", 'N', 4},
+                                     {"BIG", 'N', 5},
+                                     {"FRAC", 'N', 4, 1},
+                                     {"WHEN", 'D', 8},
+                                     {"OK", 'L', 1},
+                                     {"TEXT", 'M', 10},
+                                     {"_VELLOLOCK", 'C', 16}}}));
   ASSERT_EQ(o.result, 0);
   const auto& f = o.fields;
   EXPECT_STREQ(f[0].name, "NAME");
@@ -274,8 +321,10 @@ TEST(HeaderCheck, CountIsBoundedByOffsets) {
 }
 
 TEST(HeaderImage, NewTableDecodesToItsFields) {
-  NewField fields[] = {{"NAME", PhysCharacter, 20, 0, 1}, {"PRICE", PhysNumeric, 10, 2, 0},
-                       {"NOTES", PhysMemo, 10, 0, 0}, {"_VELLOLOCK", PhysLockInfo, 16, 0, 0}};
+  NewField fields[] = {{"NAME", PhysCharacter, 20, 0, 1},
+                       {"PRICE", PhysNumeric, 10, 2, 0},
+                       {"NOTES", PhysMemo, 10, 0, 0},
+                       {"_VELLOLOCK", PhysLockInfo, 16, 0, 0}};
   std::vector<uint8_t> file(NewFileSize(4));
   ASSERT_EQ(BuildNewTable(fields, 4, 4, kKnownId, 1, 2026, 12, 22, file.data(), file.size()), 0);
   EXPECT_EQ(file.size(), 32u * 4 + 34);

@@ -1,9 +1,10 @@
 // The object registry: entries by name and class id in two lists, newest first, reached by the
 // engine through the driver module's exported names.
+#include "frame/object_registry.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "frame/object_registry.h"
 #include "test_env.h"
 
 namespace {

@@ -53,7 +53,8 @@ std::vector<std::string> FixtureTables() {
   for (const char* name : {"PEOPLE3.DBF", "FOX.DBF"}) tables.push_back(testenv::FixturesDir() + "/dbf/" + name);
   std::ifstream list(testenv::FixturesDir() + "/peer/tables.txt");
   for (std::string line; std::getline(list, line);)
-    if (!line.empty() && line[0] != '#') tables.push_back(testenv::FixturesDir() + "/peer/" + line.substr(0, line.find(' ')));
+    if (!line.empty() && line[0] != '#')
+      tables.push_back(testenv::FixturesDir() + "/peer/" + line.substr(0, line.find(' ')));
   return tables;
 }
 

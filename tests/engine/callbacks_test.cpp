@@ -1,8 +1,8 @@
 // The engine's callback registry seen from the driver: functions by kind (EngineGetCallback)
 // and handlers by kind (EngineInvokeCallback).
-#include <gtest/gtest.h>
-
 #include "callbacks.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -59,11 +59,16 @@ TEST(InvokeCallback, KnownKindsNeedTheirBlockLength) {
   struct Case {
     uint16_t kind, length;
     bool reaches;
-  } cases[] = {{kCallbackInputRequest, 776, true},    {kCallbackInputRequest, 130, false},
-               {kCallbackProgress, 130, true},         {kCallbackProgress, 0, false},
-               {kCallbackLogin, 96, true},             {kCallbackLogin, 776, false},
-               {kCallbackTableChanged, 0, true},       {kCallbackTableChanged, 2, false},
-               {kCallbackTableChangedAgain, 0, true},  {kUnknownKind, 7, true}};
+  } cases[] = {{kCallbackInputRequest, 776, true},
+               {kCallbackInputRequest, 130, false},
+               {kCallbackProgress, 130, true},
+               {kCallbackProgress, 0, false},
+               {kCallbackLogin, 96, true},
+               {kCallbackLogin, 776, false},
+               {kCallbackTableChanged, 0, true},
+               {kCallbackTableChanged, 2, false},
+               {kCallbackTableChangedAgain, 0, true},
+               {kUnknownKind, 7, true}};
   for (const Case& c : cases) {
     int before = seen.calls;
     answer = 1;

@@ -1,8 +1,9 @@
+#include "config.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "config.h"
 #include "engine_files.h"
 #include "test_env.h"
 
@@ -24,8 +25,10 @@ TEST(Config, TableCreateEntriesByPath) {
   EXPECT_STREQ(value, "4");
   ASSERT_EQ(host::EngineConfigRead(system->configHandle, "DRIVERS/VELLO/TABLE CREATE/MDX BLOCK SIZE", 81, value), 0);
   EXPECT_STREQ(value, "2048");  // the later entry wins
-  EXPECT_NE(host::EngineConfigRead(system->configHandle, "DRIVERS/VELLO/TABLE CREATE/MEMO FILE BLOCK SIZE", 81, value), 0);
-  EXPECT_EQ(host::EngineConfigRead(system->configHandle, "DRIVERS/VELLO/TABLE CREATE/LEVEL", 1, value), ErrBufferTooSmall);
+  EXPECT_NE(host::EngineConfigRead(system->configHandle, "DRIVERS/VELLO/TABLE CREATE/MEMO FILE BLOCK SIZE", 81, value),
+            0);
+  EXPECT_EQ(host::EngineConfigRead(system->configHandle, "DRIVERS/VELLO/TABLE CREATE/LEVEL", 1, value),
+            ErrBufferTooSmall);
   EXPECT_EQ(host::EngineUnlockSystem(), 0);
 
   std::vector<host::ConfigEntry> startup = host::ConfigSection(host::kStartupSection);

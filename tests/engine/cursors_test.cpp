@@ -1,9 +1,10 @@
 // Cursor registration: engine handles for the driver's cursors.
+#include "cursors.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "cursors.h"
 #include "sessions.h"
 
 namespace {

@@ -22,9 +22,9 @@ TEST(EncodeDate, LeapYearsAndInvalidDates) {
     int32_t year;
     bool valid;
   } cases[] = {
-      {2, 29, 2000, true},  {2, 29, 1900, false}, {2, 29, 2024, true}, {2, 29, 2023, false},
-      {2, 28, 1900, true},  {4, 31, 2020, false}, {13, 1, 2020, false}, {0, 1, 2020, false},
-      {1, 0, 2020, false},  {1, 1, 0, false},     {1, 1, -5, false},    {12, 31, 9999, true},
+      {2, 29, 2000, true}, {2, 29, 1900, false}, {2, 29, 2024, true},  {2, 29, 2023, false},
+      {2, 28, 1900, true}, {4, 31, 2020, false}, {13, 1, 2020, false}, {0, 1, 2020, false},
+      {1, 0, 2020, false}, {1, 1, 0, false},     {1, 1, -5, false},    {12, 31, 9999, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(host::EngineEncodeDate(c.month, c.day, c.year) != 0, c.valid) << c.year << "-" << c.month << "-" << c.day;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "error_stack.h"
-#include "sessions.h"
 #include "services.h"
+#include "sessions.h"
 #include "settings.h"
 
 namespace {
@@ -13,7 +13,8 @@ namespace {
 TEST(ErrorStack, KeepsCodeKindValuesAndACopyOfThePath) {
   std::string path = "/data/ORDERS.DBF";
   host::EngineErrorReset();
-  host::EngineReportError(kErrorCategory, ErrReadFailed, kContextFilePath, reinterpret_cast<uintptr_t>(path.c_str()), 5, 6);
+  host::EngineReportError(kErrorCategory, ErrReadFailed, kContextFilePath, reinterpret_cast<uintptr_t>(path.c_str()), 5,
+                          6);
   path.assign("overwritten");
   host::EngineReportError(kErrorCategory, ErrNoMemory, 0x1234, 11, 12, 13);
   std::vector<host::ReportedError> errors = host::ReportedErrors();

@@ -175,7 +175,7 @@ TEST(FileExists, QuestionMarkStandsForOneCharacter) {
     const char* name;
     uint16_t exists;
   } cases[] = {
-      {"SUB/ORDERS.DBZ", 1}, {"sub/orders.db?", 1}, {"SUB/ORDERS.D??", 1}, {"sub/orders.db", 0},
+      {"SUB/ORDERS.DBZ", 1},  {"sub/orders.db?", 1}, {"SUB/ORDERS.D??", 1}, {"sub/orders.db", 0},
       {"sub/orders.db??", 0}, {"sub/?rders.dbz", 1}, {"sub/orders.dbf", 0}, {"nosub/orders.dbz", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(host::EngineFileExists(dir.File(c.name).c_str()), c.exists) << c.name;

@@ -13,9 +13,8 @@ TEST(JulianDays, ReferenceDates) {
     int32_t year;
     uint16_t month, day;
     int32_t julian;
-  } cases[] = {{1, 1, 1, 1721426},       {1960, 12, 31, 2437300}, {1994, 1, 31, 2449384},
-               {2000, 2, 29, 2451604},   {1582, 10, 15, 2299161}, {1900, 3, 1, 2415080},
-               {9999, 12, 31, 5373484}};
+  } cases[] = {{1, 1, 1, 1721426},      {1960, 12, 31, 2437300}, {1994, 1, 31, 2449384}, {2000, 2, 29, 2451604},
+               {1582, 10, 15, 2299161}, {1900, 3, 1, 2415080},   {9999, 12, 31, 5373484}};
   for (const Case& c : cases) {
     int32_t day = host::EngineEncodeDate(c.month, c.day, c.year);
     EXPECT_EQ(day + kJulianOffset, c.julian) << c.year << "-" << c.month << "-" << c.day;

@@ -101,9 +101,11 @@ TEST(ValidateNameLd, LettersStartDigitsAndExtrasFollow) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"NAME_1", true}, {"\x80X", true}, {"_X", false}, {"1A", false}, {"A-B", false}, {"", false}, {"ABCDEFGHIJK", false},
+      {"NAME_1", true}, {"\x80X", true}, {"_X", false},          {"1A", false},
+      {"A-B", false},   {"", false},     {"ABCDEFGHIJK", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(host::EngineValidateNameLd(c.name, 0, 10, ld.h, 1, "_", 0) == 0, c.valid) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(host::EngineValidateNameLd(c.name, 0, 10, ld.h, 1, "_", 0) == 0, c.valid) << c.name;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(SplitPath, Cases) {
   char name[16];
   EXPECT_EQ(host::EngineSplitPath("/a/b.c", nullptr, nullptr, name, nullptr), 0);
   EXPECT_STREQ(name, "b");
-  for (const char* bad : {"", "dir/", "dir\\"}) EXPECT_NE(host::EngineSplitPath(bad, nullptr, nullptr, name, nullptr), 0) << bad;
+  for (const char* bad : {"", "dir/", "dir\\"})
+    EXPECT_NE(host::EngineSplitPath(bad, nullptr, nullptr, name, nullptr), 0) << bad;
   EXPECT_EQ(host::EngineSplitPath(std::string(kMaxPath + 1, 'x').c_str(), nullptr, nullptr, nullptr, nullptr),
             ErrInvalidFileName);
 }
@@ -100,9 +101,8 @@ TEST(ValidateName, Cases) {
     const char* name;
     bool valid;
   } cases[] = {
-      {"NAME", true}, {"N_1", true},         {"A234567890", true}, {"A2345678901", false},
-      {"", false},    {"1ABC", false},       {"_ABC", false},      {"AB-C", false},
-      {"name", false}, {"AB C", false},
+      {"NAME", true},  {"N_1", true},   {"A234567890", true}, {"A2345678901", false}, {"", false},
+      {"1ABC", false}, {"_ABC", false}, {"AB-C", false},      {"name", false},        {"AB C", false},
   };
   for (const Case& c : cases) {
     char out[16] = "unchanged";

@@ -11,8 +11,8 @@
 #include "abi/expression_object.h"
 #include "frame/object_registry.h"
 #include "orval/engine.h"
-#include "test_env.h"
 #include "record_field.h"
+#include "test_env.h"
 
 namespace {
 

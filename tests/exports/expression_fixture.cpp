@@ -9,7 +9,7 @@
 void ExpressionObjectTest::SetUp() {
   ASSERT_EQ(XDRVINIT(0, nullptr, nullptr, nullptr, &driver_), 0);
   fields_ = {
-      RecordField("NAME", 0x201, 20, 0, 1, 1),  RecordField("BORN", 0x205, 8, 0, 21, 2),
+      RecordField("NAME", 0x201, 20, 0, 1, 1),    RecordField("BORN", 0x205, 8, 0, 21, 2),
       RecordField("SALARY", 0x202, 10, 2, 29, 3), RecordField("PAID", 0x204, 1, 0, 39, 4),
       RecordField("NOTES", 0x203, 10, 0, 40, 5),  RecordField("COUNT", 0x202, 5, 0, 50, 6),
   };

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "abi/expression_object.h"
 #include "abi/driver_object.h"
+#include "abi/expression_object.h"
 #include "record_field.h"
 
 class ExpressionObjectTest : public ::testing::Test {
@@ -36,4 +36,3 @@ class ExpressionObjectTest : public ::testing::Test {
   std::string record_;
   std::vector<ExpressionObject*> objects_;
 };
-

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "expr/eval_context.h"
 #include "abi/dispatch_table.h"
+#include "expr/eval_context.h"
 #include "expression_fixture.h"
 
 namespace {
@@ -97,7 +97,9 @@ const FailingBuild kFailingBuilds[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Exports, FailingBuilds, ::testing::ValuesIn(kFailingBuilds),
-                         [](const ::testing::TestParamInfo<FailingBuild>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailingBuild>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ExpressionObjectTest, AnObjectUnderAnotherLanguageDriverKeepsItsOwn) {
   // Byte 0x84 is a small a-umlaut in code page 437 and no letter in 1252; 0xE4 is a Greek

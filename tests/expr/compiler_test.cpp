@@ -1,8 +1,9 @@
+#include "expr/compiler.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "expr/compiler.h"
 #include "expr/julian_date.h"
 #include "expr_disassembler.h"
 #include "expr_fixture.h"
@@ -30,15 +31,13 @@ TEST_P(EmittedProgram, Is) { EXPECT_EQ(Program(GetParam().text), GetParam().prog
 
 // Each binary level is left-associative and binds tighter than the one before it.
 const ProgramCase kPrecedence[] = {
-    {"OrIsLowest", "A .OR. B .AND. C",
-     "field A; or @24; field B; and @22; field C; endlog; endlog; end"},
+    {"OrIsLowest", "A .OR. B .AND. C", "field A; or @24; field B; and @22; field C; endlog; endlog; end"},
     {"OrChainsJumpPastOneEndLogical", "A .OR. B .OR. C", "field A; or @22; field B; or @22; field C; endlog; end"},
     {"AndBindsTighterThanOr", "A .AND. B .OR. C", "field A; and @14; field B; endlog; or @24; field C; endlog; end"},
     {"AndChain", "A .AND. B .AND. C", "field A; and @22; field B; and @22; field C; endlog; end"},
     {"NotBindsTighterThanAnd", ".NOT. A .AND. B", "field A; not; and @16; field B; endlog; end"},
     {"NotOfNot", ".NOT. .NOT. A", "field A; not; not; end"},
-    {"NotTakesTheRestAfterARelation", "A = .NOT. B .OR. C",
-     "field A; field B; not; or @20; field C; endlog; =; end"},
+    {"NotTakesTheRestAfterARelation", "A = .NOT. B .OR. C", "field A; field B; not; or @20; field C; endlog; =; end"},
     {"RelationBindsTighterThanNot", ".NOT. X > Y", "field X; field Y; >; not; end"},
     {"RelationsAreLeftAssociative", "X > Y < Z", "field X; field Y; >; field Z; <; end"},
     {"EveryRelation", "X<Y<=Z>=X==Y<>Z$X=Y#Z",
@@ -95,8 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Operands, EmittedProgram, ::testing::ValuesIn(kOperands
 const ProgramCase kExamples[] = {
     {"UpperKey", "UPPER(NAME)", "field NAME; call UPPER; end"},
     {"KeyOfTwoFields", "UPPER(NAME)+DTOS(BIRTH)", "field NAME; call UPPER; field BIRTH; call DTOS; +; end"},
-    {"NumberAndTextKey", "STR(AMOUNT,10,2)+NAME",
-     "field AMOUNT; int 10; int 2; argc 3; call STR; field NAME; +; end"},
+    {"NumberAndTextKey", "STR(AMOUNT,10,2)+NAME", "field AMOUNT; int 10; int 2; argc 3; call STR; field NAME; +; end"},
     {"Deleted", "DELETED()", "argc 0; call DELETED; end"},
     {"NotDeleted", ".NOT. DELETED()", "argc 0; call DELETED; not; end"},
     {"TextAndNumberCondition", "NAME = 'SMITH' .AND. QTY > 30",
@@ -104,8 +102,7 @@ const ProgramCase kExamples[] = {
     {"DateTextOrLogical", "DTOS(BIRTH) >= '19940101' .OR. PAID",
      "field BIRTH; call DTOS; str '19940101'; >=; or @24; field PAID; endlog; end"},
     {"DateArithmetic", "BIRTH + 30 > {01/01/95}", "field BIRTH; int 30; +; date 2449719; >; end"},
-    {"Arithmetic", "AMOUNT * 2 + QTY / 4 - 1",
-     "field AMOUNT; int 2; *; field QTY; int 4; /; +; int 1; -; end"},
+    {"Arithmetic", "AMOUNT * 2 + QTY / 4 - 1", "field AMOUNT; int 2; *; field QTY; int 4; /; +; int 1; -; end"},
     {"Concatenation", "NAME + 'x' - NAME", "field NAME; str 'x'; +; field NAME; -; end"},
     {"Containment", "'MI' $ UPPER(NAME) .AND. .NOT. DELETED()",
      "str 'MI'; field NAME; call UPPER; $; and @30; argc 0; call DELETED; not; endlog; end"},

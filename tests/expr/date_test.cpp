@@ -139,9 +139,9 @@ TEST(JulianDate, DateLiteralCheck) {
     const char* text;
     bool valid;
   } cases[] = {
-      {"12/31/94", true}, {"12.31.94", true}, {"12-31-94", true}, {"", true},     {"  / / ", true},
-      {" 1/ 2/ 3", true}, {"12/31/94X", true}, {"12/31.94", false}, {"12/31", false}, {"12 31 94", false},
-      {"a/b/c", false},   {"12,31,94", false},
+      {"12/31/94", true}, {"12.31.94", true},  {"12-31-94", true},  {"", true},
+      {"  / / ", true},   {" 1/ 2/ 3", true},  {"12/31/94X", true}, {"12/31.94", false},
+      {"12/31", false},   {"12 31 94", false}, {"a/b/c", false},    {"12,31,94", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidDateLiteral(c.text, std::strlen(c.text)), c.valid) << c.text;
 }

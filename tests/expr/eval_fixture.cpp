@@ -72,21 +72,16 @@ std::string EvalTest::Eval(const std::string& text) {
 std::string DescribeCell(const ExprValue& cell, const FieldNameTable* table) {
   char text[64];
   switch (cell.type) {
-    case TagInteger:
-      return "int " + std::to_string(IntegerOf(cell));
-    case TagFloat:
-      std::snprintf(text, sizeof text, "float %.10Lg", FloatOf(cell));
-      return text;
-    case TagLogical:
-      return LogicalOf(cell) ? "true" : "false";
+    case TagInteger: return "int " + std::to_string(IntegerOf(cell));
+    case TagFloat: std::snprintf(text, sizeof text, "float %.10Lg", FloatOf(cell)); return text;
+    case TagLogical: return LogicalOf(cell) ? "true" : "false";
     case TagDate: {
       if (DateOf(cell) == kBlankDate) return "date blank";
       char stored[9] = {};
       DateToStoredText(DateOf(cell), stored);
       return std::string("date ") + stored;
     }
-    case TagString:
-      return "str '" + std::string(StringTextOf(cell), StringLengthOf(cell)) + "'";
+    case TagString: return "str '" + std::string(StringTextOf(cell), StringLengthOf(cell)) + "'";
     default:
       if (IsFieldRefTag(cell.type) && table) return std::string("ref ") + table->slots[FieldRefOf(cell).slot].name;
       return "tag " + std::to_string(cell.type);

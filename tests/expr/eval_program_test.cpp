@@ -107,7 +107,8 @@ TEST(StringPool, GrowsResetsAndIsBounded) {
   EXPECT_EQ(raised(kMaxStringLength + 1), ExprStringTooLong);
   // Strings already handed out stay in place while the pool grows.
   std::vector<char*> texts;
-  for (int i = 0; i < 40; ++i) texts.push_back(CopyToPool(std::string(1000, static_cast<char>('A' + i % 26)).data(), 1000));
+  for (int i = 0; i < 40; ++i)
+    texts.push_back(CopyToPool(std::string(1000, static_cast<char>('A' + i % 26)).data(), 1000));
   EXPECT_STREQ(a, "abc");
   for (int i = 0; i < 40; ++i) EXPECT_EQ(texts[i][999], 'A' + i % 26) << i;
   EXPECT_NE(g_expr.stringPool->next, nullptr);
@@ -116,7 +117,8 @@ TEST(StringPool, GrowsResetsAndIsBounded) {
   EXPECT_EQ(g_expr.stringPool->used, 0u);
   // A runaway evaluation meets the pool's bound.
   ExprError e = ExprOk;
-  for (size_t total = 0; total <= kMaxStringPoolBytes && e == ExprOk; total += kMaxStringLength) e = raised(kMaxStringLength);
+  for (size_t total = 0; total <= kMaxStringPoolBytes && e == ExprOk; total += kMaxStringLength)
+    e = raised(kMaxStringLength);
   EXPECT_EQ(e, ExprStringPoolFull);
   ResetStringPool();
   EXPECT_EQ(raised(10), ExprOk);

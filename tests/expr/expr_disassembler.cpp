@@ -45,18 +45,10 @@ bool Constant(const uint8_t* end, uint16_t length, uint16_t offset, std::string*
   const ExprValue& cell = *ConstantCell(end, offset);
   char text[64];
   switch (cell.type) {
-    case TagInteger:
-      std::snprintf(text, sizeof text, "int %d", IntegerOf(cell));
-      break;
-    case TagFloat:
-      std::snprintf(text, sizeof text, "float %.10Lg", FloatOf(cell));
-      break;
-    case TagLogical:
-      std::snprintf(text, sizeof text, "%s", LogicalOf(cell) ? "true" : "false");
-      break;
-    case TagDate:
-      std::snprintf(text, sizeof text, "date %d", DateOf(cell));
-      break;
+    case TagInteger: std::snprintf(text, sizeof text, "int %d", IntegerOf(cell)); break;
+    case TagFloat: std::snprintf(text, sizeof text, "float %.10Lg", FloatOf(cell)); break;
+    case TagLogical: std::snprintf(text, sizeof text, "%s", LogicalOf(cell) ? "true" : "false"); break;
+    case TagDate: std::snprintf(text, sizeof text, "date %d", DateOf(cell)); break;
     case TagString: {
       const uint16_t n = StringLengthOf(cell);
       if (size_t{offset} + n + 1 > length) return false;
@@ -65,8 +57,7 @@ bool Constant(const uint8_t* end, uint16_t length, uint16_t offset, std::string*
       *out += "str '" + std::string(s, n) + "'";
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
   *out += text;
   return true;
@@ -74,8 +65,8 @@ bool Constant(const uint8_t* end, uint16_t length, uint16_t offset, std::string*
 
 }  // namespace
 
-Disassembly Disassemble(const uint8_t* code, uint16_t codeLength, const uint8_t* constantsEnd,
-                        uint16_t constantsLength, const FieldNameTable* fields) {
+Disassembly Disassemble(const uint8_t* code, uint16_t codeLength, const uint8_t* constantsEnd, uint16_t constantsLength,
+                        const FieldNameTable* fields) {
   Disassembly d{false, ""};
   size_t pc = 0;
   auto fault = [&](const char* what) {

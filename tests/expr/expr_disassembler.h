@@ -11,9 +11,9 @@
 
 struct Disassembly {
   bool wellFormed;
-  std::string text;   // the instructions read so far; the fault last when not well formed
+  std::string text;  // the instructions read so far; the fault last when not well formed
 };
 
-Disassembly Disassemble(const uint8_t* code, uint16_t codeLength, const uint8_t* constantsEnd,
-                        uint16_t constantsLength, const FieldNameTable* fields);
+Disassembly Disassemble(const uint8_t* code, uint16_t codeLength, const uint8_t* constantsEnd, uint16_t constantsLength,
+                        const FieldNameTable* fields);
 Disassembly Disassemble(const CompileBuffer& buffer, const FieldNameTable* fields);

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/field_desc.h"
 #include "expr/compiler.h"
 #include "expr/field_name_table.h"
-#include "abi/field_desc.h"
 #include "record_field.h"
-
 
 class ExprTest : public ::testing::Test {
  protected:

@@ -34,9 +34,9 @@ TEST_F(FieldTableTest, ReferenceCellsByType) {
     uint8_t tag;
     uint16_t refWidth;
   } cases[] = {
-      {0x201, 20, TagCharField, 20},   {0x202, 10, TagNumericField, 10}, {0x203, 10, TagMemoField, 10},
-      {0x204, 1, TagLogicalField, 3},  {0x205, 8, TagDateField, 8},      {0x206, 20, TagFloatField, 20},
-      {0x208, 10, TagMemoField, 10},   {0x209, 10, TagMemoField, 10},    {0x20A, 4, TagArgCount, 4},
+      {0x201, 20, TagCharField, 20},  {0x202, 10, TagNumericField, 10}, {0x203, 10, TagMemoField, 10},
+      {0x204, 1, TagLogicalField, 3}, {0x205, 8, TagDateField, 8},      {0x206, 20, TagFloatField, 20},
+      {0x208, 10, TagMemoField, 10},  {0x209, 10, TagMemoField, 10},    {0x20A, 4, TagArgCount, 4},
       {0x203, 4, TagMemoField, 10},
   };
   for (const Case& c : cases) {

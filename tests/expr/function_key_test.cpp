@@ -65,10 +65,14 @@ struct KeyCase {
 
 TEST_F(FunctionKeys, CharacterKeys) {
   const KeyCase cases[] = {
-      {"UPPER(NAME)+DTOS(BIRTH)", kKeyCharacter, 28,
+      {"UPPER(NAME)+DTOS(BIRTH)",
+       kKeyCharacter,
+       28,
        {"SMITH               19940131", "JONES               20000229", std::string(28, ' ')}},
       {"STR(AMOUNT,10,2)", kKeyCharacter, 10, {"    123.45", "     -5.00", "      0.00"}},
-      {"IIF(PAID,\"A\",\"B\")+NAME", kKeyCharacter, 21,
+      {"IIF(PAID,\"A\",\"B\")+NAME",
+       kKeyCharacter,
+       21,
        {"ASmith               ", "Bjones               ", "B                    "}},
       {"DTOC(BIRTH)", kKeyCharacter, 8, {"01/31/94", "02/29/00", "  /  /  "}},
       {"LEFT(TRIM(NAME), 3)", kKeyCharacter, 3, {"Smi", "jon", "   "}},

@@ -15,7 +15,11 @@ TEST(KeywordTable, IndexIsTheTokenKind) {
   EXPECT_STREQ(kKeywords[KwIif].name, "IIF");
   EXPECT_STREQ(kKeywords[89].name, "SUBSTR");
   EXPECT_STREQ(kKeywords[96].name, "YEAR");
-  for (int i = 1; i < kKeywordCount; ++i) EXPECT_LT(std::strcmp(kKeywords[i - 1].name + (kKeywords[i - 1].name[0] == '.'), kKeywords[i].name + (kKeywords[i].name[0] == '.')), 0) << i;
+  for (int i = 1; i < kKeywordCount; ++i)
+    EXPECT_LT(std::strcmp(kKeywords[i - 1].name + (kKeywords[i - 1].name[0] == '.'),
+                          kKeywords[i].name + (kKeywords[i].name[0] == '.')),
+              0)
+        << i;
 }
 
 TEST(KeywordTable, ExactUpToThreeLettersPrefixFromFour) {
@@ -23,11 +27,10 @@ TEST(KeywordTable, ExactUpToThreeLettersPrefixFromFour) {
     const char* name;
     int kind;
   } cases[] = {
-      {"SUBS", 89},     {"SUBST", 89},   {"SUBSTR", 89}, {"SUBSTRX", -1}, {"SUB", -1},   {"DELE", 25},
-      {"LOG1", 55},     {"LOG", 54},     {"LOG10", 55},  {"DAT", -1},     {"DATA", 21},  {"DATE", 22},
-      {"ABS", 0},       {"AB", -1},      {"RECN", 74},   {"RECS", 75},    {"STR", 87},   {"STRX", -1},
-      {"AT", 7},        {"A", -1},       {"IIF", 43},    {"FLDC", 37},    {"TRIM", 92},  {"RTRI", 80},
-      {"BITL", 11},     {"BITR", 13},    {"VERS", 95},   {"", -1},
+      {"SUBS", 89}, {"SUBST", 89}, {"SUBSTR", 89}, {"SUBSTRX", -1}, {"SUB", -1},  {"DELE", 25}, {"LOG1", 55},
+      {"LOG", 54},  {"LOG10", 55}, {"DAT", -1},    {"DATA", 21},    {"DATE", 22}, {"ABS", 0},   {"AB", -1},
+      {"RECN", 74}, {"RECS", 75},  {"STR", 87},    {"STRX", -1},    {"AT", 7},    {"A", -1},    {"IIF", 43},
+      {"FLDC", 37}, {"TRIM", 92},  {"RTRI", 80},   {"BITL", 11},    {"BITR", 13}, {"VERS", 95}, {"", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(LookUpKeyword(c.name, kBoth), c.kind) << c.name;
 }

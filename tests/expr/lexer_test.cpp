@@ -1,8 +1,9 @@
+#include "expr/lexer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "expr/lexer.h"
 #include "expr_fixture.h"
 
 namespace {
@@ -39,8 +40,14 @@ TEST_F(LexerTest, NamesKeywordsAndAbbreviations) {
 
 TEST_F(LexerTest, LettersFollowTheLanguageDriver) {
   // 0x81 is u-umlaut in code page 437: a letter, so it starts and continues names.
-  EXPECT_EQ(Tokens("\x81" "ber+x\x81"), "id:\x81" "ber +:+ id:x\x81");
-  EXPECT_EQ(Tokens("\x81" "ber(a)"), "Udf:\x81" "ber (:( id:a ):)");
+  EXPECT_EQ(Tokens("\x81"
+                   "ber+x\x81"),
+            "id:\x81"
+            "ber +:+ id:x\x81");
+  EXPECT_EQ(Tokens("\x81"
+                   "ber(a)"),
+            "Udf:\x81"
+            "ber (:( id:a ):)");
   EXPECT_EQ(Tokens("\xb0"), "ArText:\xb0");  // a box-drawing character is no letter
 }
 
@@ -60,10 +67,10 @@ TEST_F(LexerTest, NumbersCarryWidthAndDecimals) {
     int kind, width, decimals;
     int length;
   } cases[] = {
-      {"12", TokNum, 2, 0, 2},          {"12.", TokNum, 3, 0, 3},         {"12.5", TokNum, 4, 1, 4},
-      {".5", TokNum, 2, 1, 2},          {"1.5E3", TokSnum, 4, 0, 5},      {"123.45E-2", TokSnum, 6, 4, 9},
-      {"1E3", TokSnum, 4, 0, 3},        {"1.25e1", TokSnum, 4, 1, 6},     {"5e-3", TokSnum, 3, 3, 4},
-      {"1.E2", TokSnum, 3, 0, 4},       {"1e", TokSnum, 1, 0, 2},         {"12.x", TokNum, 3, 0, 2},
+      {"12", TokNum, 2, 0, 2},    {"12.", TokNum, 3, 0, 3},     {"12.5", TokNum, 4, 1, 4},
+      {".5", TokNum, 2, 1, 2},    {"1.5E3", TokSnum, 4, 0, 5},  {"123.45E-2", TokSnum, 6, 4, 9},
+      {"1E3", TokSnum, 4, 0, 3},  {"1.25e1", TokSnum, 4, 1, 6}, {"5e-3", TokSnum, 3, 3, 4},
+      {"1.E2", TokSnum, 3, 0, 4}, {"1e", TokSnum, 1, 0, 2},     {"12.x", TokNum, 3, 0, 2},
   };
   for (const Case& c : cases) {
     Tokens(c.text);
@@ -120,8 +127,7 @@ TEST_F(LexerTest, DateLiterals) {
 TEST_F(LexerTest, Operators) {
   EXPECT_EQ(Tokens("a=>b a=<b a#b"), "id:a >=:=> id:b id:a <=:=< id:b id:a <>:# id:b");
   EXPECT_EQ(Tokens("<> <= >= == = < >"), "<>:<> <=:<= >=:>= ==:== =:= <:< >:>");
-  EXPECT_EQ(Tokens("** ^ * - -> $ + , @ / \\ | ;"),
-            "**:** **:^ *:* -:- ->:-> $:$ +:+ ,:, @:@ /:/ \\:\\ |:| ;:;");
+  EXPECT_EQ(Tokens("** ^ * - -> $ + , @ / \\ | ;"), "**:** **:^ *:* -:- ->:-> $:$ +:+ ,:, @:@ /:/ \\:\\ |:| ;:;");
   EXPECT_EQ(Tokens("a\tb"), "id:a ArText:\t id:b");
   EXPECT_EQ(Tokens("&x ? !"), "ArText:& id:x ArText:? ArText:!");
 }

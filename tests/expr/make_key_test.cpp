@@ -1,10 +1,11 @@
+#include "keys/make_key.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "eval_fixture.h"
-#include "keys/make_key.h"
 #include "keys/numeric_key.h"
 
 namespace {

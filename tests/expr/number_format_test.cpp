@@ -1,3 +1,5 @@
+#include "expr/number_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "expr/number_digits.h"
-#include "expr/number_format.h"
 
 namespace {
 

@@ -33,26 +33,18 @@ struct CompareCase {
 
 TEST(Compare, Float) {
   const CompareCase kCases[] = {
-      {"      ", "     0", -1, 0},   // a blank sorts just below zero in keys and equals it in filters
-      {"     0", "      ", 1, 0},
-      {"      ", "    -1", 1, 1},    // and above every negative number
-      {"    -1", "      ", -1, -1},
-      {"      ", "     1", -1, -1},
-      {"******", "    -5", 1, 1},    // a value that did not fit counts as blank
-      {"******", "      ", 0, 0},
-      {"******", "    12", -1, -1},  // whatever its bytes, a blank stays below zero
-      {"******", "  12.5", -1, -1},
-      {"12    ", "     5", -1, -1},  // left-aligned: blank, as the field reads
-      {"12    ", "     0", -1, 0},
-      {"    10", "     9", 1, 1},
-      {"  1.50", "   1.5", 0, 0},    // different layouts compare by value
-      {"  -2.5", "  -1.5", -1, -1},
-      {"  -1.5", "  -2.5", 1, 1},
-      {"  -0.5", "   0.5", -1, -1},
-      {" .15E+1", "    1.5", 0, 0},
-      {" .15E+1", "    1.6", -1, -1},
-      {"-.15E+1", "   -1.4", -1, -1},
-      {"    +2", "     1", 1, 1},    // '+' counts as a blank
+      {"      ", "     0", -1, 0},  // a blank sorts just below zero in keys and equals it in filters
+      {"     0", "      ", 1, 0},     {"      ", "    -1", 1, 1},  // and above every negative number
+      {"    -1", "      ", -1, -1},   {"      ", "     1", -1, -1},
+      {"******", "    -5", 1, 1},                                    // a value that did not fit counts as blank
+      {"******", "      ", 0, 0},     {"******", "    12", -1, -1},  // whatever its bytes, a blank stays below zero
+      {"******", "  12.5", -1, -1},   {"12    ", "     5", -1, -1},  // left-aligned: blank, as the field reads
+      {"12    ", "     0", -1, 0},    {"    10", "     9", 1, 1},
+      {"  1.50", "   1.5", 0, 0},  // different layouts compare by value
+      {"  -2.5", "  -1.5", -1, -1},   {"  -1.5", "  -2.5", 1, 1},
+      {"  -0.5", "   0.5", -1, -1},   {" .15E+1", "    1.5", 0, 0},
+      {" .15E+1", "    1.6", -1, -1}, {"-.15E+1", "   -1.4", -1, -1},
+      {"    +2", "     1", 1, 1},  // '+' counts as a blank
   };
   for (const CompareCase& c : kCases) {
     EXPECT_EQ(Compare(FLOATCOMPARE, c.a, c.b), c.key) << "'" << c.a << "' '" << c.b << "'";
@@ -63,20 +55,11 @@ TEST(Compare, Float) {
 
 TEST(Compare, IntegerText) {
   const CompareCase kCases[] = {
-      {"  12", " 123", -1, -1},
-      {" 123", "  12", 1, 1},
-      {"  12", "  13", -1, -1},
-      {"   0", "  12", -1, -1},
-      {" -12", "-123", 1, 1},
-      {"-123", " -12", -1, -1},
-      {" -12", " -13", 1, 1},
-      {"  -5", "   3", -1, -1},
-      {"   3", "  -5", 1, 1},
-      {"  -5", "  -5", 0, 0},
-      {"    ", "   0", -1, 0},   // blanks go to the float comparison of the variant
-      {"    ", "  -1", 1, 1},
-      {"****", "   0", -1, 0},
-      {"****", "  12", -1, -1},
+      {"  12", " 123", -1, -1}, {" 123", "  12", 1, 1},   {"  12", "  13", -1, -1}, {"   0", "  12", -1, -1},
+      {" -12", "-123", 1, 1},   {"-123", " -12", -1, -1}, {" -12", " -13", 1, 1},   {"  -5", "   3", -1, -1},
+      {"   3", "  -5", 1, 1},   {"  -5", "  -5", 0, 0},   {"    ", "   0", -1, 0},  // blanks go to the float comparison
+                                                                                    // of the variant
+      {"    ", "  -1", 1, 1},   {"****", "   0", -1, 0},  {"****", "  12", -1, -1},
   };
   for (const CompareCase& c : kCases) {
     EXPECT_EQ(Compare(IntegerTextCompare, c.a, c.b), c.key) << "'" << c.a << "' '" << c.b << "'";
@@ -94,7 +77,7 @@ TEST(Compare, IntegerTextLeadingZeroStaysWithinTheImages) {
 
 TEST(Compare, Logical) {
   const CompareCase kCases[] = {
-      {"T", "y", 0, 0}, {"t", "Y", 0, 0}, {"F", "n", 0, 0}, {"f", "N", 0, 0}, {" ", " ", 0, 0},
+      {"T", "y", 0, 0}, {"t", "Y", 0, 0}, {"F", "n", 0, 0},   {"f", "N", 0, 0},   {" ", " ", 0, 0},
       {"?", "?", 0, 0}, {"T", "F", 1, 1}, {"F", "T", -1, -1}, {"?", "T", -1, -1}, {" ", "F", -1, -1},
   };
   for (const CompareCase& c : kCases) EXPECT_EQ(Compare(LogicalCompare, c.a, c.b), c.key) << c.a << c.b;
@@ -102,14 +85,11 @@ TEST(Compare, Logical) {
 
 TEST(Compare, DateFilter) {
   const CompareCase kCases[] = {
-      {"19940215", "19940216", -1, -1},
-      {"19940216", "19940215", 1, 1},
-      {"99999999", "19940215", 1, 1},   // no date sorts last
-      {"19940215", "99999999", -1, -1},
-      {"99999999", "        ", 0, 0},   // both count as no date
-      {"        ", "99999999", 0, 0},
-      {"99999999", "99999999", 0, 0},
-      {"        ", "19940215", -1, -1}, // without the open-end text, blanks compare as bytes
+      {"19940215", "19940216", -1, -1}, {"19940216", "19940215", 1, 1},
+      {"99999999", "19940215", 1, 1},                                    // no date sorts last
+      {"19940215", "99999999", -1, -1}, {"99999999", "        ", 0, 0},  // both count as no date
+      {"        ", "99999999", 0, 0},   {"99999999", "99999999", 0, 0},
+      {"        ", "19940215", -1, -1},  // without the open-end text, blanks compare as bytes
   };
   for (const CompareCase& c : kCases) {
     EXPECT_EQ(Compare(DateFilterCompare, c.a, c.b), c.filter) << c.a << " " << c.b;
@@ -169,9 +149,7 @@ void CheckRandomPairs(uint16_t width, uint16_t decimals, std::mt19937_64& rng, i
 
 TEST(Compare, FloatShortcutAgreesWithTheValues) {
   std::mt19937_64 rng(11);
-  const struct {
-    uint16_t width, decimals;
-  } kShapes[] = {{8, 2}, {10, 0}, {12, 4}, {6, 0}, {20, 4}, {5, 1}};
+  const struct { uint16_t width, decimals; } kShapes[] = {{8, 2}, {10, 0}, {12, 4}, {6, 0}, {20, 4}, {5, 1}};
   for (const auto& s : kShapes) {
     int bytewise = 0;
     CheckRandomPairs(s.width, s.decimals, rng, &bytewise);

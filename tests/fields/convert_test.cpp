@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fields/field_convert.h"
 #include "engine/binding.h"
+#include "fields/field_convert.h"
 
 namespace {
 
@@ -16,8 +16,8 @@ enum class Kind { None, Int, Double, Text, Bool, Date };
 
 struct Value {
   Kind kind = Kind::None;
-  double number = 0;       // Int, Double, Bool
-  const char* text = "";   // Text
+  double number = 0;             // Int, Double, Bool
+  const char* text = "";         // Text
   uint16_t y = 0, m = 0, d = 0;  // Date
 };
 Value Int(int v) { return {Kind::Int, double(v)}; }
@@ -46,8 +46,8 @@ struct ReadCase {
   uint16_t type, width, decimals;
   const char* image;
   Result result;
-  Value expected;            // when the result is 0
-  const char* writtenBack;   // what writing the value back stores; null: the image itself
+  Value expected;           // when the result is 0
+  const char* writtenBack;  // what writing the value back stores; null: the image itself
 };
 
 const ReadCase kReads[] = {
@@ -133,8 +133,7 @@ TEST(Convert, LogicalValuesReadAndWrittenBack) {
     EXPECT_EQ(fn.logical.get(reinterpret_cast<const uint8_t*>(c.image), value.data(), c.width, c.decimals), c.result)
         << c.label;
     // Without a destination only the blank test is made.
-    EXPECT_EQ(fn.logical.get(reinterpret_cast<const uint8_t*>(c.image), nullptr, c.width, c.decimals),
-              c.result)
+    EXPECT_EQ(fn.logical.get(reinterpret_cast<const uint8_t*>(c.image), nullptr, c.width, c.decimals), c.result)
         << c.label;
     if (c.result == ErrValueDoesNotFit) continue;
     ExpectValue(c, value);
@@ -193,8 +192,8 @@ TEST(Convert, IntegersThatDoNotFitFillTheFieldWithStars) {
     const char* image;
     Result result;
   } kCases[] = {
-      {3, 1234, "***", ErrValueDoesNotFit}, {4, 1234, "1234", 0}, {4, -999, "-999", 0},
-      {4, -1000, "****", ErrValueDoesNotFit}, {4, 7, "   7", 0}, {2, 0, " 0", 0},
+      {3, 1234, "***", ErrValueDoesNotFit},    {4, 1234, "1234", 0}, {4, -999, "-999", 0},
+      {4, -1000, "****", ErrValueDoesNotFit},  {4, 7, "   7", 0},    {2, 0, " 0", 0},
       {4, -32768, "****", ErrValueDoesNotFit},
   };
   for (const auto& c : kCases) {

@@ -1,5 +1,7 @@
 // Single-field access on a table's layout: values through both translation modes, field
 // number rules, blank flags, rights, and the comparison routines handed out per field.
+#include "fields/field_access.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "fields/field_access.h"
+#include "engine/binding.h"
 #include "fields/field_compare.h"
 #include "fields/field_map.h"
-#include "engine/binding.h"
 #include "test_table.h"
 
 namespace {
@@ -42,14 +43,17 @@ class FieldAccess : public ::testing::Test {
   TranslationState state;
 };
 
-const char* const kImages[] = {"Smith ", "  12", "  -12.25", "12345", " 1.5", "T", "19940215", "         7",
-                               nullptr, "a\x01z"};
+const char* const kImages[] = {"Smith ", "  12",     "  -12.25",   "12345", " 1.5",
+                               "T",      "19940215", "         7", nullptr, "a\x01z"};
 
 std::vector<uint8_t> SampleRecord(TestTable& t) {
   std::vector<uint8_t> record = t.BlankRecord();
   for (int k = 1; k <= 10; ++k)
     if (kImages[k - 1]) t.Store(record, k, kImages[k - 1]);
-  std::string lock("\x02\x01\x0D\x2D\x1E\x5E\x02\x0F" "ALICE           ", 24);
+  std::string lock(
+      "\x02\x01\x0D\x2D\x1E\x5E\x02\x0F"
+      "ALICE           ",
+      24);
   t.Store(record, 9, lock);
   return record;
 }
@@ -208,14 +212,14 @@ void ExpectCompare(const TranslationState& state, const FieldLayout& layout, con
 
 TEST_F(FieldAccess, ComparisonRoutinesByType) {
   const CompareCase kCases[] = {
-      {1, 0, nullptr, 1, nullptr, 1},                                  // text, default language driver
-      {2, 0, IntegerTextCompare, 0, IntegerTextFilterCompare, 0},      // N(4,0)
-      {3, 0, FLOATCOMPARE, 0, FILTFLOATCOMPARE, 0},                    // N(8,2)
-      {4, 0, FLOATCOMPARE, 0, FILTFLOATCOMPARE, 0},                    // N(5,0)
-      {5, 0, FLOATCOMPARE, 0, FILTFLOATCOMPARE, 0},                    // F(4,1)
+      {1, 0, nullptr, 1, nullptr, 1},                              // text, default language driver
+      {2, 0, IntegerTextCompare, 0, IntegerTextFilterCompare, 0},  // N(4,0)
+      {3, 0, FLOATCOMPARE, 0, FILTFLOATCOMPARE, 0},                // N(8,2)
+      {4, 0, FLOATCOMPARE, 0, FILTFLOATCOMPARE, 0},                // N(5,0)
+      {5, 0, FLOATCOMPARE, 0, FILTFLOATCOMPARE, 0},                // F(4,1)
       {6, 0, LogicalCompare, 0, LogicalCompare, 0},
       {7, 0, nullptr, 1, DateFilterCompare, 0},
-      {10, 0, nullptr, 1, nullptr, 1},                                 // raw bytes
+      {10, 0, nullptr, 1, nullptr, 1},  // raw bytes
   };
   for (const CompareCase& c : kCases) ExpectCompare(state, table->layout(), c);
   // Memo and lock fields leave both outputs alone.

@@ -1,15 +1,16 @@
 // Field maps and rights lists: the record images they produce in both directions, field access
 // through a map, and the refusals.
+#include "fields/field_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "fields/field_access.h"
-#include "fields/field_map.h"
-#include "fields/record_image.h"
 #include "engine/binding.h"
+#include "fields/field_access.h"
+#include "fields/record_image.h"
 #include "test_table.h"
 
 namespace {

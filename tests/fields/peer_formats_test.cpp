@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "fields/field_convert.h"
 #include "engine/binding.h"
+#include "fields/field_convert.h"
 #include "storage/dbf/dbf_format.h"
 #include "test_env.h"
 #include "test_table.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "fields/field_convert.h"
-#include "expr/record_set.h"
 #include "abi/capability_records.h"
+#include "expr/record_set.h"
+#include "fields/field_convert.h"
 #include "fields/field_mapping.h"
 
 namespace filtertest {
@@ -53,7 +53,8 @@ FakeTable::FakeTable(std::vector<FakeField> fields) {
 uint32_t FakeTable::Add(const std::vector<std::string>& texts) {
   std::vector<uint8_t> record(recordLength_, ' ');
   for (size_t i = 0; i < texts.size() && i < physical_.size(); ++i)
-    std::memcpy(record.data() + physical_[i].offset, texts[i].data(), std::min<size_t>(texts[i].size(), physical_[i].units1));
+    std::memcpy(record.data() + physical_[i].offset, texts[i].data(),
+                std::min<size_t>(texts[i].size(), physical_[i].units1));
   records_.push_back(record);
   return count();
 }
@@ -123,10 +124,10 @@ std::vector<uint8_t> FakeTable::FieldKey(uint16_t field, const uint8_t* record) 
 }
 
 FilterTable* FakeTable::View(bool onlyUser) {
-  static constexpr FilterTableOps kOps = {FindFieldIndex, FindExpressionIndex, PutField, GetField,
+  static constexpr FilterTableOps kOps = {FindFieldIndex, FindExpressionIndex, PutField,       GetField,
                                           BuildKey,       NumberKey,           FillRangeBitmap};
-  view_.table = FilterTable{&kOps,    static_cast<uint16_t>(physical_.size()), physical_.data(), logical_.data(),
-                            count(),  static_cast<uint16_t>(onlyUser ? 1 : 0), scratch_.data(), recordLength_};
+  view_.table = FilterTable{&kOps,   static_cast<uint16_t>(physical_.size()), physical_.data(), logical_.data(),
+                            count(), static_cast<uint16_t>(onlyUser ? 1 : 0), scratch_.data(),  recordLength_};
   view_.owner = this;
   return &view_.table;
 }

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "expr/filter_optimiser.h"
 #include "abi/field_desc.h"
+#include "expr/filter_optimiser.h"
 
 namespace filtertest {
 

@@ -1,6 +1,8 @@
 // The interpreter of the engine's filter code: what each opcode does, the jumps that skip half a
 // condition, and programs that break the rules (out of the record, out of the block, past the
 // stack, backwards, unknown opcodes), which end undecided instead of reading astray.
+#include "expr/filter_code.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "engine/binding.h"
-#include "expr/filter_code.h"
 #include "program_assembler.h"
 
 namespace filtertest {
@@ -39,11 +40,11 @@ TEST(FilterCode, ComparisonsAnswerBySignOfTheBytes) {
     int16_t smith;  // the answer for NAME "SMITH "
   };
   const Case cases[] = {
-      {FilterEqual, "SMITH ", 1},       {FilterEqual, "SMITHY", 0},     {FilterEqual, "SM", 1},
-      {FilterNotEqual, "JONES ", 1},    {FilterNotEqual, "SMITH ", 0},  {FilterGreater, "SMITA", 1},
-      {FilterGreater, "SMITH ", 0},     {FilterLess, "SMITI", 1},       {FilterLess, "SMITH ", 0},
+      {FilterEqual, "SMITH ", 1},        {FilterEqual, "SMITHY", 0},    {FilterEqual, "SM", 1},
+      {FilterNotEqual, "JONES ", 1},     {FilterNotEqual, "SMITH ", 0}, {FilterGreater, "SMITA", 1},
+      {FilterGreater, "SMITH ", 0},      {FilterLess, "SMITI", 1},      {FilterLess, "SMITH ", 0},
       {FilterGreaterEqual, "SMITH ", 1}, {FilterGreaterEqual, "T", 0},  {FilterLessEqual, "SMITH ", 1},
-      {FilterLessEqual, "A", 0},        {FilterLess, "\xE9", 1},  // unsigned bytes
+      {FilterLessEqual, "A", 0},         {FilterLess, "\xE9", 1},  // unsigned bytes
   };
   for (const Case& c : cases) EXPECT_EQ(Answer(NameIs(c.op, c.constant)), c.smith) << c.op << " " << c.constant;
 }
@@ -125,17 +126,17 @@ TEST(FilterCode, ProgramsThatBreakTheRulesEndUndecided) {
   add().Field(kCode).Constant("00420").Compare(FilterEqual, 5).Op(FilterReturn);  // past the record's end
   add().Field(kRecordLength + 1).Blank(FilterIsBlank, 0).Op(FilterReturn);        // offset past the record
   add().Op(FilterRecord).Blank(FilterIsBlank, kRecordLength + 1).Op(FilterReturn);
-  add().Field(kName).Constant("SM").Compare(FilterEqual, 3).Op(FilterReturn);     // past the constant
+  add().Field(kName).Constant("SM").Compare(FilterEqual, 3).Op(FilterReturn);  // past the constant
   static const char outside[] = "SMITH";
   add().Field(kName).ConstantAt(outside).Compare(FilterEqual, 5).Op(FilterReturn);  // not in the block
   add().Op(FilterNot).Op(FilterReturn);                                             // empty stack
   add().Field(kName).Op(FilterNot).Op(FilterReturn);                                // a pointer as truth
   add().Field(kName).Field(kName).Op(FilterAnd).Op(FilterReturn);
   add().Field(kName).Op(FilterReturn);
-  add().Field(kName).Constant("S").Compare(FilterEqual, 1);                         // no answer
-  add().Op(15).Op(FilterReturn);                                                    // arithmetic
+  add().Field(kName).Constant("S").Compare(FilterEqual, 1);  // no answer
+  add().Op(15).Op(FilterReturn);                             // arithmetic
   add().Op(0);
-  add().Op(FilterField);                                                            // operand cut off
+  add().Op(FilterField);  // operand cut off
   add().Op(FilterEqual).Word(1);
   {
     ProgramAssembler& a = add();  // a jump that stays on its own instruction

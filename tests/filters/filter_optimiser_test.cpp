@@ -2,6 +2,8 @@
 // trees give exact sets, supersets or none, the ranges comparisons make (constants on either
 // side, prefixes of texts, negations), trees from the engine that break the layout, and a
 // randomised comparison of the sets with the records the conditions select.
+#include "expr/filter_optimiser.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -12,13 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "abi/filter_tree.h"
-#include "fields/field_convert.h"
-#include "expr/filter_eval.h"
-#include "expr/filter_optimiser.h"
-#include "fake_table.h"
-#include "filter_tree_writer.h"
 #include "abi/capability_records.h"
+#include "abi/filter_tree.h"
+#include "expr/filter_eval.h"
+#include "fake_table.h"
+#include "fields/field_convert.h"
+#include "filter_tree_writer.h"
 #include "settings.h"
 
 namespace filtertest {
@@ -74,8 +75,9 @@ Cond OpaqueCond() { return Join(Cond::Opaque, {}); }
 class OptimiserTest : public ::testing::Test {
  protected:
   OptimiserTest()
-      : table_({{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"AMOUNT", 'N', 8, 2}, {"DUE", 'D', 8, 0},
-                {"PAID", 'L', 1, 0}}) {}
+      : table_(
+            {{"NAME", 'C', 8, 0}, {"AGE", 'N', 3, 0}, {"AMOUNT", 'N', 8, 2}, {"DUE", 'D', 8, 0}, {"PAID", 'L', 1, 0}}) {
+  }
 
   void TearDown() override { DropFilterSet(&node_); }
 
@@ -250,8 +252,8 @@ TEST_F(OptimiserTest, BoundsFollowTheOperatorOnEitherSide) {
   std::memcpy(text, "20240115", 8);
   ASSERT_EQ(DateGet(text, &jan15, 8, 0), 0);
   for (uint16_t op : ops) {
-    for (const Cond& c : {Num("AGE", op, 35, 'I'), Num("AMOUNT", op, 12.5), Num("AMOUNT", op, 0),
-                          Num("DUE", op, jan15, 'D')}) {
+    for (const Cond& c :
+         {Num("AGE", op, 35, 'I'), Num("AMOUNT", op, 12.5), Num("AMOUNT", op, 0), Num("DUE", op, jan15, 'D')}) {
       for (bool left : {false, true}) {
         const Cond cond = left ? Left(c) : c;
         Build(cond);
@@ -446,8 +448,8 @@ TEST_F(OptimiserTest, ASetWatchesItsIndexesAndIsRebuiltWhenOneChanges) {
   const int before = table_.scans;
   EXPECT_EQ(RefreshFilterSets(chain, 1, table_.View(false)), kSetExact);
   EXPECT_EQ(table_.scans, before + 1) << "mode 1 rebuilds every set";
-  EXPECT_TRUE(ForgetObjectInFilters(chain, static_cast<const WatchedObject*>(table_.View(false)->ops->FindFieldIndex(
-                                               table_.View(false), 1))));
+  EXPECT_TRUE(ForgetObjectInFilters(
+      chain, static_cast<const WatchedObject*>(table_.View(false)->ops->FindFieldIndex(table_.View(false), 1))));
   EXPECT_FALSE(ForgetObjectInFilters(chain, nullptr));
 }
 
@@ -462,8 +464,8 @@ TEST_F(OptimiserTest, RandomConditionsNeverLoseARecord) {
     std::snprintf(age, sizeof age, "%3d", pick(90));
     std::snprintf(amount, sizeof amount, "%8.2f", (pick(40001) - 20000) / 100.0);
     std::snprintf(due, sizeof due, "2024%02d%02d", 1 + pick(12), 1 + pick(28));
-    table_.Add({names[pick(8)], pick(10) ? age : "   ", pick(10) ? amount : "        ", pick(10) ? due : "        ",
-                "T"});
+    table_.Add(
+        {names[pick(8)], pick(10) ? age : "   ", pick(10) ? amount : "        ", pick(10) ? due : "        ", "T"});
   }
   table_.IndexField("NAME");
   table_.IndexField("AGE");

@@ -1,10 +1,11 @@
 // Record sets: membership, growth, scans in both directions across whole zero words, the set
 // operations, and the version watches that tell a set it no longer matches the data.
+#include "expr/record_set.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "expr/record_set.h"
 #include "settings.h"
 
 namespace {

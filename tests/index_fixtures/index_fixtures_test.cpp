@@ -18,8 +18,7 @@ TEST_P(IndexFixtures, SelfTest) {
   EXPECT_EQ(status, 0) << out << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, IndexFixtures,
-                         ::testing::Values("Regeneration", "Soundness", "PeerRecords", "Damage"),
+INSTANTIATE_TEST_SUITE_P(Groups, IndexFixtures, ::testing::Values("Regeneration", "Soundness", "PeerRecords", "Damage"),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "storage/index/key_compare.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -6,10 +8,9 @@
 
 #include "keys/key_description.h"
 #include "keys/make_key.h"
+#include "keys/numeric_key.h"
 #include "keys_fixture.h"
 #include "lgx01.h"
-#include "storage/index/key_compare.h"
-#include "keys/numeric_key.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(KeyCompareTest, DefaultLanguageDriverComparesBytes) {
     const KeyOrder order = MakeKeyOrder(kKeyCharacter, false, ld);
     EXPECT_FALSE(order.collate);
     EXPECT_LT(Compare(order, "ABC", "abc"), 0);
-    EXPECT_GT(Compare(order, "\x81xx", "zzz"), 0);  // unsigned bytes
+    EXPECT_GT(Compare(order, "\x81xx", "zzz"), 0);     // unsigned bytes
     EXPECT_GT(Compare(order, "\x82t\x82", "fin"), 0);  // e acute of code page 437 after every ASCII letter
     EXPECT_EQ(Compare(order, "abc", "abc"), 0);
     const KeyOrder descending = MakeKeyOrder(kKeyCharacter, true, ld);
@@ -62,7 +63,7 @@ TEST_F(KeyCompareTest, OtherLanguageDriverCollates) {
   // Its result is the language driver's own over the work buffer.
   const std::string a = "abc", b = "ABD";
   EXPECT_EQ(Compare(order, a, b) < 0, lgx01::CompareKeys(ml, reinterpret_cast<const uint8_t*>(a.data()),
-                                               reinterpret_cast<const uint8_t*>(b.data()), 3) < 0);
+                                                         reinterpret_cast<const uint8_t*>(b.data()), 3) < 0);
 }
 
 TEST_F(KeyCompareTest, NumbersAndDoubles) {

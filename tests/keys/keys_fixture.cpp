@@ -13,8 +13,9 @@ void KeysTest::SetUp() {
   ASSERT_EQ(StartExpressionEngine(nullptr), ExprOk);
   g_driver.workBuffer = workBuffer_;
   g_driver.workBufferHigh = workBuffer_ + 255;
-  fields_ = {RecordField("NAME", 0x201, 10, 0, 1),  RecordField("QTY", 0x202, 5, 0, 11),  RecordField("PRICE", 0x206, 10, 2, 16),
-             RecordField("BORN", 0x205, 8, 0, 26),  RecordField("OK", 0x204, 1, 0, 34),   RecordField("NOTES", 0x203, 10, 0, 35)};
+  fields_ = {RecordField("NAME", 0x201, 10, 0, 1),   RecordField("QTY", 0x202, 5, 0, 11),
+             RecordField("PRICE", 0x206, 10, 2, 16), RecordField("BORN", 0x205, 8, 0, 26),
+             RecordField("OK", 0x204, 1, 0, 34),     RecordField("NOTES", 0x203, 10, 0, 35)};
   record_.assign(45, ' ');
   SetField("NAME", "Smith");
   SetField("QTY", "   42");

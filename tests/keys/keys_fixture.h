@@ -9,7 +9,6 @@
 #include "abi/field_desc.h"
 #include "record_field.h"
 
-
 class KeysTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -1,10 +1,10 @@
+#include "keys/numeric_key.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "keys/numeric_key.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST(NumericKey, ExponentsBeyondTheRangeAreHeld) {
 }
 
 TEST(NumericKey, Order) {
-  const char* ascending[] = {"-1E999", "-12345", "-5", "-0.5", "-0.05", "0", "0.001", "0.05", "0.5", "0.51",
-                             "1",      "1.5",    "9.99", "10",  "123.45", "1E300", "1E999"};
+  const char* ascending[] = {"-1E999", "-12345", "-5",  "-0.5", "-0.05", "0",      "0.001", "0.05", "0.5",
+                             "0.51",   "1",      "1.5", "9.99", "10",    "123.45", "1E300", "1E999"};
   const size_t n = sizeof ascending / sizeof ascending[0];
   for (size_t i = 0; i < n; ++i) {
     for (size_t j = 0; j < n; ++j) {

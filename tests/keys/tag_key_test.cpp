@@ -1,14 +1,15 @@
+#include "storage/index/tag_key.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "storage/index/expr_key_builder.h"
 #include "keys/key_description.h"
 #include "keys/make_key.h"
-#include "keys_fixture.h"
 #include "keys/numeric_key.h"
-#include "storage/index/tag_key.h"
+#include "keys_fixture.h"
+#include "storage/index/expr_key_builder.h"
 
 namespace {
 
@@ -79,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Headers, TagKeySetUp, ::testing::ValuesIn(kSetUps),
 class TagKeyTest : public KeysTest {
  protected:
   // The key of the fixture's record under a header, or "error <code>".
-  std::string Key(const char* key, bool flag, char letter, uint16_t length, bool isMdx, const char* forCondition = nullptr,
-                  bool* inFor = nullptr) {
+  std::string Key(const char* key, bool flag, char letter, uint16_t length, bool isMdx,
+                  const char* forCondition = nullptr, bool* inFor = nullptr) {
     const TagKeyHeader header{key, forCondition, flag, letter, length, false};
     TagKey tagKey;
     if (Result r = SetUpTagKey(header, fields_.data(), static_cast<uint16_t>(fields_.size()), isMdx, ld_,

@@ -23,13 +23,13 @@ constexpr CharCase kCases[] = {
     {lgxtest::kDefault, '7', false, true, false, false, '7', '7', 0},
     {lgxtest::kDefault, '_', false, false, false, false, '_', '_', 0},
     {lgxtest::kDefault, 0x00, false, false, false, false, 0x00, 0x00, 0},
-    {lgxtest::kDefault, 0x81, true, false, false, true, 0x9A, 0x81, 0},   // u diaeresis
+    {lgxtest::kDefault, 0x81, true, false, false, true, 0x9A, 0x81, 0},  // u diaeresis
     {lgxtest::kDefault, 0x9A, true, false, true, false, 0x9A, 0x81, 0},
-    {lgxtest::kDefault, 0x83, true, false, false, true, 0x83, 0x83, 0},   // a circumflex, no capital in 437
-    {lgxtest::kDefault, 0x87, true, false, false, true, 0x80, 0x87, 2},   // c cedilla
-    {lgxtest::kDefault, 0xA5, true, false, true, false, 0xA5, 0xA4, 5},   // N tilde
-    {lgxtest::kDefault, 0x9F, false, false, false, false, 0x9F, 0x9F, 0}, // f hook: outside the letter rows
-    {lgxtest::kDefault, 0xE1, false, false, false, false, 0xE1, 0xE1, 0}, // sharp s: outside the letter rows
+    {lgxtest::kDefault, 0x83, true, false, false, true, 0x83, 0x83, 0},    // a circumflex, no capital in 437
+    {lgxtest::kDefault, 0x87, true, false, false, true, 0x80, 0x87, 2},    // c cedilla
+    {lgxtest::kDefault, 0xA5, true, false, true, false, 0xA5, 0xA4, 5},    // N tilde
+    {lgxtest::kDefault, 0x9F, false, false, false, false, 0x9F, 0x9F, 0},  // f hook: outside the letter rows
+    {lgxtest::kDefault, 0xE1, false, false, false, false, 0xE1, 0xE1, 0},  // sharp s: outside the letter rows
     {lgxtest::kDefault, 0xB0, false, false, false, false, 0xB0, 0xB0, 0},
     {lgxtest::kOem850, 'z', true, false, false, true, 'Z', 'z', 2},
     {lgxtest::kOem850, 0x83, true, false, false, true, 0xB6, 0x83, 0},    // a circumflex

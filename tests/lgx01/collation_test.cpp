@@ -18,7 +18,8 @@ int C49(uint32_t h, const std::string& a, const std::string& b) {
   return lgx01::CompareKeys(h, Bytes(a), Bytes(b), static_cast<uint16_t>(a.size()));
 }
 int C77(uint32_t h, const std::string& a, const std::string& b, bool exact) {
-  return lgx01::CompareTexts(h, Bytes(a), static_cast<uint16_t>(a.size()), Bytes(b), static_cast<uint16_t>(b.size()), exact);
+  return lgx01::CompareTexts(h, Bytes(a), static_cast<uint16_t>(a.size()), Bytes(b), static_cast<uint16_t>(b.size()),
+                             exact);
 }
 
 TEST(Lgx01Collation, DefaultDriverIsByteOrderEverywhere) {
@@ -46,15 +47,72 @@ struct Ordered {
 
 const Ordered kOrdered[] = {
     {lgxtest::kOem850,
-     {" ", "!", "0", "9", "A", "Ab", "a", "\xB7" /*A grave*/, "\x85" /*a grave*/, "\xB5" /*A acute*/,
-      "\xA0" /*a acute*/, "\x8E" /*A diaeresis*/, "\x84" /*a diaeresis*/, "\x92" /*AE*/, "\x91" /*ae*/,
-      "B\x82" /*Be acute*/, "b", "Ca", "\x80" /*C cedilla*/, "d", "\xD1" /*ETH*/, "\xD0" /*eth*/,
-      "e", "\x90" /*E acute*/, "\x82" /*e acute*/, "i", "\xD5" /*dotless i*/, "s", "\xE1" /*sharp s*/,
-      "z", "\xE8" /*THORN*/, "\xE7" /*thorn*/}},
+     {" ",
+      "!",
+      "0",
+      "9",
+      "A",
+      "Ab",
+      "a",
+      "\xB7" /*A grave*/,
+      "\x85" /*a grave*/,
+      "\xB5" /*A acute*/,
+      "\xA0" /*a acute*/,
+      "\x8E" /*A diaeresis*/,
+      "\x84" /*a diaeresis*/,
+      "\x92" /*AE*/,
+      "\x91" /*ae*/,
+      "B\x82" /*Be acute*/,
+      "b",
+      "Ca",
+      "\x80" /*C cedilla*/,
+      "d",
+      "\xD1" /*ETH*/,
+      "\xD0" /*eth*/,
+      "e",
+      "\x90" /*E acute*/,
+      "\x82" /*e acute*/,
+      "i",
+      "\xD5" /*dotless i*/,
+      "s",
+      "\xE1" /*sharp s*/,
+      "z",
+      "\xE8" /*THORN*/,
+      "\xE7" /*thorn*/}},
     {lgxtest::kAnsi,
-     {" ", "\xA0" /*no-break space*/, "#", "\x80" /*euro*/, "1", "A", "a", "\xC0", "\xE0", "\xC1", "\xE1",
-      "\xC4", "\xC4z", "\xE4", "b", "e", "\xC9", "\xE9", "o", "\xD6", "\xF6", "\x8C" /*OE*/, "\x9C" /*oe*/,
-      "s", "\xDF" /*sharp s*/, "\x8A" /*S caron*/, "\x9A" /*s caron*/, "y", "\x9F", "\xFF", "z", "\xDE", "\xFE"}},
+     {" ",
+      "\xA0" /*no-break space*/,
+      "#",
+      "\x80" /*euro*/,
+      "1",
+      "A",
+      "a",
+      "\xC0",
+      "\xE0",
+      "\xC1",
+      "\xE1",
+      "\xC4",
+      "\xC4z",
+      "\xE4",
+      "b",
+      "e",
+      "\xC9",
+      "\xE9",
+      "o",
+      "\xD6",
+      "\xF6",
+      "\x8C" /*OE*/,
+      "\x9C" /*oe*/,
+      "s",
+      "\xDF" /*sharp s*/,
+      "\x8A" /*S caron*/,
+      "\x9A" /*s caron*/,
+      "y",
+      "\x9F",
+      "\xFF",
+      "z",
+      "\xDE",
+      "\xFE"}},
     // The languages' own letters come after a base letter, not with it.
     {"VL437SV0",
      {"A", "Az", "a", "\x83" /*a circumflex*/, "b", "z", "\x8F" /*A ring*/, "\x86" /*a ring*/, "\x8E" /*A diaeresis*/,
@@ -62,20 +120,25 @@ const Ordered kOrdered[] = {
     {"VL865DA0",
      {"z", "\x8E" /*A diaeresis*/, "\x84", "\x92" /*AE*/, "\x91" /*ae*/, "\x99" /*O diaeresis*/, "\x9D" /*O stroke*/,
       "\x9B" /*o stroke*/, "\x8F" /*A ring*/, "\x86" /*a ring*/}},
-    {"VL850ES0", {"N", "n", "nz", "\xA5" /*N tilde*/, "\xA4" /*n tilde*/, "\xA4" "a", "o"}},
+    {"VL850ES0",
+     {"N", "n", "nz", "\xA5" /*N tilde*/, "\xA4" /*n tilde*/,
+      "\xA4"
+      "a",
+      "o"}},
     {"VL852CZ0",
      {"c", "cz", "\x87" /*c cedilla*/, "\xAC" /*C caron*/, "\x9F" /*c caron*/, "d", "r", "\xE8" /*R acute*/,
       "\xFC" /*R caron*/, "\xFD" /*r caron*/, "s", "\x97" /*S acute*/, "\xE6" /*S caron*/, "\xE7" /*s caron*/, "t"}},
     {"VL852PL0",
      {"a", "\xA0" /*a acute*/, "\xA4" /*A ogonek*/, "\xA5" /*a ogonek*/, "b", "l", "\x9D" /*L stroke*/,
-      "\x88" /*l stroke*/, "m", "z", "\xA6" /*Z caron*/, "\x8D" /*Z acute*/, "\xAB" /*z acute*/,
-      "\xBD" /*Z dot*/, "\xBE" /*z dot*/}},
-    {"VL852HU0", {"o", "\xA2" /*o acute*/, "\x99" /*O diaeresis*/, "\x94" /*o diaeresis*/, "\x8A" /*O double acute*/,
-                  "\x8B", "p", "u", "\x9A" /*U diaeresis*/, "\xFB" /*u double acute*/, "v"}},
+      "\x88" /*l stroke*/, "m", "z", "\xA6" /*Z caron*/, "\x8D" /*Z acute*/, "\xAB" /*z acute*/, "\xBD" /*Z dot*/,
+      "\xBE" /*z dot*/}},
+    {"VL852HU0",
+     {"o", "\xA2" /*o acute*/, "\x99" /*O diaeresis*/, "\x94" /*o diaeresis*/, "\x8A" /*O double acute*/, "\x8B", "p",
+      "u", "\x9A" /*U diaeresis*/, "\xFB" /*u double acute*/, "v"}},
     {"VL866RU0",
      {"z", "\x80" /*A*/, "\xA0" /*a*/, "\x81" /*BE*/, "\x85" /*IE*/, "\xA5" /*ie*/, "\xF0" /*IO*/, "\xF1" /*io*/,
-      "\xF2" /*Ukrainian IE*/, "\x86" /*ZHE*/, "\x8F" /*PE*/, "\xAF" /*pe*/, "\x90" /*ER*/, "\xE0" /*er*/,
-      "\x93" /*U*/, "\xF6" /*short U*/, "\x94" /*EF*/, "\x9F" /*YA*/, "\xEF" /*ya*/}},
+      "\xF2" /*Ukrainian IE*/, "\x86" /*ZHE*/, "\x8F" /*PE*/, "\xAF" /*pe*/, "\x90" /*ER*/, "\xE0" /*er*/, "\x93" /*U*/,
+      "\xF6" /*short U*/, "\x94" /*EF*/, "\x9F" /*YA*/, "\xEF" /*ya*/}},
 };
 
 TEST(Lgx01Collation, AccentsAndCaseSortWithTheirBaseLetter) {
@@ -129,7 +192,8 @@ TEST_P(Collating, SingleCharacterOrdersAgree) {
   for (int a = 0; a < 256; ++a)
     for (int b = 0; b < 256; ++b) {
       const uint8_t x = static_cast<uint8_t>(a), y = static_cast<uint8_t>(b);
-      const int c48 = lgx01::CompareFolded(h, &x, &y, 1), c49 = lgx01::CompareKeys(h, &x, &y, 1), c50 = lgx01::ComparePrimary(h, &x, &y, 1);
+      const int c48 = lgx01::CompareFolded(h, &x, &y, 1), c49 = lgx01::CompareKeys(h, &x, &y, 1),
+                c50 = lgx01::ComparePrimary(h, &x, &y, 1);
       ASSERT_EQ(c49, -lgx01::CompareKeys(h, &y, &x, 1));
       ASSERT_EQ(lgx01::CompareTexts(h, &x, 1, &y, 1, false), c49);
       if (c50 != 0) {
@@ -178,9 +242,8 @@ TEST_P(Collating, ExactnessOfTextComparison) {
     int inexact, exact;
   };
   const Case cases[] = {
-      {"abc", "ab", 0, 1},   {"ab", "abc", -1, -1}, {"ab", "ab  ", 0, 0}, {"ab  ", "ab", 0, 0},
-      {"abc", "", 0, 1},     {"", "", 0, 0},        {"", "a", -1, -1},    {"abd", "abc", 1, 1},
-      {"ab", "ab\x01", 1, 1},
+      {"abc", "ab", 0, 1}, {"ab", "abc", -1, -1}, {"ab", "ab  ", 0, 0}, {"ab  ", "ab", 0, 0},   {"abc", "", 0, 1},
+      {"", "", 0, 0},      {"", "a", -1, -1},     {"abd", "abc", 1, 1}, {"ab", "ab\x01", 1, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string("'") + k.a + "' vs '" + k.b + "'");

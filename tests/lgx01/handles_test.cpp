@@ -15,9 +15,9 @@ namespace {
 // The id bytes other xBase programs write for a single-byte code page, with the code page they
 // read the table's text in: every one has a driver of ours, and no other id does.
 const std::map<uint16_t, uint16_t> kIdsOfOtherPrograms = {
-    {0x08, 865}, {0x09, 437}, {0x0A, 850}, {0x0B, 437}, {0x0D, 437}, {0x0E, 850}, {0x0F, 437}, {0x10, 850},
-    {0x11, 437}, {0x12, 850}, {0x14, 850}, {0x15, 437}, {0x16, 850}, {0x17, 865}, {0x18, 437}, {0x19, 437},
-    {0x1A, 850}, {0x1B, 437}, {0x1C, 863}, {0x1D, 850}, {0x1F, 852}, {0x22, 852}, {0x23, 852}, {0x24, 860},
+    {0x08, 865}, {0x09, 437}, {0x0A, 850}, {0x0B, 437}, {0x0D, 437},  {0x0E, 850},  {0x0F, 437},  {0x10, 850},
+    {0x11, 437}, {0x12, 850}, {0x14, 850}, {0x15, 437}, {0x16, 850},  {0x17, 865},  {0x18, 437},  {0x19, 437},
+    {0x1A, 850}, {0x1B, 437}, {0x1C, 863}, {0x1D, 850}, {0x1F, 852},  {0x22, 852},  {0x23, 852},  {0x24, 860},
     {0x25, 850}, {0x26, 866}, {0x37, 850}, {0x40, 852}, {0x57, 1252}, {0x58, 1252}, {0x59, 1252},
 };
 
@@ -56,8 +56,8 @@ TEST(Lgx01Handles, EachDriverOpensByNameIgnoringCaseAndById) {
 
 // Our first drivers keep their names and take the ids other programs read as their code page.
 TEST(Lgx01Handles, TheFirstDriversIds) {
-  const std::pair<const char*, uint16_t> first[] = {{lgxtest::kDefault, 0x1B}, {lgxtest::kOem850, 0x37},
-                                                    {lgxtest::kAnsi, 0x58}};
+  const std::pair<const char*, uint16_t> first[] = {
+      {lgxtest::kDefault, 0x1B}, {lgxtest::kOem850, 0x37}, {lgxtest::kAnsi, 0x58}};
   for (auto [name, id] : first) EXPECT_EQ(lgxtest::Describe(name).id, id) << name;
 }
 

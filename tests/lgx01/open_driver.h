@@ -12,9 +12,7 @@ namespace lgxtest {
 
 class OpenDriver {
  public:
-  explicit OpenDriver(const std::string& name) {
-    EXPECT_EQ(Lgx01Open(name.c_str(), &handle_), 0) << name;
-  }
+  explicit OpenDriver(const std::string& name) { EXPECT_EQ(Lgx01Open(name.c_str(), &handle_), 0) << name; }
   ~OpenDriver() { Lgx01Close(handle_); }
   OpenDriver(const OpenDriver&) = delete;
   OpenDriver& operator=(const OpenDriver&) = delete;

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
+#include "storage/lock/lock_manager.h"
 #include "test_env.h"
 
 namespace {

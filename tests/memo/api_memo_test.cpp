@@ -46,7 +46,6 @@ class ApiMemoTest : public ApiFixture<::testing::TestWithParam<MemoTable>> {
     }
     return notes;
   }
-
 };
 
 std::string Failed(Result code) {
@@ -77,8 +76,18 @@ std::string TableName(const ::testing::TestParamInfo<MemoTable>& info) { return 
 
 INSTANTIATE_TEST_SUITE_P(Peers, ApiMemoTest,
                          ::testing::Values(MemoTable{"MEMO3", "DBT", {"alpha", "beta"}, 1},
-                                           MemoTable{"CLIP", "DBT", {"caf\x82", "\x81" "ber"}, 3},
-                                           MemoTable{"FOXP", "FPT", {"cr\xE8me", "br\xFBl\xE9" "e"}, 1}),
+                                           MemoTable{"CLIP",
+                                                     "DBT",
+                                                     {"caf\x82",
+                                                      "\x81"
+                                                      "ber"},
+                                                     3},
+                                           MemoTable{"FOXP",
+                                                     "FPT",
+                                                     {"cr\xE8me",
+                                                      "br\xFBl\xE9"
+                                                      "e"},
+                                                     1}),
                          TableName);
 
 // A memo file cut short loses the values past its end: those reads fail, the others still read.

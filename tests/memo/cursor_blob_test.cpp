@@ -11,7 +11,7 @@ namespace {
 
 using cursortest::Bytes;
 
-constexpr uint16_t kNote = 6;   // NAME, QTY, PRICE, OK, DAY, NOTE
+constexpr uint16_t kNote = 6;  // NAME, QTY, PRICE, OK, DAY, NOTE
 constexpr uint16_t kName = 1;
 constexpr uint16_t kNoteOffset = 49 - 10;
 
@@ -39,8 +39,8 @@ class CursorBlobTest : public cursortest::CursorTest {
     for (;;) {
       std::string part(piece, '\0');
       uint32_t count = 0;
-      Result r = c_->ops->GetBlob(c_, record.data(), kNote, static_cast<uint32_t>(value.size()), piece, part.data(),
-                                  &count);
+      Result r =
+          c_->ops->GetBlob(c_, record.data(), kNote, static_cast<uint32_t>(value.size()), piece, part.data(), &count);
       value.append(part, 0, count);
       if (r == ErrBlobPartialRead) return value;
       EXPECT_EQ(r, 0);

@@ -11,8 +11,6 @@
 namespace memotest {
 namespace {
 
-enum class Form { Dbt3, Dbt4, Fpt };
-
 struct DamageCase {
   const char* name;
   Form form;
@@ -34,14 +32,7 @@ Bytes GoodFile(Form form) {
   return {};
 }
 
-Result Open(Form form, const std::string& path, MemoFile** m) {
-  switch (form) {
-    case Form::Dbt3: return OpenDbt3Memo(path.c_str(), 1, 0, 0, m);
-    case Form::Dbt4: return OpenDbt4Memo(path.c_str(), 1, 0, 0, nullptr, m);
-    case Form::Fpt: return OpenFptMemo(path.c_str(), 1, 0, 0, m);
-  }
-  return ErrInvalidParameter;
-}
+Result Open(Form form, const std::string& path, MemoFile** m) { return OpenMemo(form, path, 1, 0, m); }
 
 auto NoDamage = [](Bytes*) {};
 // The FPT fixture files start their values at block 8 (512 bytes of header in 64-byte blocks).
@@ -57,20 +48,18 @@ const DamageCase kCases[] = {
     {"Level4HugeBlock", Form::Dbt4, NoDamage, "4294967295", ErrMemoCorrupt, ErrMemoCorrupt},
     {"Level4HeaderCutOff", Form::Dbt4, [](Bytes* b) { b->resize(64 + 5); }, Reference(1), ErrMemoCorrupt,
      ErrMemoCorrupt},
-    {"Level4NotAValueHeader", Form::Dbt4, [](Bytes* b) { (*b)[64] = 0; }, Reference(1), ErrMemoCorrupt,
-     ErrMemoCorrupt},
-    {"Level4WrongHeaderSize", Form::Dbt4, [](Bytes* b) { (*b)[66] = 9; }, Reference(1), ErrMemoCorrupt,
-     ErrMemoCorrupt},
+    {"Level4NotAValueHeader", Form::Dbt4, [](Bytes* b) { (*b)[64] = 0; }, Reference(1), ErrMemoCorrupt, ErrMemoCorrupt},
+    {"Level4WrongHeaderSize", Form::Dbt4, [](Bytes* b) { (*b)[66] = 9; }, Reference(1), ErrMemoCorrupt, ErrMemoCorrupt},
     {"Level4StoredLengthBelowHeader", Form::Dbt4, [](Bytes* b) { StoreLe32(b->data() + 68, 7); }, Reference(1),
      ErrMemoCorrupt, ErrMemoCorrupt},
-    {"Level4StoredLengthPastTheEnd", Form::Dbt4, [](Bytes* b) { StoreLe32(b->data() + 68, 0xFFFFFFF0); },
-     Reference(1), ErrMemoCorrupt, ErrMemoCorrupt},
+    {"Level4StoredLengthPastTheEnd", Form::Dbt4, [](Bytes* b) { StoreLe32(b->data() + 68, 0xFFFFFFF0); }, Reference(1),
+     ErrMemoCorrupt, ErrMemoCorrupt},
     {"FptBlockPastTheEnd", Form::Fpt, NoDamage, Reference(kFptFirst + 1), ErrMemoCorrupt, ErrMemoCorrupt},
     {"FptHugeBlock", Form::Fpt, NoDamage, "4294967295", ErrMemoCorrupt, ErrMemoCorrupt},
-    {"FptUnknownType", Form::Fpt, [](Bytes* b) { StoreBe32(b->data() + 512, 3); }, Reference(kFptFirst),
+    {"FptUnknownType", Form::Fpt, [](Bytes* b) { StoreBe32(b->data() + 512, 3); }, Reference(kFptFirst), ErrMemoCorrupt,
+     ErrMemoCorrupt},
+    {"FptLengthPastTheEnd", Form::Fpt, [](Bytes* b) { StoreBe32(b->data() + 516, 0x7FFFFFFF); }, Reference(kFptFirst),
      ErrMemoCorrupt, ErrMemoCorrupt},
-    {"FptLengthPastTheEnd", Form::Fpt, [](Bytes* b) { StoreBe32(b->data() + 516, 0x7FFFFFFF); },
-     Reference(kFptFirst), ErrMemoCorrupt, ErrMemoCorrupt},
     {"FptHeaderCutOff", Form::Fpt, [](Bytes* b) { b->resize(512 + 6); }, Reference(kFptFirst), ErrMemoCorrupt,
      ErrMemoCorrupt},
 };

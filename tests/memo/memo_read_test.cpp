@@ -8,14 +8,9 @@
 namespace memotest {
 namespace {
 
-enum class Form { Dbt3, Dbt4, Fpt };
-
 MemoFile* OpenOk(Form form, const std::string& path) {
   MemoFile* m = nullptr;
-  Result r = form == Form::Dbt3   ? OpenDbt3Memo(path.c_str(), 1, 0, 0, &m)
-             : form == Form::Dbt4 ? OpenDbt4Memo(path.c_str(), 1, 0, 0, nullptr, &m)
-                                  : OpenFptMemo(path.c_str(), 1, 0, 0, &m);
-  EXPECT_EQ(r, 0) << path;
+  EXPECT_EQ(OpenMemo(form, path, 1, 0, &m), 0) << path;
   return m;
 }
 
@@ -98,7 +93,8 @@ TEST_P(BuiltFileTest, EveryValueReadsBackWhole) {
 std::string BuiltName(const ::testing::TestParamInfo<BuiltCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Forms, BuiltFileTest,
-                         ::testing::Values(BuiltCase{"Level3", Form::Dbt3, 512}, BuiltCase{"Level4Small", Form::Dbt4, 64},
+                         ::testing::Values(BuiltCase{"Level3", Form::Dbt3, 512},
+                                           BuiltCase{"Level4Small", Form::Dbt4, 64},
                                            BuiltCase{"Level4", Form::Dbt4, 1024}, BuiltCase{"FptSmall", Form::Fpt, 32},
                                            BuiltCase{"Fpt", Form::Fpt, 512}),
                          BuiltName);
@@ -124,8 +120,8 @@ TEST(MemoRead, ReadPastTheFileEndIsShort) {
 }
 
 TEST(MemoRead, ReferencesParseAsTheRecordHoldsThem) {
-  const std::pair<std::string, uint32_t> cases[] = {{"         7", 7},   {"          ", 0}, {"0000000012", 12},
-                                                    {"  12  34  ", 12},  {"4294967295", 4294967295u}};
+  const std::pair<std::string, uint32_t> cases[] = {
+      {"         7", 7}, {"          ", 0}, {"0000000012", 12}, {"  12  34  ", 12}, {"4294967295", 4294967295u}};
   for (const auto& [text, want] : cases) {
     uint32_t block = 99;
     EXPECT_TRUE(ParseMemoReference(reinterpret_cast<const uint8_t*>(text.data()), &block)) << text;

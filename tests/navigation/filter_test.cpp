@@ -6,15 +6,15 @@
 #include "abi/filter_tree.h"
 #include "adapter/adapter_open.h"
 #include "cursor/filter_list.h"
+#include "cursor/navigation.h"
+#include "engine/binding.h"
 #include "expr/filter_eval.h"
+#include "expr/record_set.h"
 #include "filter_tree_writer.h"
+#include "navigation_fixture.h"
 #include "settings.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/lock/lock_manager.h"
-#include "cursor/navigation.h"
-#include "engine/binding.h"
-#include "expr/record_set.h"
-#include "navigation_fixture.h"
 
 namespace navtest {
 namespace {
@@ -53,7 +53,8 @@ class FilterTest : public NavigationTest {
   Report Info(TableCursor* c, void* handle, uint16_t id, uint16_t position, Result expect = 0) {
     FilterInfo info{};
     EXPECT_EQ(c->ops->GetFilterInfo(c, handle, id, position, &info), expect);
-    return {info.id, info.priority, info.option, info.active, info.handle, info.clientData, info.callback, info.expression};
+    return {info.id,     info.priority,   info.option,   info.active,
+            info.handle, info.clientData, info.callback, info.expression};
   }
 };
 
@@ -147,7 +148,8 @@ TEST_F(FilterTest, TheListKeepsAscendingPriorityAndReportsByPositionAndId) {
   void* d = Add(c, Odd, 5);
   void* e = Add(c, Odd, 3);
   std::vector<void*> order;
-  for (uint16_t position = 1; position <= 4; ++position) order.push_back(reinterpret_cast<void*>(Info(c, nullptr, 0, position).handle));
+  for (uint16_t position = 1; position <= 4; ++position)
+    order.push_back(reinterpret_cast<void*>(Info(c, nullptr, 0, position).handle));
   EXPECT_EQ(order, (std::vector<void*>{b, e, a, d})) << "equal priorities keep the order of adding";
   Info(c, nullptr, 0, 5, ErrFilterNotFound);
   EXPECT_EQ(Info(c, nullptr, 3, 0).handle, reinterpret_cast<uintptr_t>(d));

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "storage/lock/lock_manager.h"
 #include "cursor/navigation.h"
 #include "navigation_fixture.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/lock/lock_manager.h"
 
 namespace navtest {
 namespace {
@@ -41,15 +41,15 @@ TEST_P(DeletedRecordWalk, VisitsTheVisibleRecordsBothWays) {
   EXPECT_EQ(c->ops->GetPriorRecord(c, 0, nullptr, nullptr), ErrBeginOfTable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, DeletedRecordWalk,
-    ::testing::Values(WalkCase{"Empty", 0, {}, 0, {}}, WalkCase{"EmptyShowingDeleted", 0, {}, 1, {}},
-                      WalkCase{"NoneDeleted", 4, {}, 0, {1, 2, 3, 4}},
-                      WalkCase{"HiddenDeleted", 6, {1, 3, 4, 6}, 0, {2, 5}},
-                      WalkCase{"VisibleDeleted", 6, {1, 3, 4, 6}, 1, {1, 2, 3, 4, 5, 6}},
-                      WalkCase{"AllDeletedHidden", 3, {1, 2, 3}, 0, {}},
-                      WalkCase{"LastDeletedHidden", 3, {3}, 0, {1, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, DeletedRecordWalk,
+                         ::testing::Values(WalkCase{"Empty", 0, {}, 0, {}},
+                                           WalkCase{"EmptyShowingDeleted", 0, {}, 1, {}},
+                                           WalkCase{"NoneDeleted", 4, {}, 0, {1, 2, 3, 4}},
+                                           WalkCase{"HiddenDeleted", 6, {1, 3, 4, 6}, 0, {2, 5}},
+                                           WalkCase{"VisibleDeleted", 6, {1, 3, 4, 6}, 1, {1, 2, 3, 4, 5, 6}},
+                                           WalkCase{"AllDeletedHidden", 3, {1, 2, 3}, 0, {}},
+                                           WalkCase{"LastDeletedHidden", 3, {3}, 0, {1, 2}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 using MovementTest = NavigationTest;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "abi/cursor_props.h"
 #include "abi/byte_order.h"
+#include "abi/cursor_props.h"
 #include "storage/dbf/dbf_format.h"
 
 namespace navtest {

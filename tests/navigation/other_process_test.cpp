@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <functional>
 
-#include "cursor/navigation.h"
 #include "abi/byte_order.h"
-#include "storage/dbf/dbf_format.h"
+#include "cursor/navigation.h"
 #include "navigation_fixture.h"
+#include "storage/dbf/dbf_format.h"
 
 namespace navtest {
 namespace {

@@ -13,8 +13,10 @@ using RecordBlockTest = NavigationTest;
 
 // A table whose records are 1000 bytes long: NAME C(10) and filler.
 std::vector<dbf::NewField> WideFields() {
-  return {{"NAME", PhysCharacter, 10, 0, 0}, {"FILL1", PhysCharacter, 254, 0, 0},
-          {"FILL2", PhysCharacter, 254, 0, 0}, {"FILL3", PhysCharacter, 254, 0, 0},
+  return {{"NAME", PhysCharacter, 10, 0, 0},
+          {"FILL1", PhysCharacter, 254, 0, 0},
+          {"FILL2", PhysCharacter, 254, 0, 0},
+          {"FILL3", PhysCharacter, 254, 0, 0},
           {"FILL4", PhysCharacter, 227, 0, 0}};
 }
 
@@ -43,13 +45,13 @@ TEST_P(RecordBlockSize, LimitsTheBlockTo64KB) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RecordBlockSize,
-    ::testing::Values(SizeCase{"SixtyFiveRecords", 65, 0}, SizeCase{"SixtySixRecords", 66, ErrRecordTooLong},
-                      SizeCase{"HundredRecords", 100, ErrRecordTooLong},
-                      // 4294968 x 1000 wraps to 704 in 32 bits.
-                      SizeCase{"CountThatWrapsIn32Bits", 4294968, ErrRecordTooLong}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, RecordBlockSize,
+                         ::testing::Values(SizeCase{"SixtyFiveRecords", 65, 0},
+                                           SizeCase{"SixtySixRecords", 66, ErrRecordTooLong},
+                                           SizeCase{"HundredRecords", 100, ErrRecordTooLong},
+                                           // 4294968 x 1000 wraps to 704 in 32 bits.
+                                           SizeCase{"CountThatWrapsIn32Bits", 4294968, ErrRecordTooLong}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordBlockTest, AFieldMapSizesTheBlockByTheMappedRecord) {
   WriteNumbered("W.DBF", 100, {}, WideFields());

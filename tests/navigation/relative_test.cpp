@@ -112,14 +112,14 @@ TEST_P(MoveRelativeCase, CountsAndReturns) {
   EXPECT_EQ(c->pendingStatus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moves, MoveRelativeCase,
-    ::testing::Values(MoveCase{"Within", {}, 2, 3, 0, 3, 5}, MoveCase{"PastTheEnd", {}, 2, 10, ErrEndOfTable, 4, 0},
-                      MoveCase{"PastTheStart", {}, 2, -5, ErrBeginOfTable, -1, 0},
-                      MoveCase{"FromAfterTheLast", {}, kEnd, -10, ErrBeginOfTable, -6, 0},
-                      MoveCase{"HiddenWithin", {3, 4}, 2, 1, 0, 1, 5},
-                      MoveCase{"HiddenPastTheEnd", {3, 4}, 1, 10, ErrEndOfTable, 3, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moves, MoveRelativeCase,
+                         ::testing::Values(MoveCase{"Within", {}, 2, 3, 0, 3, 5},
+                                           MoveCase{"PastTheEnd", {}, 2, 10, ErrEndOfTable, 4, 0},
+                                           MoveCase{"PastTheStart", {}, 2, -5, ErrBeginOfTable, -1, 0},
+                                           MoveCase{"FromAfterTheLast", {}, kEnd, -10, ErrBeginOfTable, -6, 0},
+                                           MoveCase{"HiddenWithin", {3, 4}, 2, 1, 0, 1, 5},
+                                           MoveCase{"HiddenPastTheEnd", {3, 4}, 1, 10, ErrEndOfTable, 3, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace navtest

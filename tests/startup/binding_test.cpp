@@ -1,4 +1,6 @@
 // The engine binding: its entry table, locating the module, and failures in place of results.
+#include "engine/binding.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <set>
 
-#include "engine/binding.h"
 #include "abi/dispatch_table.h"
 #include "module/startup.h"
 #include "test_env.h"
@@ -93,7 +94,6 @@ TEST(Binding, MissingOrdinalFailsThatServiceOnly) {
   EXPECT_EQ(EngineGetTime(&h, &m, &ms), 0);
   EXPECT_EQ(d->dispatchTable->Shutdown(d), 0);
 }
-
 
 // A module the binding loads itself is told when it is bound (with the default module name,
 // whatever name start-up gave) and unbound, and is unloaded at shutdown; one that was loaded

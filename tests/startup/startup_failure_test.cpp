@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "abi/dispatch_table.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
-#include "abi/dispatch_table.h"
 #include "module/startup.h"
 #include "test_env.h"
 

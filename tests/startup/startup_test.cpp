@@ -1,16 +1,17 @@
 // Driver start-up: configuration entries, the language driver, identifier sets and shutdown.
+#include "module/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "config_entries.h"
-#include "storage/lock/lock_manager.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
-#include "module/dispatch_template.h"
-#include "module/startup.h"
 #include "lgx01.h"
+#include "module/dispatch_template.h"
+#include "storage/lock/lock_manager.h"
 
 namespace {
 
@@ -153,8 +154,11 @@ TEST_F(StartupTest, LangDriverNameTooLongForItsFieldFails) {
 }
 
 TEST_F(StartupTest, LaterEntryWins) {
-  DriverObject* d = StartOk({{"MDX BLOCK SIZE", "1024"}, {"OTHER", "x"}, {"Mdx Block Size", "32768"},
-                             {"LOCAL SHARE", "TRUE"}, {"LOCAL SHARE", "FALSE"}});
+  DriverObject* d = StartOk({{"MDX BLOCK SIZE", "1024"},
+                             {"OTHER", "x"},
+                             {"Mdx Block Size", "32768"},
+                             {"LOCAL SHARE", "TRUE"},
+                             {"LOCAL SHARE", "FALSE"}});
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->mdxBlockSize, 32768);
   EXPECT_EQ(d->localShare, 0);
@@ -179,7 +183,6 @@ TEST_F(StartupTest, IdentifierSetsFollowTheLanguageDriver) {
   for (unsigned c = 1; c < 256; ++c) letters += lgx01::IsLetter(d->langDriver, static_cast<uint16_t>(c)) ? 1 : 0;
   EXPECT_EQ(start.size(), letters);
 }
-
 
 TEST_F(StartupTest, IdentifierSetsOfAnAnsiDriverHoldItsOwnLetters) {
   DriverObject* d = StartOk({{"LANGDRIVER", "VL1252WE"}});

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fields/field_types.h"
 #include "abi/engine_services.h"
 #include "abi/field_desc.h"
 #include "abi/open_modes.h"
 #include "abi/result_codes.h"
+#include "fields/field_types.h"
 #include "storage/dbf/dbf_format.h"
 
 struct DbfFile;
@@ -24,42 +24,42 @@ constexpr uint16_t kDbfWatchCapacity = 24;
 
 struct DbfFileOps {
   CacheClientOps cache;  // slots 0..4: ReadBlock, WriteBlock, ReadBlocks, WriteBlocks, FlushHeader
-  Result (*GetRecordForUpdate)(DbfFile*, uint32_t record, uint8_t** out, uint16_t unused);             // 5
-  Result (*ReleaseRecord)(DbfFile*, uint16_t changed);                                                 // 6
-  Result (*AppendRecords)(DbfFile*, uint32_t count, uint32_t* first);                                  // 7
-  Result (*Empty8)(DbfFile*);                                                                          // 8
-  Result (*Empty9)(DbfFile*);                                                                          // 9
-  Result (*Close)(DbfFile*);                                                                           // 10
-  Result (*RefreshRecordCount)(DbfFile*, uint32_t* count);                                             // 11
-  Result (*BlankRecord)(DbfFile*, uint8_t* buffer);                                                    // 12
+  Result (*GetRecordForUpdate)(DbfFile*, uint32_t record, uint8_t** out, uint16_t unused);  // 5
+  Result (*ReleaseRecord)(DbfFile*, uint16_t changed);                                      // 6
+  Result (*AppendRecords)(DbfFile*, uint32_t count, uint32_t* first);                       // 7
+  Result (*Empty8)(DbfFile*);                                                               // 8
+  Result (*Empty9)(DbfFile*);                                                               // 9
+  Result (*Close)(DbfFile*);                                                                // 10
+  Result (*RefreshRecordCount)(DbfFile*, uint32_t* count);                                  // 11
+  Result (*BlankRecord)(DbfFile*, uint8_t* buffer);                                         // 12
   Result (*WriteNewRecords)(DbfFile*, uint32_t* record, const uint8_t* records, uint32_t* count,
                             const uint8_t* const* pointers, uintptr_t set1, uintptr_t set2, uintptr_t set3,
-                            uintptr_t set4);                                                           // 13
-  Result (*Pack)(DbfFile*, uintptr_t progress1, uintptr_t progress2);                                  // 14
-  Result (*Zap)(DbfFile*);                                                                             // 15
-  Result (*GetLastUpdate)(DbfFile*, uint8_t* year, uint8_t* month, uint8_t* day);                      // 16
-  Result (*WriteTagFlags)(DbfFile*, uint16_t updateLanguageId);                                        // 17
-  Result (*ReadRecord)(DbfFile*, uint32_t record, uint8_t** out);                                      // 18
-  Result (*ScanKeys)(DbfFile*, uint32_t* record, uint32_t* count, uint8_t* entries, void* keyBuilder,
-                     void* forObject, void* keyTable);                                                 // 19
-  Result (*Flush)(DbfFile*);                                                                           // 20
-  Result (*EndSharedUpdate)(DbfFile*);                                                                 // 21
-  Result (*Empty22)(DbfFile*);                                                                         // 22
-  Result (*ReadRecordBatch)(DbfFile*, uint16_t includeDeleted, const void* fieldMap, uint32_t* record,
-                            uint32_t* count, uint8_t* out, void* filterExpression, void* filterObjects,
-                            void* recordSet, uint16_t recordSetMode, uint16_t* recordSetStale,
-                            uint16_t* stopped);                                                        // 23
-  Result (*OpenGap)(DbfFile*, uint32_t record);                                                        // 24
-  uint16_t (*IsUnshared)(DbfFile*);                                                                    // 25
-  Result (*AddWatch)(DbfFile*, uintptr_t value);                                                       // 26
-  Result (*RemoveWatch)(DbfFile*, uintptr_t value);                                                    // 27
-  Result (*Rename)(DbfFile*, const char* newPath, uint16_t deleteTarget);                              // 28
-  Result (*DropLastRecords)(DbfFile*, uint32_t count);                                                 // 29
-  Result (*GetProtection)(DbfFile*, void* rights, uint16_t* tableKey);                                 // 30
-  Result (*SetProtection)(DbfFile*, const void* rights);                                               // 31
+                            uintptr_t set4);                                       // 13
+  Result (*Pack)(DbfFile*, uintptr_t progress1, uintptr_t progress2);              // 14
+  Result (*Zap)(DbfFile*);                                                         // 15
+  Result (*GetLastUpdate)(DbfFile*, uint8_t* year, uint8_t* month, uint8_t* day);  // 16
+  Result (*WriteTagFlags)(DbfFile*, uint16_t updateLanguageId);                    // 17
+  Result (*ReadRecord)(DbfFile*, uint32_t record, uint8_t** out);                  // 18
+  Result (*ScanKeys)(DbfFile*, uint32_t* record, uint32_t* count, uint8_t* entries, void* keyBuilder, void* forObject,
+                     void* keyTable);   // 19
+  Result (*Flush)(DbfFile*);            // 20
+  Result (*EndSharedUpdate)(DbfFile*);  // 21
+  Result (*Empty22)(DbfFile*);          // 22
+  Result (*ReadRecordBatch)(DbfFile*, uint16_t includeDeleted, const void* fieldMap, uint32_t* record, uint32_t* count,
+                            uint8_t* out, void* filterExpression, void* filterObjects, void* recordSet,
+                            uint16_t recordSetMode, uint16_t* recordSetStale,
+                            uint16_t* stopped);                            // 23
+  Result (*OpenGap)(DbfFile*, uint32_t record);                            // 24
+  uint16_t (*IsUnshared)(DbfFile*);                                        // 25
+  Result (*AddWatch)(DbfFile*, uintptr_t value);                           // 26
+  Result (*RemoveWatch)(DbfFile*, uintptr_t value);                        // 27
+  Result (*Rename)(DbfFile*, const char* newPath, uint16_t deleteTarget);  // 28
+  Result (*DropLastRecords)(DbfFile*, uint32_t count);                     // 29
+  Result (*GetProtection)(DbfFile*, void* rights, uint16_t* tableKey);     // 30
+  Result (*SetProtection)(DbfFile*, const void* rights);                   // 31
   // Reopens the file in another share mode (1 exclusive, 0 shared) and hands out the caller's
   // new lock holder for it; the caller has released its holder of the file before.
-  Result (*ChangeShareMode)(DbfFile*, TableLock** tableLock, uint16_t mode);                          // 32
+  Result (*ChangeShareMode)(DbfFile*, TableLock** tableLock, uint16_t mode);  // 32
 };
 static_assert(sizeof(DbfFileOps) == 33 * sizeof(void*));
 

@@ -19,7 +19,8 @@ Result WriteDescriptorTagFlags(DbfFile* f) {
     auto* bytes = static_cast<uint8_t*>(EngineAlloc(area));
     if (!bytes) return ErrNoMemory;
     uint32_t done = 0;
-    Result r = ReadAt(f->fileHandle, kHeaderSize, bytes, area, &done) != 0 || done != area ? Result{ErrReadFailed} : Result{0};
+    Result r =
+        ReadAt(f->fileHandle, kHeaderSize, bytes, area, &done) != 0 || done != area ? Result{ErrReadFailed} : Result{0};
     if (r == 0) {
       for (uint16_t i = 0; i < f->fieldCount; ++i) bytes[i * kDescriptorSize + kFieldTagFlag] = f->tagFlags[i] ? 1 : 0;
       if (WriteAt(f->fileHandle, kHeaderSize, bytes, area) != 0) r = ErrWriteFailed;

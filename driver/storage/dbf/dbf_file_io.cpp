@@ -1,12 +1,12 @@
 // File I/O, the record window and the header write shared by the DbfFile operations.
 #include <cstring>
 
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
 #include "engine/error_report.h"
 #include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_image.h"
+#include "storage/lock/lock_manager.h"
 
 namespace dbf {
 
@@ -63,14 +63,16 @@ void Locate(DbfFile* f, uint32_t record) {
 Result TakeBlock(DbfFile* f, uint32_t block, uint8_t** data, bool modify) {
   // Only a file the cache owns knows that nothing lies past its known blocks: in a shared one
   // another program may have appended.
-  if (UsesCacheOnly(f) && block > f->knownBlocks) return EngineCacheNewBlock(f->cacheKey, block, &f->cacheFile, data, modify ? 1 : 0);
+  if (UsesCacheOnly(f) && block > f->knownBlocks)
+    return EngineCacheNewBlock(f->cacheKey, block, &f->cacheFile, data, modify ? 1 : 0);
   return EngineCacheGetBlock(f->cacheKey, block, &f->cacheFile, data, modify ? 1 : 0);
 }
 
 Result WriteHeader(DbfFile* f) {
   if (f->dataDirty) {
     EngineDate date{};
-    if (EngineGetDate(&date) == 0) StampDate(f->header, date.year, static_cast<uint8_t>(date.month), static_cast<uint8_t>(date.day));
+    if (EngineGetDate(&date) == 0)
+      StampDate(f->header, date.year, static_cast<uint8_t>(date.month), static_cast<uint8_t>(date.day));
   }
   size_t size = f->header[kCipherMark] ? 16 : kHeaderSize;
   Result r = 0;

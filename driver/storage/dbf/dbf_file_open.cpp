@@ -2,15 +2,15 @@
 // (parking it with the engine) and destroying it.
 #include <cstring>
 
-#include "fields/field_convert.h"
-#include "storage/lock/lock_manager.h"
 #include "engine/binding.h"
+#include "fields/field_convert.h"
 #include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"
 #include "storage/dbf/dbf_memo_link.h"
 #include "storage/dbf/dbf_path.h"
+#include "storage/lock/lock_manager.h"
 #include "storage/memo/memo_file.h"
 
 namespace dbf {
@@ -126,8 +126,7 @@ Result OpenFileHandle(DbfFile* f, uint16_t readOnlyRequest) {
 }
 
 // Reads and checks the header, decodes the fields; the header image and the geometry are set.
-Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start,
-                  HeaderCheck* check, DbfField** fields) {
+Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start, HeaderCheck* check, DbfField** fields) {
   uint32_t done = 0;
   if (ReadAt(f->fileHandle, 0, f->header, kHeaderSize, &done) != 0 || done != kHeaderSize) return ErrReadFailed;
   if (Result r = CheckHeaderStart(f->header, readOnlyRequest == kOpenReadOnly || f->readOnly, start)) return r;
@@ -143,7 +142,8 @@ Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start,
                  : Result{0};
   uint16_t count = r ? 0 : CountDescriptors(image, start->headerLength);
   if (r == 0) {
-    *fields = static_cast<DbfField*>(EngineAllocZeroed(1, static_cast<uint32_t>((count ? count : 1) * sizeof(DbfField))));
+    *fields =
+        static_cast<DbfField*>(EngineAllocZeroed(1, static_cast<uint32_t>((count ? count : 1) * sizeof(DbfField))));
     if (!*fields) r = ErrNoMemory;
   }
   if (r == 0) {
@@ -210,7 +210,6 @@ Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, 
   return 0;
 }
 
-
 // Another open of an object that is open already: one more holder and one more user. The
 // share mode asked for does not change the object.
 Result ShareOpenObject(DbfFile* f, uint16_t readOnlyRequest, uint16_t shareMode, TableLock** tableLock) {
@@ -249,8 +248,8 @@ Result PrepareRecordAccess(DbfFile* f, bool* cached) {
   if (UsesCacheOnly(f) && !f->readOnly) {
     // A file longer than its header says is cut back; a shorter one is left alone.
     uint32_t size = 0;
-    if (EngineFileGetSize(f->fileHandle, &size) == 0 && size > 0 && (size - 1) / blockSize + 1 > f->cacheFile.blockCount &&
-        size > dataEnd + 1) {
+    if (EngineFileGetSize(f->fileHandle, &size) == 0 && size > 0 &&
+        (size - 1) / blockSize + 1 > f->cacheFile.blockCount && size > dataEnd + 1) {
       if (CutFile(f, dataEnd) != 0) r = ErrWriteFailed;
     }
   }
@@ -328,7 +327,8 @@ Result CloseDbfFile(DbfFile* f) {
   }
   f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryDbfFile);
-  if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0)
+  // An object that met a failed read or write is not kept: the next open reads the file afresh.
+  if (f->temporary || f->readOnly || f->failed || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0)
     DestroyObject(f);
   return r;
 }

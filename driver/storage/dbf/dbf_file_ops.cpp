@@ -53,4 +53,5 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
 
 const DbfFileOps ExclusiveDbfOps =
     dbf::MakeOps(dbf::ExclusiveGetRecordForUpdate, dbf::ExclusiveReleaseRecord, dbf::ExclusiveReadRecord);
-const DbfFileOps SharedDbfOps = dbf::MakeOps(dbf::SharedGetRecordForUpdate, dbf::SharedReleaseRecord, dbf::SharedReadRecord);
+const DbfFileOps SharedDbfOps =
+    dbf::MakeOps(dbf::SharedGetRecordForUpdate, dbf::SharedReleaseRecord, dbf::SharedReadRecord);

@@ -50,7 +50,7 @@ constexpr uint8_t kMaxNumericWidth = 20;
 constexpr uint8_t kMaxNumericWidthLevel3 = 19;  // 20 digits is a level-4 feature
 constexpr uint8_t kDateWidth = 8;
 constexpr uint8_t kLogicalWidth = 1;
-constexpr uint8_t kMinLockFieldWidth = 8;   // a lock field outside these widths is plain text
+constexpr uint8_t kMinLockFieldWidth = 8;  // a lock field outside these widths is plain text
 constexpr uint8_t kMaxLockFieldWidth = 24;
 // A number of at most this many digits and no decimals is a 16-bit integer to the engine.
 constexpr uint8_t kMaxInt16Digits = 4;

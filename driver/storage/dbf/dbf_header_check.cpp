@@ -164,8 +164,7 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
         if (!ctx.temporary || f.width == 0) return ErrHeaderCorrupt;
         f.decimals = 0;
         break;
-      default:
-        return ErrHeaderCorrupt;
+      default: return ErrHeaderCorrupt;
     }
     f.offset = static_cast<uint16_t>(offset);
     offset += f.width;
@@ -183,7 +182,8 @@ Result DecodeFields(const HeaderStart& start, const uint8_t* header, uint16_t fi
   if (start.cipherMark && (start.recordLength % kCipherWord != 0 || start.recordLength < kMinCipherRecord))
     return ErrHeaderCorrupt;
   MemoNeed memo = MemoNeed::None;
-  if (hasBlob) memo = start.foreignMemo ? MemoNeed::Foreign : start.memoKind == kMemoKindDbt3 ? MemoNeed::Dbt3 : MemoNeed::Dbt4;
+  if (hasBlob)
+    memo = start.foreignMemo ? MemoNeed::Foreign : start.memoKind == kMemoKindDbt3 ? MemoNeed::Dbt3 : MemoNeed::Dbt4;
   if (memo == MemoNeed::Dbt3 && wantsAbove3) return ErrHeaderCorrupt;
   table->level = level;
   table->lockFieldNo = lockFieldNo;

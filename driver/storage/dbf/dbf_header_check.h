@@ -14,13 +14,13 @@ namespace dbf {
 // What the first 32 bytes say, once they pass the first checks.
 struct HeaderStart {
   uint8_t version;
-  bool readOnly;         // version bits 0x70: the table may only be read
-  bool foreignMemo;      // version 0xF5
-  uint8_t memoKind;      // version & 0x88 (0 for 0xF5)
+  bool readOnly;     // version bits 0x70: the table may only be read
+  bool foreignMemo;  // version 0xF5
+  uint8_t memoKind;  // version & 0x88 (0 for 0xF5)
   uint32_t recordCount;
   uint16_t headerLength;
   uint16_t recordLength;
-  uint8_t cipherMark;    // 0 for a plain table
+  uint8_t cipherMark;  // 0 for a plain table
   uint8_t productionFlag;
   uint8_t languageId;
 };
@@ -44,9 +44,9 @@ inline bool IsForeignLanguageMark(uint8_t id) { return (id >= 1 && id <= 4) || (
 
 // A decoded field.
 struct DbfField {
-  char name[12];         // upper case, NUL-terminated
-  char letter;           // C, N, F, D, L, M, G, B, X
-  uint16_t nativeType;   // 0x201..0x20A
+  char name[12];        // upper case, NUL-terminated
+  char letter;          // C, N, F, D, L, M, G, B, X
+  uint16_t nativeType;  // 0x201..0x20A
   uint8_t width;
   uint8_t decimals;      // clamped to the width
   uint16_t offset;       // in the record, after the delete flag
@@ -74,8 +74,8 @@ struct DecodeContext {
 };
 
 struct DecodedTable {
-  uint16_t level;              // in: after the production flag, field count and language id
-  uint16_t lockFieldNo;        // 1-based, 0 for none
+  uint16_t level;        // in: after the production flag, field count and language id
+  uint16_t lockFieldNo;  // 1-based, 0 for none
   uint16_t blobFieldCount;
   uint16_t logicalRecordSize;
   MemoNeed memo;

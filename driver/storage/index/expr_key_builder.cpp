@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "engine/binding.h"
-#include "frame/not_offered.h"
 #include "expr/compiler.h"
 #include "expr/eval_context.h"
 #include "expr/evaluator.h"
 #include "expr/expr_globals.h"
+#include "expr/string_pool.h"
+#include "frame/not_offered.h"
 #include "keys/key_description.h"
 #include "keys/make_key.h"
-#include "expr/string_pool.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "expr/expr_error.h"
 #include "abi/field_desc.h"
+#include "expr/expr_error.h"
 #include "storage/index/key_builder.h"
 
 // numbersAsBcd chooses 12-byte decimal keys for numbers. The text's ExprError is left in

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "fields/field_convert.h"
 #include "engine/binding.h"
+#include "fields/field_convert.h"
 #include "frame/not_offered.h"
 #include "keys/key_description.h"
 #include "keys/make_key.h"
@@ -31,9 +31,7 @@ Result BuildKey(KeyBuilder* builder, const uint8_t* record, uint32_t, uint8_t* k
   const FieldDesc& f = self->field;
   const uint8_t* text = record + f.offset;
   switch (self->form) {
-    case KeyForm::Decimal:
-      EncodeNumericKey(reinterpret_cast<const char*>(text), f.units1, false, key);
-      return ResultOk;
+    case KeyForm::Decimal: EncodeNumericKey(reinterpret_cast<const char*>(text), f.units1, false, key); return ResultOk;
     case KeyForm::Double: {
       double value = 0;
       if (FloatGet(text, &value, f.units1, f.units2) != ResultOk) value = 0;  // blank or no number

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/binding.h"
+#include "frame/driver_globals.h"
 #include "keys/key_description.h"
 #include "keys/make_key.h"
-#include "frame/driver_globals.h"
-#include "lgx01.h"
 #include "keys/numeric_key.h"
+#include "lgx01.h"
 
 namespace {
 
@@ -24,14 +24,12 @@ int Sign(int x) { return x < 0 ? -1 : x > 0 ? 1 : 0; }
 
 int CompareAscending(const KeyOrder& order, const uint8_t* a, const uint8_t* b, uint16_t length) {
   switch (order.keyType) {
-    case kKeyBcd:
-      return CompareNumericKeys(a, b);
+    case kKeyBcd: return CompareNumericKeys(a, b);
     case kKeyDouble: {
       const double x = DoubleKeyOf(a), y = DoubleKeyOf(b);
       return x < y ? -1 : x > y ? 1 : 0;
     }
-    default:
-      break;
+    default: break;
   }
   if (!order.collate) return Sign(std::memcmp(a, b, length));
   // Both operands go into the halves of the work buffer for the language driver.

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 struct KeyOrder {
-  uint16_t keyType;   // 0x201, 0x211 or 0x210
+  uint16_t keyType;  // 0x201, 0x211 or 0x210
   bool descending;
-  bool collate;       // character keys of a language driver other than the default one
+  bool collate;  // character keys of a language driver other than the default one
   uint32_t langDriver;
   uint8_t firstFill;  // the characters that collate lowest and highest (exchanged when descending)
   uint8_t lastFill;

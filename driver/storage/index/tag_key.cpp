@@ -4,9 +4,9 @@
 
 #include "abi/field_types.h"
 #include "keys/key_description.h"
+#include "keys/numeric_key.h"
 #include "lgx01.h"
 #include "storage/index/field_key_builder.h"
-#include "keys/numeric_key.h"
 
 namespace {
 
@@ -55,11 +55,9 @@ bool FieldKeyFits(const TagKeyHeader& h, bool isMdx, uint16_t keyType, const Fie
 // The expression's result must make keys of the tag's type and length.
 bool ExpressionKeyFits(const TagKeyHeader& h, uint16_t keyType, uint16_t resultType, uint16_t resultLength) {
   switch (keyType) {
-    case kKeyBcd:
-      return h.keyLength == kNumericKeyLength && resultType == kKeyBcd;
+    case kKeyBcd: return h.keyLength == kNumericKeyLength && resultType == kKeyBcd;
     case kKeyDouble:
-      return h.keyLength == 8 &&
-             (resultType == kKeyDouble || resultType == kKeyDate || resultType == kKeyNumericText);
+      return h.keyLength == 8 && (resultType == kKeyDouble || resultType == kKeyDate || resultType == kKeyNumericText);
     default:
       return h.keyLength >= 1 && h.keyLength <= kMaxKeyLength && resultLength == h.keyLength &&
              (resultType == kKeyCharacter || resultType == kKeyLogical);

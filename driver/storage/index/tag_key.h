@@ -29,7 +29,7 @@ struct TagKey {
   uint16_t keyType;
   uint16_t keyLength;
   bool fieldKey;
-  uint16_t fieldNumber;      // 0-based, for a field key
+  uint16_t fieldNumber;  // 0-based, for a field key
   KeyBuilder* key;
   KeyBuilder* forCondition;  // null without one
   KeyOrder order;

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "storage/lock/table_lock.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
+#include "storage/lock/table_lock.h"
 
 namespace {
 

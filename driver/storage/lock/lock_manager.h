@@ -56,31 +56,31 @@ struct HolderLockEntry {
 };
 
 struct TableLockOps {
-  Result (*Release)(TableLock*);                                                        // 1
-  Result (*AcquireGuard)(TableLock*);                                                   // 2
-  Result (*ReleaseGuard)(TableLock*);                                                   // 3
-  Result (*AcquireWrite)(TableLock*, uint16_t wanted, int16_t waitSeconds);             // 4
-  Result (*LockRecord)(TableLock*, const uint32_t* record, int16_t waitSeconds, uint16_t* slot);  // 5
-  Result (*ReleaseWrite)(TableLock*, uint16_t kind);                                    // 6
-  Result (*UnlockRecordAt)(TableLock*, uint16_t slot);                                  // 7
-  Result (*UnlockAllRecords)(TableLock*);                                               // 8
+  Result (*Release)(TableLock*);                                                                     // 1
+  Result (*AcquireGuard)(TableLock*);                                                                // 2
+  Result (*ReleaseGuard)(TableLock*);                                                                // 3
+  Result (*AcquireWrite)(TableLock*, uint16_t wanted, int16_t waitSeconds);                          // 4
+  Result (*LockRecord)(TableLock*, const uint32_t* record, int16_t waitSeconds, uint16_t* slot);     // 5
+  Result (*ReleaseWrite)(TableLock*, uint16_t kind);                                                 // 6
+  Result (*UnlockRecordAt)(TableLock*, uint16_t slot);                                               // 7
+  Result (*UnlockAllRecords)(TableLock*);                                                            // 8
   Result (*ListLocks)(TableLock*, uint16_t wanted, uint16_t includeTableLocks, LockListSink* sink);  // 9
   Result (*Unsupported10)(TableLock*);
   Result (*Unsupported11)(TableLock*);
   Result (*Unsupported12)(TableLock*);
   Result (*Unsupported13)(TableLock*);
   Result (*Unsupported14)(TableLock*);
-  Result (*IsShared)(TableLock*, uint16_t* flag);                                       // 15
-  Result (*IsRecordLocked)(TableLock*, const uint32_t* record, uint16_t* flag);         // 16
-  Result (*UnlockRecord)(TableLock*, const uint32_t* record);                           // 17
+  Result (*IsShared)(TableLock*, uint16_t* flag);                                // 15
+  Result (*IsRecordLocked)(TableLock*, const uint32_t* record, uint16_t* flag);  // 16
+  Result (*UnlockRecord)(TableLock*, const uint32_t* record);                    // 17
   Result (*Unsupported18)(TableLock*);
   Result (*Unsupported19)(TableLock*);
-  Result (*GetTableLockState)(TableLock*, uint16_t kind, uint16_t* value);              // 20
+  Result (*GetTableLockState)(TableLock*, uint16_t kind, uint16_t* value);  // 20
   Result (*Unsupported21)(TableLock*);
   Result (*Unsupported22)(TableLock*);
-  Result (*DropWrite)(TableLock*);                                                      // 23
-  Result (*AcquireMark)(TableLock*);                                                    // 24
-  Result (*ReleaseMark)(TableLock*);                                                    // 25
+  Result (*DropWrite)(TableLock*);    // 23
+  Result (*AcquireMark)(TableLock*);  // 24
+  Result (*ReleaseMark)(TableLock*);  // 25
 };
 
 struct TableLock {

@@ -14,16 +14,16 @@
 namespace orval {
 
 enum class CallbackKind : uint16_t {
-  InputRequest = 3,   // a choice for the user (776-byte block)
-  TableChanged = 5,   // another program changed the table (no block)
+  InputRequest = 3,        // a choice for the user (776-byte block)
+  TableChanged = 5,        // another program changed the table (no block)
   TableChangedAgain = 18,  // sent after TableChanged was declined (no block)
-  Progress = 23,      // progress of a long operation (130-byte block)
-  Login = 24,         // user, group and password for a protected table (96-byte block)
+  Progress = 23,           // progress of a long operation (130-byte block)
+  Login = 24,              // user, group and password for a protected table (96-byte block)
 };
 
 // Answers a handler may give.
-constexpr uint16_t kAnswerCancel = 2;      // abort or cancel the operation
-constexpr uint16_t kAnswerFilledIn = 3;    // the block was filled in
+constexpr uint16_t kAnswerCancel = 2;    // abort or cancel the operation
+constexpr uint16_t kAnswerFilledIn = 3;  // the block was filled in
 // To TableChanged: ask with TableChangedAgain.
 constexpr uint16_t kAnswerDeclined = static_cast<uint16_t>(Code::CallbackDeclined);
 

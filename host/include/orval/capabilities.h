@@ -11,7 +11,7 @@
 namespace orval {
 
 struct DriverType {
-  std::string name;          // "VELLO"
+  std::string name;  // "VELLO"
   std::string description;
   std::string databaseType;  // the kind of database the driver's tables live in
 };
@@ -44,9 +44,9 @@ struct IndexType {
   uint16_t number = 0;  // 1-based
   std::string name;
   std::string description;
-  std::string method;     // "BTREE"
+  std::string method;       // "BTREE"
   bool maintained = false;  // kept up to date with the table, in its production index
-  std::string extension;  // of the file that holds an index of this type
+  std::string extension;    // of the file that holds an index of this type
 };
 
 // Default extensions of a table's files (for a table whose data file has the default one).

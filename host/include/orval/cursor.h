@@ -1,9 +1,9 @@
 // A cursor: one open table, read record by record in natural (record-number) order. It moves
 // first/last/next/prior, to a record number or a bookmark, reads field values by name or
-// number in the engine's types and the text of text and memo fields in UTF-8, and tells the
-// table's header, properties and fields. Every call goes through the driver's cursor
-// operations; failures are Statuses with the driver's result code and the table's path. A
-// cursor is made by Database::OpenTable.
+// number in the engine's types and the text of text and memo fields in UTF-8, replaces memo,
+// OLE and binary values, and tells the table's header, properties and fields. Every call goes
+// through the driver's cursor operations; failures are Statuses with the driver's result code
+// and the table's path. A cursor is made by Database::OpenTable.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -55,11 +55,11 @@ struct Field {
   uint16_t physicalType = 0;  // the driver's code, 0x201...
   uint16_t width = 0;
   uint16_t decimals = 0;
-  uint16_t offset = 0;        // in the record image, after the delete flag
-  uint16_t logicalType = 0;   // the engine's type the value reads as
+  uint16_t offset = 0;       // in the record image, after the delete flag
+  uint16_t logicalType = 0;  // the engine's type the value reads as
   uint16_t logicalSubtype = 0;
-  uint16_t valueLength = 0;   // bytes of the engine's value
-  bool tagged = false;        // the production index has a tag on the field
+  uint16_t valueLength = 0;  // bytes of the engine's value
+  bool tagged = false;       // the production index has a tag on the field
 };
 
 struct Date {
@@ -72,8 +72,8 @@ struct Date {
 struct Value {
   enum class Type { Text, Integer, Float, Boolean, Date, Blob, Bytes, LockInfo };
   Type type = Type::Text;
-  bool blank = false;  // the field holds no value (the members below are then empty or 0)
-  std::string text;    // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
+  bool blank = false;   // the field holds no value (the members below are then empty or 0)
+  std::string text;     // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
   int64_t integer = 0;  // Integer; LockInfo: the change count
   double number = 0;
   bool boolean = false;
@@ -164,6 +164,21 @@ class ORVAL_PUBLIC Cursor {
   // Reads the table's text in another encoding: a code page number ("1250") or a character set
   // name ("ISO-8859-2").
   Status SetEncoding(const std::string& name);
+
+  // Replaces the current record's value of a memo, OLE or binary field (GetValue reads it back
+  // as bytes, GetText a memo's text): the value goes to the memo file and the record's new
+  // reference to it is stored in the table at once, under the record's lock when the table is
+  // shared, and the record is read again. An empty value leaves the field blank. After a failure
+  // the record keeps its old value. Code::NotBlobField for a field of another type;
+  // Code::IncompatibleForm for a value holding the byte 0x1A in a level-3 memo file, which
+  // cannot keep it; Code::ReadOnlyTable for a cursor opened read-only.
+  Status SetMemo(uint16_t fieldNumber, std::string_view bytes);
+  Status SetMemo(std::string_view fieldName, std::string_view bytes);
+  // The same with text in UTF-8 for a memo field, stored in the table's code page (GetDecoder).
+  // Code::InvalidType for an OLE, binary or other field; Code::ValueDoesNotFit when a character
+  // has no place in the code page, and nothing is written.
+  Status SetMemoText(uint16_t fieldNumber, std::string_view utf8);
+  Status SetMemoText(std::string_view fieldName, std::string_view utf8);
 
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);

@@ -32,15 +32,15 @@ struct EngineOptions {
 
 // What the started driver reports about itself.
 struct DriverSettings {
-  std::string typeName;        // "VELLO"
-  std::string langDriver;      // the language driver it uses
-  uint16_t langDriverId = 0;   // that driver's id byte
-  uint16_t codePage = 0;       // and its code page
-  int16_t localShare = -1;     // "LOCAL SHARE": -1 not given, 0 FALSE, 1 TRUE
-  uint16_t mdxBlockSize = 0;   // "MDX BLOCK SIZE"
-  uint16_t tableLevel = 0;     // the level new tables get unless told otherwise
-  std::string driverPath;      // the module that was loaded
-  std::string configPath;      // the configuration read, empty for none
+  std::string typeName;       // "VELLO"
+  std::string langDriver;     // the language driver it uses
+  uint16_t langDriverId = 0;  // that driver's id byte
+  uint16_t codePage = 0;      // and its code page
+  int16_t localShare = -1;    // "LOCAL SHARE": -1 not given, 0 FALSE, 1 TRUE
+  uint16_t mdxBlockSize = 0;  // "MDX BLOCK SIZE"
+  uint16_t tableLevel = 0;    // the level new tables get unless told otherwise
+  std::string driverPath;     // the module that was loaded
+  std::string configPath;     // the configuration read, empty for none
 };
 
 class ORVAL_PUBLIC Engine {

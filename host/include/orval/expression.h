@@ -22,9 +22,9 @@ enum class KeyType : uint16_t {
   Text = 0x201,
   NumberField = 0x202,  // a numeric field keyed as a double
   Boolean = 0x204,
-  Date = 0x205,         // the day number as a double
-  Number = 0x210,       // a double
-  Decimal = 0x211,      // the 12-byte decimal key
+  Date = 0x205,     // the day number as a double
+  Number = 0x210,   // a double
+  Decimal = 0x211,  // the 12-byte decimal key
 };
 
 // How numbers key: as doubles, or as the 12-byte decimal keys of MDX tags.
