@@ -357,6 +357,27 @@ TEST_F(FilterSetTest, TrackingCursorsFollowARecordChange) {
   EXPECT_EQ(c->file->watchCount, 0) << "no filter keeps a set: the cursor stops tracking";
 }
 
+TEST_F(FilterSetTest, AChangeThroughTheCursorReachesTheSetsOfTrackingCursors) {
+  WriteNumbered("T.DBF", 9);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  CallLog log;
+  void* f = Add(c, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log));
+  GiveExactSet(f, {3, 6, 9}, 9);
+  ASSERT_EQ(c->ops->ActivateFilter(c, f), 0);
+  ASSERT_EQ(c->file->ops->AddWatch(c->file, reinterpret_cast<uintptr_t>(c)), 0);
+  uint8_t image[28];
+  uint32_t four = 4;
+  ASSERT_EQ(c->ops->GetRecordAt(c, &four, 0, image, nullptr), ErrNoCurrentRecord) << "not in the set";
+  uint8_t* stored = nullptr;
+  ASSERT_EQ(c->ops->SetToRecNo(c, 4, &stored), 0);
+  std::memcpy(image, stored, sizeof image);
+  std::memcpy(image + 1, "R12", 3);
+  ASSERT_EQ(c->ops->ModifyRecord(c, 4, image, 0, 0), 0);
+  ASSERT_EQ(c->ops->SetToBegin(c), 0);
+  EXPECT_EQ(WalkForward(c), (List{3, 12, 6, 9})) << "record 4, now R12, passes";
+}
+
 // Filters with the engine's filter tree, added through a cursor adapter as the engine does:
 // the engine compiles them into filter code.
 class FilterCodeTest : public NavigationTest {
