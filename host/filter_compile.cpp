@@ -9,6 +9,7 @@
 // date after every date, logical fields by the letters that read as true. Anything else (expressions,
 // arithmetic, opaque parts, two fields, a constant the field would round) fails the
 // compilation with ErrInvalidState, and the filter is left to its callback.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -68,8 +69,8 @@ class ProgramWriter {
                                 static_cast<uint16_t>(code_.size()), recordLength};
     std::memcpy(block, header, sizeof header);
     uint8_t* code = block + kFilterProgramHeader;
-    std::memcpy(code, code_.data(), code_.size());
-    std::memcpy(code + code_.size(), constants_.data(), constants_.size());
+    std::copy(code_.begin(), code_.end(), code);
+    std::copy(constants_.begin(), constants_.end(), code + code_.size());
     for (const Fixup& f : fixups_) {
       const uint8_t* p = code + code_.size() + f.constant;
       std::memcpy(code + f.code, &p, sizeof p);
@@ -119,16 +120,6 @@ bool ByteOrdered(uint32_t ld) {
   for (uint16_t i = 0; Lgx01DescribeDriver(i, &info) == 0; ++i)
     if (std::strcmp(info.name, name) == 0) return info.byteOrder != 0;
   return false;
-}
-
-bool NamesEqual(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-    if (!x) return true;
-  }
 }
 
 struct Failure {};
@@ -196,7 +187,7 @@ class Compiler {
     for (size_t i = 0; i < fields_.size(); ++i) {
       const FieldDesc& f = fields_[i];
       const FieldDesc& p = physical_[i];
-      if (f.number == node.word[0] && NamesEqual(f.name, name) && p.offset + p.units1 <= recordLength_)
+      if (f.number == node.word[0] && SameFieldName(f.name, name) && p.offset + p.units1 <= recordLength_)
         return Place{f.number, f.type, f.length, p.offset, p.units1};
     }
     Fail();

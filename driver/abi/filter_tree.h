@@ -71,6 +71,17 @@ constexpr uint16_t kTreeFirstArithmetic = 16;
 constexpr uint16_t kTreeLastArithmetic = 23;
 constexpr uint16_t kTreeKeyExpression = 2;  // the type word of an expression node
 
+// Whether a field node's name names a field: ASCII letters compare without regard to case.
+inline bool SameFieldName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
 // One node as read: up to three words after kind and operator, by kind.
 struct FilterTreeNode {
   uint16_t kind = 0;

@@ -53,16 +53,6 @@ struct Outcome {
   RangeList ranges;
 };
 
-bool NamesEqual(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-    if (x != y) return false;
-    if (!x) return true;
-  }
-}
-
 uint16_t Mirror(uint16_t op) {
   switch (op) {
     case TreeGreater: return TreeLess;
@@ -73,37 +63,28 @@ uint16_t Mirror(uint16_t op) {
   }
 }
 
+template <typename T>
+bool Read(const uint8_t* bytes, uint16_t length, double* value) {
+  T v;
+  if (length != sizeof v) return false;
+  std::memcpy(&v, bytes, sizeof v);
+  *value = static_cast<double>(v);
+  return true;
+}
+
 // The constant as a number, for keys of numbers and dates.
 bool NumberOf(uint16_t type, const uint8_t* bytes, uint16_t length, bool dates, double* value) {
   switch (type) {
     case LogFloat:
-    case LogFloatAlt:
-      if (length != sizeof(double)) return false;
-      std::memcpy(value, bytes, sizeof(double));
-      return true;
+    case LogFloatAlt: return Read<double>(bytes, length, value);
     case LogInt16:
-    case LogInt16Alt: {
-      int16_t v;
-      if (length != sizeof v) return false;
-      std::memcpy(&v, bytes, sizeof v);
-      *value = v;
-      return true;
-    }
+    case LogInt16Alt: return Read<int16_t>(bytes, length, value);
     case LogInt32:
-    case LogInt32Alt: {
-      int32_t v;
-      if (length != sizeof v) return false;
-      std::memcpy(&v, bytes, sizeof v);
-      *value = v;
+    case LogInt32Alt: return Read<int32_t>(bytes, length, value);
+    case LogDate:
+      if (!dates || !Read<int32_t>(bytes, length, value)) return false;
+      *value += kDayNumberToJulian;
       return true;
-    }
-    case LogDate: {
-      int32_t day;
-      if (!dates || length != sizeof day) return false;
-      std::memcpy(&day, bytes, sizeof day);
-      *value = day + kDayNumberToJulian;
-      return true;
-    }
     default: return false;
   }
 }
@@ -264,7 +245,7 @@ class Analysis {
     if (!reader_.Text(field.word[1], &name)) return ErrInvalidState;
     const FieldDesc* desc = nullptr;
     for (uint16_t i = 0; i < table_->fieldCount && !desc; ++i)
-      if (table_->logical[i].number == field.word[0] && NamesEqual(table_->logical[i].name, name))
+      if (table_->logical[i].number == field.word[0] && SameFieldName(table_->logical[i].name, name))
         desc = &table_->logical[i];
     if (!desc) return ErrFieldNotFound;
     if (type != desc->type) return ErrInvalidState;

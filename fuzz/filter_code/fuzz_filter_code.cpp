@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -66,8 +67,8 @@ class Assembler {
     const uint16_t header[4] = {kFilterProgramFormat, static_cast<uint16_t>(block.size()),
                                 static_cast<uint16_t>(code_.size()), kRecordLength};
     std::memcpy(block.data(), header, sizeof header);
-    std::memcpy(block.data() + kFilterProgramHeader, code_.data(), code_.size());
-    std::memcpy(block.data() + kFilterProgramHeader + code_.size(), constants.data(), constants.size());
+    std::copy(code_.begin(), code_.end(), block.begin() + kFilterProgramHeader);
+    std::copy(constants.begin(), constants.end(), block.begin() + kFilterProgramHeader + code_.size());
     const uint8_t* start = block.data() + kFilterProgramHeader + code_.size();
     for (const Fixup& f : fixups_) {
       // Mostly in the constants, sometimes at their end or outside the block.

@@ -238,23 +238,23 @@ class Parser {
     return a;
   }
 
+  // A run of operands joined left to right by the operators isOp accepts.
+  template <typename IsOp>
+  Ast Chain(Ast::Kind kind, IsOp isOp, Ast (Parser::*operand)()) {
+    Ast a = (this->*operand)();
+    while (isOp(Kind())) {
+      const Tok op = Kind();
+      Advance();
+      a = Join(kind, op, std::move(a), (this->*operand)());
+    }
+    return a;
+  }
+
   Ast Expression() {
     Depth d(depth_);
-    Ast a = AndTerm();
-    while (Kind() == Tok::Or) {
-      Advance();
-      a = Join(Ast::Or, Tok::Or, std::move(a), AndTerm());
-    }
-    return a;
+    return Chain(Ast::Or, [](Tok t) { return t == Tok::Or; }, &Parser::AndTerm);
   }
-  Ast AndTerm() {
-    Ast a = NotTerm();
-    while (Kind() == Tok::And) {
-      Advance();
-      a = Join(Ast::And, Tok::And, std::move(a), NotTerm());
-    }
-    return a;
-  }
+  Ast AndTerm() { return Chain(Ast::And, [](Tok t) { return t == Tok::And; }, &Parser::NotTerm); }
   Ast NotTerm() {
     if (Kind() != Tok::Not) return Relation();
     Depth d(depth_);
@@ -263,42 +263,16 @@ class Parser {
     a.kids.push_back(NotTerm());
     return a;
   }
-  static bool IsRelation(Tok t) { return t >= Tok::Equal && t <= Tok::Contains; }
   Ast Relation() {
-    Ast a = Sum();
-    while (IsRelation(Kind())) {
-      const Tok op = Kind();
-      Advance();
-      a = Join(Ast::Relation, op, std::move(a), Sum());
-    }
-    return a;
+    return Chain(Ast::Relation, [](Tok t) { return t >= Tok::Equal && t <= Tok::Contains; }, &Parser::Sum);
   }
   Ast Sum() {
-    Ast a = Product();
-    while (Kind() == Tok::Plus || Kind() == Tok::Minus) {
-      const Tok op = Kind();
-      Advance();
-      a = Join(Ast::Arithmetic, op, std::move(a), Product());
-    }
-    return a;
+    return Chain(Ast::Arithmetic, [](Tok t) { return t == Tok::Plus || t == Tok::Minus; }, &Parser::Product);
   }
   Ast Product() {
-    Ast a = Power();
-    while (Kind() == Tok::Star || Kind() == Tok::Slash) {
-      const Tok op = Kind();
-      Advance();
-      a = Join(Ast::Arithmetic, op, std::move(a), Power());
-    }
-    return a;
+    return Chain(Ast::Arithmetic, [](Tok t) { return t == Tok::Star || t == Tok::Slash; }, &Parser::Power);
   }
-  Ast Power() {
-    Ast a = Unary();
-    while (Kind() == Tok::Power) {
-      Advance();
-      a = Join(Ast::Arithmetic, Tok::Power, std::move(a), Unary());
-    }
-    return a;
-  }
+  Ast Power() { return Chain(Ast::Arithmetic, [](Tok t) { return t == Tok::Power; }, &Parser::Unary); }
   Ast Unary() {
     Depth d(depth_);
     const Token& t = Current();

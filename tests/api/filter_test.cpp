@@ -22,7 +22,7 @@ using List = std::vector<uint32_t>;
 
 // One record of People(): the delete flag, then the fields as they are stored.
 std::string Row(char flag, const char* name, const char* age, const char* amount, const char* due, char paid) {
-  char row[64];
+  char row[160];
   std::snprintf(row, sizeof row, "%c%-8s%3s%9s%8s%c", flag, name, age, amount, due, paid);
   return row;
 }
@@ -181,7 +181,7 @@ class RandomFilterTest : public FilterTest {
     const char* codes[] = {"AA", "AB", "B ", "  ", "ZZ", "a "};
     const char* logicals = "TtYyFfNn? ";
     for (int i = 0; i < records; ++i) {
-      char age[8], amount[16], big[16], due[16];
+      char age[16], amount[32], big[32], due[48];
       std::snprintf(age, sizeof age, "%3d", pick(120) - 10);
       std::snprintf(amount, sizeof amount, "%8.2f", (pick(40001) - 20000) / 100.0);
       std::snprintf(big, sizeof big, "%10d", pick(2000001) - 1000000);

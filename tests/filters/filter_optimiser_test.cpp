@@ -460,7 +460,7 @@ TEST_F(OptimiserTest, RandomConditionsNeverLoseARecord) {
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const char* names[] = {"SMITH", "SMYTHE", "JONES", "", "AB", "ABC", "SM", "BROWN"};
   for (int i = 0; i < 120; ++i) {
-    char age[8], amount[16], due[16];
+    char age[16], amount[32], due[32];
     std::snprintf(age, sizeof age, "%3d", pick(90));
     std::snprintf(amount, sizeof amount, "%8.2f", (pick(40001) - 20000) / 100.0);
     std::snprintf(due, sizeof due, "2024%02d%02d", 1 + pick(12), 1 + pick(28));

@@ -2,6 +2,7 @@
 // land after the code, and a block whose header words can be set to anything.
 #pragma once
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -73,8 +74,8 @@ class ProgramAssembler {
     const uint16_t words[4] = {kFilterProgramFormat, static_cast<uint16_t>(block.size()),
                                static_cast<uint16_t>(code_.size()), recordLength_};
     std::memcpy(block.data(), words, sizeof words);
-    std::memcpy(block.data() + kFilterProgramHeader, code_.data(), code_.size());
-    std::memcpy(block.data() + kFilterProgramHeader + code_.size(), constants_.data(), constants_.size());
+    std::copy(code_.begin(), code_.end(), block.begin() + kFilterProgramHeader);
+    std::copy(constants_.begin(), constants_.end(), block.begin() + kFilterProgramHeader + code_.size());
     Relocate(block);
     return block;
   }

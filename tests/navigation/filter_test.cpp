@@ -330,15 +330,28 @@ TEST_F(FilterSetTest, AStaleSetIsDroppedAndTheFilterAsked) {
   EXPECT_EQ(c->bitmap, nullptr);
 }
 
-TEST_F(FilterSetTest, TrackingCursorsFollowARecordChange) {
-  WriteNumbered("T.DBF", 9);
-  TableCursor* c = OpenWith("T.DBF", 1);
-  ASSERT_NE(c, nullptr);
-  CallLog log;
-  void* f = Add(c, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log));
-  GiveExactSet(f, {3, 6, 9}, 9);
-  ASSERT_EQ(c->ops->ActivateFilter(c, f), 0);
-  ASSERT_EQ(c->file->ops->AddWatch(c->file, reinterpret_cast<uintptr_t>(c)), 0);
+// Nine records, a filter with an exact set of the multiples of three, the cursor tracking the
+// file's changes.
+class TrackingTest : public FilterSetTest {
+ protected:
+  void SetUp() override {
+    FilterSetTest::SetUp();
+    WriteNumbered("T.DBF", 9);
+    c_ = OpenWith("T.DBF", 1);
+    ASSERT_NE(c_, nullptr);
+    f_ = Add(c_, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log_));
+    GiveExactSet(f_, {3, 6, 9}, 9);
+    ASSERT_EQ(c_->ops->ActivateFilter(c_, f_), 0);
+    ASSERT_EQ(c_->file->ops->AddWatch(c_->file, reinterpret_cast<uintptr_t>(c_)), 0);
+  }
+  TableCursor* c_ = nullptr;
+  void* f_ = nullptr;
+  CallLog log_;
+};
+
+TEST_F(TrackingTest, TrackingCursorsFollowARecordChange) {
+  TableCursor* c = c_;
+  void* f = f_;
   // Record 4 now holds R12, which passes; record 6 holds R7, which does not.
   uint8_t image[28];
   std::memset(image, ' ', sizeof image);
@@ -357,15 +370,8 @@ TEST_F(FilterSetTest, TrackingCursorsFollowARecordChange) {
   EXPECT_EQ(c->file->watchCount, 0) << "no filter keeps a set: the cursor stops tracking";
 }
 
-TEST_F(FilterSetTest, AChangeThroughTheCursorReachesTheSetsOfTrackingCursors) {
-  WriteNumbered("T.DBF", 9);
-  TableCursor* c = OpenWith("T.DBF", 1);
-  ASSERT_NE(c, nullptr);
-  CallLog log;
-  void* f = Add(c, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log));
-  GiveExactSet(f, {3, 6, 9}, 9);
-  ASSERT_EQ(c->ops->ActivateFilter(c, f), 0);
-  ASSERT_EQ(c->file->ops->AddWatch(c->file, reinterpret_cast<uintptr_t>(c)), 0);
+TEST_F(TrackingTest, AChangeThroughTheCursorReachesTheSetsOfTrackingCursors) {
+  TableCursor* c = c_;
   uint8_t image[28];
   uint32_t four = 4;
   ASSERT_EQ(c->ops->GetRecordAt(c, &four, 0, image, nullptr), ErrNoCurrentRecord) << "not in the set";
