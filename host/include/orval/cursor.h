@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orval/export.h"
+#include "orval/locks.h"
 #include "orval/status.h"
 #include "orval/text_decoder.h"
 
@@ -204,6 +205,36 @@ class ORVAL_PUBLIC Cursor {
   // Records this cursor would deliver.
   Status VisibleCount(uint32_t* count);
 
+  // Locks belong to the cursor's client (its Database's): the cursors of one client share
+  // them, and every client's exclude every other client's and program's. Closing the client's
+  // last cursor on the table gives its locks back, and the system drops them when the process
+  // ends.
+  // Locks the current record and reads it afresh (a lock the client holds already counts), and
+  // stamps the record's lock-information field where the table has one. Code::LockedByOther
+  // when another client or program holds the record after the wait, Code::TableWriteLocked
+  // when another holds the table lock, Code::InUse while another client of this process
+  // appends; the cursor then stays where it was.
+  Status LockRecord(const LockOptions& options = {});
+  // Gives the current record's lock back; Code::NotLocked when the client does not hold it.
+  Status UnlockRecord();
+  Status UnlockAllRecords();
+  // Whether the cursor's client holds the lock of the current record.
+  Status IsRecordLocked(bool* locked);
+  // The table lock, which nests: each LockTable adds a level, UnlockTable takes one away (all
+  // of them with all). Refused with Code::LockedByOther while another client or program holds
+  // a record, with Code::TableWriteLocked while another holds the table lock. On a table open
+  // read/write with a lock-information field it stamps record 1.
+  Status LockTable(const LockOptions& options = {});
+  Status UnlockTable(bool all = false);
+  // How many levels of the table lock the client holds.
+  Status TableLockLevel(uint16_t* levels);
+  // Whether the table's locks are taken where other programs see them: false for a table
+  // open exclusively, or one that "LOCAL SHARE" FALSE keeps to this process on a local drive.
+  Status IsShared(bool* shared);
+  // Who holds which lock on the table: the cursor's own client, the engine's other clients,
+  // and other processes and programs as the operating system reports them.
+  Status ListLocks(std::vector<LockInfo>* locks);
+
  private:
   // The cursor adapter the driver opened and the Engine whose lock serialises the calls
   // (host/api/cursor_internal.h).
@@ -218,6 +249,8 @@ class ORVAL_PUBLIC Cursor {
   Status Failure(uint16_t code) const;
   Status Begin() const;
   Status ReadBlob(const Field& field, Value* value);
+  // The driver's lock list of this cursor's client.
+  Status ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
   uint16_t CloseAdapter();
   // Drops the filter in the driver (unless the adapter is closed already) and releases its
