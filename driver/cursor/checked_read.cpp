@@ -98,7 +98,8 @@ Result Advance(TableCursor* c, bool forward, bool* inSet) {
 
 Result TestCursorSet(TableCursor* c, uint32_t n, bool* inSet) {
   *inSet = false;
-  if (!c->bitmap) return 0;
+  // A record the set does not cover is read and evaluated.
+  if (!c->bitmap || n > c->bitmap->highest) return 0;
   bool bit = false;
   Result r = TestRecord(c->bitmap, n, &bit);
   if (r == ErrRecordSetStale) {
@@ -106,7 +107,7 @@ Result TestCursorSet(TableCursor* c, uint32_t n, bool* inSet) {
     if (!c->bitmap) return 0;
     r = TestRecord(c->bitmap, n, &bit);
   }
-  if (r) return 0;  // a record the set does not cover is read and evaluated
+  if (r) return 0;
   if (!bit) return ErrNoCurrentRecord;
   *inSet = true;
   return 0;
