@@ -1,5 +1,5 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18). The bulk record operations, the key scan and the protection slots are not offered.
+// and 18). The bulk record operations and the protection slots are not offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -31,7 +31,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .GetLastUpdate = GetLastUpdate,
       .WriteTagFlags = WriteTagFlags,
       .ReadRecord = read,
-      .ScanKeys = NotOffered,
+      .ScanKeys = ScanKeys,
       .Flush = Flush,
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
