@@ -2,7 +2,6 @@
 // key for key, with every leaf but the last full; both structure checkers pass it; an NDX file
 // filled this way is byte for byte the fixture another writer filled from the same table.
 #include <cstring>
-#include <random>
 
 #include "abi/byte_order.h"
 #include "build_fixture.h"
@@ -15,33 +14,6 @@
 
 namespace buildtest {
 namespace {
-
-std::vector<Row> RowsWithDuplicates(uint32_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> value(0, 199);
-  std::vector<Row> rows;
-  for (uint32_t i = 0; i < count; ++i) {
-    const int v = value(random);
-    Row row;
-    row.name = i % 13 == 4 ? "" : "N" + std::to_string(v % 40);
-    row.qty = i % 17 == 2 ? "" : std::to_string(v - 100) + "." + std::to_string(v % 10);
-    row.born = i % 19 == 6
-                   ? ""
-                   : std::to_string(1990 + v % 30) + "0" + std::to_string(1 + v % 9) + "1" + std::to_string(v % 10);
-    row.code = "C" + std::to_string(v);
-    row.deleted = i % 9 == 1;
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-Result ReadStored(void* context, uint32_t record, const uint8_t** image) {
-  auto* table = static_cast<DbfFile*>(context);
-  uint8_t* out = nullptr;
-  const Result r = table->ops->ReadRecord(table, record, &out);
-  *image = out;
-  return r;
-}
 
 struct Case {
   const char* name;
@@ -94,21 +66,15 @@ class AppendSortedTest : public BuildTest {
     EXPECT_EQ(WalkBackward(t), WalkBackward(twin));
     const std::vector<uint16_t> leaves = LeafCounts(t);
     for (size_t i = 0; i + 1 < leaves.size(); ++i) ASSERT_EQ(leaves[i], t->layout.maxKeys) << "leaf " << i;
-    const RecordSource records{HeaderCountOf(table), ReadStored, table};
+    const RecordSource records = RecordsOf(table);
     const indextest::CheckOutcome check = Check(t, &records);
     EXPECT_EQ(check.faults, 0u) << indextest::Describe(check);
     ExpectCheckerPasses(Path(built.c_str()), table->path);
   }
-
-  static uint32_t HeaderCountOf(DbfFile* table) {
-    uint32_t count = 0;
-    EXPECT_EQ(table->ops->RefreshRecordCount(table, &count), 0);
-    return count;
-  }
 };
 
 TEST_F(AppendSortedTest, HoldsWhatInsertionHoldsInEveryKeyFormAndDirection) {
-  DbfFile* table = MakeTable("T.DBF", RowsWithDuplicates(1500, 1));
+  DbfFile* table = MakeTable("T.DBF", RandomRows(1500, 1));
   const std::vector<Case> cases = {
       {"CHAR", Def("NAME", 'C', 10), false, 2},
       {"CHAR1", Def("NAME", 'C', 10), false, 1},
@@ -126,7 +92,7 @@ TEST_F(AppendSortedTest, HoldsWhatInsertionHoldsInEveryKeyFormAndDirection) {
 
 TEST_F(AppendSortedTest, DeepTreesGrowAtTheRightEdge) {
   // 100-byte keys in 512-byte blocks: four keys a node, so the root splits again and again.
-  DbfFile* table = MakeTable("T.DBF", RowsWithDuplicates(3000, 2));
+  DbfFile* table = MakeTable("T.DBF", RandomRows(3000, 2));
   const std::string path = Path("DEEP.MDX");
   ASSERT_EQ(AddTag(path, indextest::Definition("LONG", "CODE+NAME+CODE+NAME+CODE+CODE", 'C', 100), 1), 0);
   IndexTag* t = Tag(path, "LONG");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "abi/byte_order.h"
 #include "engine/binding.h"
@@ -38,7 +39,34 @@ Bytes TableBytes(const std::vector<dbf::NewField>& fields, const std::vector<std
   return b;
 }
 
+Result ReadStored(void* context, uint32_t record, const uint8_t** image) {
+  auto* table = static_cast<DbfFile*>(context);
+  uint8_t* out = nullptr;
+  const Result r = table->ops->ReadRecord(table, record, &out);
+  *image = out;
+  return r;
+}
+
 }  // namespace
+
+std::vector<Row> RandomRows(uint32_t count, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> value(0, 199);
+  std::vector<Row> rows;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int v = value(random);
+    Row row;
+    row.name = i % 13 == 4 ? "" : "N" + std::to_string(v % 40);
+    row.qty = i % 17 == 2 ? "" : std::to_string(v - 100) + "." + std::to_string(v % 10);
+    row.born = i % 19 == 6
+                   ? ""
+                   : std::to_string(1990 + v % 30) + "0" + std::to_string(1 + v % 9) + "1" + std::to_string(v % 10);
+    row.code = "C" + std::to_string(v);
+    row.deleted = i % 9 == 1;
+    rows.push_back(row);
+  }
+  return rows;
+}
 
 std::string RecordOf(const Row& row) {
   const std::vector<FieldDesc> fields = indextest::TableFields();
@@ -122,6 +150,12 @@ Scan BuildTest::ScanAll(DbfFile* table, IndexTag* t, DbfFile* keyTable, uint32_t
     if (r != 0 || scan.calls > 1000000) break;
   }
   return scan;
+}
+
+RecordSource BuildTest::RecordsOf(DbfFile* table) {
+  uint32_t count = 0;
+  EXPECT_EQ(table->ops->RefreshRecordCount(table, &count), 0);
+  return {count, ReadStored, table};
 }
 
 Entry BuildTest::EntryOf(const IndexTag* t, const Bytes& entry) {

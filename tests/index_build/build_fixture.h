@@ -19,6 +19,10 @@ struct Row {
   bool deleted = false;
 };
 
+// Rows of values drawn from small ranges, so that keys repeat: a blank name, quantity or date
+// now and then, every ninth row deleted.
+std::vector<Row> RandomRows(uint32_t count, uint32_t seed);
+
 // The record image of a row (delete flag, then the fields blank-padded).
 std::string RecordOf(const Row& row);
 
@@ -48,6 +52,8 @@ class BuildTest : public indextest::IndexTest {
   // asked), after GoLast as the build does.
   void AppendAll(IndexTag* t, const std::vector<Bytes>& entries, uint32_t batch, bool throughPointers = false);
 
+  // The table's records for the structural check.
+  static RecordSource RecordsOf(DbfFile* table);
   // The key and record number of an entry of the tag's layout.
   static Entry EntryOf(const IndexTag* t, const Bytes& entry);
   // The number of keys in each leaf, from the first leaf to the last.

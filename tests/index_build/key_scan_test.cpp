@@ -2,30 +2,12 @@
 // layout, with the tag's key builder and FOR condition; records across block boundaries and
 // deleted records keyed like the others; the continuation from the record window.
 #include <cstring>
-#include <random>
 
 #include "abi/byte_order.h"
 #include "build_fixture.h"
 
 namespace buildtest {
 namespace {
-
-std::vector<Row> RandomRows(uint32_t count, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> value(0, 499);
-  std::vector<Row> rows;
-  for (uint32_t i = 0; i < count; ++i) {
-    Row row;
-    const int v = value(random);
-    row.name = i % 11 == 5 ? "" : "N" + std::to_string(v);
-    row.qty = std::to_string(v % 20 - 5) + ".25";
-    row.born = "2024" + std::string(v % 12 < 9 ? "0" : "") + std::to_string(v % 12 + 1) + "15";
-    row.code = "C" + std::to_string(v * 7 % 101);
-    row.deleted = i % 7 == 3;
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 // The key the tag gives the stored record, read by the file's own record access.
 Bytes StoredKey(DbfFile* table, IndexTag* t, uint32_t record, bool* inFor) {
@@ -86,7 +68,7 @@ TEST_F(KeyScanTest, AForConditionTakesOnlyTheRecordsItHolds) {
   const Scan scan = ScanAll(table, t, MakeKeyTable(t), 16);
   std::vector<uint32_t> expected;
   for (uint32_t r = 1; r <= rows.size(); ++r)
-    if (std::stod(rows[r - 1].qty) > 5 && !rows[r - 1].deleted) expected.push_back(r);
+    if (!rows[r - 1].qty.empty() && std::stod(rows[r - 1].qty) > 5 && !rows[r - 1].deleted) expected.push_back(r);
   ASSERT_FALSE(expected.empty());
   std::vector<uint32_t> got;
   for (const Bytes& e : scan.entries) got.push_back(EntryOf(t, e).second);
