@@ -17,6 +17,14 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// A(C 1) holding one record, "x".
+DbfSpec OneRecord() {
+  DbfSpec spec;
+  spec.fields = {{"A", 'C', 1}};
+  spec.records = {" x"};
+  return spec;
+}
+
 class Module : public ApiFixture<::testing::Test> {
  protected:
   std::string Write(const std::string& name, const DbfSpec& spec) {
@@ -76,6 +84,21 @@ TEST_F(Module, ValuesBlanksAndBytesThatAreNoValue) {
       {"i:6", "t:Zero", "i:0", "i:0", "r:0", "r:0", "NULL", "NULL", "i:0"},
   };
   EXPECT_EQ(rows, expected);
+}
+
+// The lock field is a hidden column: its change count and user, NULL while never stamped.
+TEST_F(Module, TheLockFieldIsHidden) {
+  DbfSpec spec;
+  spec.fields = {{"A", 'C', 2}, {"_VELLOLOCK", 'C', 14}};
+  // Change count 3, 10:20:30, 2024-05-06, then the user.
+  spec.records = {std::string(" a ") + std::string("\x03\x00\x0A\x14\x1E\x7C\x05\x06", 8) + "ANNA  ",
+                  " b                "};
+  SqlSession s(engine_.get());
+  std::string error;
+  ASSERT_EQ(Attach(s, "t", Write("LOCKS.DBF", spec), "", &error), SQLITE_OK) << error;
+  EXPECT_EQ(s.Query("SELECT * FROM t"), (Rows{{"t:a"}, {"t:b"}}));
+  EXPECT_EQ(s.Column("SELECT _VELLOLOCK FROM t"), (Strings{"t:3 ANNA", "NULL"}));
+  EXPECT_EQ(s.Column("SELECT hidden FROM pragma_table_xinfo('t') WHERE name = '_VELLOLOCK'"), Strings{"i:1"});
 }
 
 TEST_F(Module, MemoTextIsText) {
@@ -198,9 +221,7 @@ TEST_F(Module, TextReadInTheCodePageAnOptionNames) {
 }
 
 TEST_F(Module, ArgumentsThatMakeNoTable) {
-  DbfSpec spec;
-  spec.fields = {{"A", 'C', 1}};
-  spec.records = {" x"};
+  DbfSpec spec = OneRecord();
   const std::string path = Write("T.DBF", spec);
   struct Case {
     std::string arguments;
@@ -234,9 +255,7 @@ TEST_F(Module, ArgumentsThatMakeNoTable) {
 }
 
 TEST_F(Module, OptionsThatMakeATable) {
-  DbfSpec spec;
-  spec.fields = {{"A", 'C', 1}};
-  spec.records = {" x"};
+  DbfSpec spec = OneRecord();
   Write("T.DBF", spec);
   for (const char* name : {"A.NDX", "b.ndx", "c d.ndx"}) WriteDbf(dir_.File(name), spec);
   SqlSession s(engine_.get());
@@ -272,9 +291,7 @@ void ForgetParkedTables(orval::Database& db, const testenv::TempDir& dir) {
 }
 
 TEST_F(Module, ATableThatChangedOrWentAnswersAtTheQuery) {
-  DbfSpec spec;
-  spec.fields = {{"A", 'C', 1}};
-  spec.records = {" x"};
+  DbfSpec spec = OneRecord();
   const std::string path = Write("T.DBF", spec);
   SqlSession s(engine_.get());
   ASSERT_EQ(Attach(s, "t", path), SQLITE_OK);
@@ -296,9 +313,7 @@ TEST_F(Module, ATableThatChangedOrWentAnswersAtTheQuery) {
 // Another process holds the table exclusively: the virtual table cannot be made, and says why
 // by the lock's name; once the table is let go, it can.
 TEST_F(Module, ATableHeldExclusivelyAnswersBusy) {
-  DbfSpec spec;
-  spec.fields = {{"A", 'C', 1}};
-  spec.records = {" x"};
+  DbfSpec spec = OneRecord();
   const std::string path = Write("T.DBF", spec);
   SqlSession s(engine_.get());
   std::string error;
@@ -314,9 +329,7 @@ TEST_F(Module, ATableHeldExclusivelyAnswersBusy) {
 
 // The tables reach files outside the database: a view or trigger of the schema may not use them.
 TEST_F(Module, NoViewOfTheSchemaReachesATable) {
-  DbfSpec spec;
-  spec.fields = {{"A", 'C', 1}};
-  spec.records = {" x"};
+  DbfSpec spec = OneRecord();
   SqlSession s(engine_.get());
   ASSERT_EQ(Attach(s, "t", Write("T.DBF", spec)), SQLITE_OK);
   ASSERT_EQ(s.Exec("CREATE VIEW v AS SELECT A FROM t"), SQLITE_OK);
