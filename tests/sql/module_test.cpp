@@ -175,6 +175,13 @@ TEST_F(Module, RowidPlansDeliverWhatTheRecordsSay) {
       EXPECT_EQ(s.Column(sql), expect(c.from, c.to, c.descending, withDeleted)) << sql;
     }
   }
+  // An IN list is one go-to-record a value, in the order asked.
+  Strings in;
+  for (int64_t n : {40, 9, 7, 2})
+    if (!deleted[n]) in.push_back("i:" + std::to_string(n));
+  EXPECT_EQ(s.Column("SELECT rowid FROM t WHERE rowid IN (9, 2, 40, 2, 7) ORDER BY rowid DESC"), in);
+  std::reverse(in.begin(), in.end());
+  EXPECT_EQ(s.Column("SELECT rowid FROM t WHERE rowid IN (9, 2, 40, 2, 7) ORDER BY rowid"), in);
   EXPECT_EQ(s.Column("SELECT rowid FROM t WHERE rowid = 2.5 OR rowid = NULL OR rowid = 'x' OR rowid = 4294967297"),
             Strings{});
   EXPECT_EQ(s.Column("SELECT count(*) FROM t WHERE rowid < 'x'"),
