@@ -35,7 +35,7 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
 
 bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
   if (!StartEngine(command, options, &table->engine)) return false;
-  AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
+  AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
@@ -46,6 +46,7 @@ bool OpenTableArgument(const char* command, const Options& options, const std::s
     if (!s.ok()) s = orval::Status(s.code(), s.message() + " (give --encoding)", s.path());
   }
   if (!s.ok()) {
+    if (table->cancelled) s = orval::Status(s.code(), "the open was cancelled: " + s.message(), s.path());
     ReportFailure(command, s);
     return false;
   }

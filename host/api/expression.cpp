@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <bit>
 #include <cstring>
 
 #include "abi/expression_object.h"
@@ -12,6 +11,7 @@
 #include "abi/result_codes.h"
 #include "cursor_internal.h"
 #include "engine_impl.h"
+#include "key_values.h"
 
 namespace orval {
 
@@ -22,28 +22,6 @@ constexpr bool SameKeyType(KeyType type, uint16_t driverType) { return static_ca
 static_assert(SameKeyType(KeyType::Text, kKeyCharacter) && SameKeyType(KeyType::NumberField, kKeyNumericText) &&
               SameKeyType(KeyType::Boolean, kKeyLogical) && SameKeyType(KeyType::Date, ::kKeyDate) &&
               SameKeyType(KeyType::Number, kKeyDouble) && SameKeyType(KeyType::Decimal, kKeyBcd));
-
-double DoubleOf(const std::vector<uint8_t>& key) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8 && i < static_cast<int>(key.size()); ++i) bits |= uint64_t{key[i]} << (8 * i);
-  return std::bit_cast<double>(bits);
-}
-
-// The calendar date of a Julian day number.
-Date DateOfDay(int64_t day) {
-  int64_t l = day + 68569;
-  const int64_t n = 4 * l / 146097;
-  l -= (146097 * n + 3) / 4;
-  const int64_t i = 4000 * (l + 1) / 1461001;
-  l = l - 1461 * i / 4 + 31;
-  const int64_t j = 80 * l / 2447;
-  Date d;
-  d.day = static_cast<uint16_t>(l - 2447 * j / 80);
-  l = j / 11;
-  d.month = static_cast<uint16_t>(j + 2 - 12 * l);
-  d.year = static_cast<int32_t>(100 * (n - 49) + i + l);
-  return d;
-}
 
 // The table's record image as the driver holds it: the delete flag, then every field.
 std::vector<uint8_t> RecordImage(const Cursor& cursor) {
@@ -157,7 +135,7 @@ Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
       break;
     case KeyType::Date: {
       value->type = ExpressionValue::Type::Date;
-      const double day = DoubleOf(key);
+      const double day = DoubleOfKey(key);
       value->blank = day == kBlankDateKey;
       if (!value->blank) value->date = DateOfDay(static_cast<int64_t>(day));
       break;
@@ -165,7 +143,7 @@ Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
     case KeyType::Number:
     case KeyType::NumberField:
       value->type = ExpressionValue::Type::Number;
-      value->number = DoubleOf(key);
+      value->number = DoubleOfKey(key);
       break;
     default:
       value->type = ExpressionValue::Type::Text;

@@ -213,6 +213,7 @@ class ORVAL_PUBLIC Cursor {
   friend class Database;
   friend class Engine;
   friend class Expression;
+  friend class Index;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
