@@ -1,40 +1,17 @@
 // The virtual table's life: made from its arguments (CREATE VIRTUAL TABLE, and again each time
 // SQLite reads the schema that holds it), its plans, its end.
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include "engine_share.h"
+#include "orval/index.h"
 #include "vtab.h"
 
 namespace orvalsql {
 namespace {
-
-bool IsFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // The directory and the file name of a path.
 void SplitPath(const std::string& path, std::string* dir, std::string* name) {
   const size_t slash = path.rfind('/');
   *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The engine finds a file whose name differs in letter case only; so does the check.
-bool FileExists(const std::string& path) {
-  if (IsFile(path)) return true;
-  std::string dir, name;
-  SplitPath(path, &dir, &name);
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0 && IsFile(dir + "/" + e->d_name)) found = true;
-  }
-  closedir(d);
-  return found;
 }
 
 bool SameFields(const std::vector<orval::Field>& a, const std::vector<orval::Field>& b) {
@@ -90,13 +67,14 @@ int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
   std::string dir;
   SplitPath(table->args.path, &dir, &table->fileName);
   orval::Status s = orval::Database::Open(engine, dir, &table->database);
-  for (size_t i = 0; s.ok() && i < table->args.ndxFiles.size(); ++i) {
-    const std::string path = table->database->FullPath(table->args.ndxFiles[i]);
-    if (!FileExists(path)) s = orval::Status(orval::Code::IndexNotFound, "the index file cannot be found", path);
-  }
   std::unique_ptr<orval::Cursor> cursor;
   const orval::TextDecoder* decoder = nullptr;
   if (s.ok()) s = OpenTableCursor(table.get(), &cursor, &decoder);
+  // Each index file must open as an index of the table.
+  for (size_t i = 0; s.ok() && i < table->args.ndxFiles.size(); ++i) {
+    std::unique_ptr<orval::Index> index;
+    s = orval::Index::Open(*cursor, table->database->FullPath(table->args.ndxFiles[i]), &index);
+  }
   if (!s.ok()) return Refuse(error, s.ToString(), SqliteCode(s));
   table->fields = cursor->fields();
   table->columns = ColumnsOf(*cursor, *decoder);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -247,8 +248,9 @@ TEST_F(Module, ArgumentsThatMakeNoTable) {
       {"'" + path + "', encoding=''", "encoding wants a code page", SQLITE_ERROR},
       {"'" + path + "', encoding='no-such-charset'", "no-such-charset", SQLITE_ERROR},
       {"'" + path + "', ndx=','", "ndx wants index file names", SQLITE_ERROR},
-      {"'" + path + "', ndx='NONE.NDX'", dir_.path() + "/NONE.NDX: the index file cannot be found (ErrIndexNotFound",
+      {"'" + path + "', ndx='NONE.NDX'", dir_.path() + "/NONE.NDX: the index cannot be found (ErrIndexNotFound 0x270D)",
        SQLITE_CANTOPEN},
+      {"'" + path + "', ndx='T.DBF'", path + ": the file is damaged (ErrFileCorrupt 0x2302)", SQLITE_ERROR},
       {"'" + dir_.File("MISSING.DBF") + "'", "(ErrTableNotFound 0x2728)", SQLITE_CANTOPEN},
       {"'" + dir_.File("NODIR") + "/T.DBF'", "the database directory does not exist (ErrCannotOpen 0x2B02)",
        SQLITE_CANTOPEN},
@@ -261,25 +263,30 @@ TEST_F(Module, ArgumentsThatMakeNoTable) {
   }
 }
 
+// The NDX files of the index fixtures' ITEMS table, under names of other letter cases and with a
+// blank in one.
 TEST_F(Module, OptionsThatMakeATable) {
-  DbfSpec spec = OneRecord();
-  Write("T.DBF", spec);
-  for (const char* name : {"A.NDX", "b.ndx", "c d.ndx"}) WriteDbf(dir_.File(name), spec);
+  const std::string fixtures = testenv::FixturesDir() + "/index/";
+  const std::pair<const char*, const char*> copies[] = {{"ITEMS.DBF", "ITEMS.DBF"},
+                                                        {"ITEMCODE.NDX", "itemcode.ndx"},
+                                                        {"ITEMQTY.NDX", "ITEMQTY.NDX"},
+                                                        {"ITEMSOLD.NDX", "item sold.ndx"}};
+  for (const auto& [from, to] : copies) std::filesystem::copy_file(fixtures + from, dir_.File(to));
   SqlSession s(engine_.get());
   // Relative paths are taken from the working directory.
   char* before = getcwd(nullptr, 0);
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   // A name without an extension gets "DBF"; index names are found whatever their letter case.
   std::string error;
-  EXPECT_EQ(s.Exec("CREATE VIRTUAL TABLE t USING orval(T, ndx='a.ndx, B.NDX', NDX=\"c d.ndx\", "
-                   "readonly=yes)",
+  EXPECT_EQ(s.Exec("CREATE VIRTUAL TABLE t USING orval(ITEMS, ndx='ITEMCODE.NDX, itemqty.ndx', "
+                   "NDX=\"item sold.ndx\", readonly=yes)",
                    &error),
             SQLITE_OK)
       << error;
   EXPECT_EQ(chdir(before), 0);
   free(before);
-  EXPECT_EQ(s.Column("SELECT A FROM t"), Strings{"t:x"});
-  EXPECT_EQ(s.Exec("INSERT INTO t VALUES ('y')", &error), SQLITE_ERROR);
+  EXPECT_EQ(s.Column("SELECT count(*) FROM t"), Strings{"i:147"});
+  EXPECT_EQ(s.Exec("INSERT INTO t(rowid) VALUES (1000)", &error), SQLITE_ERROR);
   EXPECT_NE(error.find("may not be modified"), std::string::npos) << error;
 }
 
