@@ -11,6 +11,7 @@
 #include "abi/result_codes.h"
 #include "cursor_internal.h"
 #include "engine_impl.h"
+#include "expression_internal.h"
 #include "key_values.h"
 
 namespace orval {
@@ -42,10 +43,6 @@ std::string ExprErrorText(ExprError error) {
 }
 
 }  // namespace
-
-struct Expression::Object {
-  ExpressionObject* object = nullptr;
-};
 
 Expression::Expression(Engine* engine) : engine_(engine), object_(std::make_unique<Object>()) {}
 
@@ -110,14 +107,17 @@ Status Expression::Compile(const Cursor& cursor, const std::string& text, Number
 Status Expression::Key(const Cursor& cursor, std::vector<uint8_t>* key) {
   if (!key) return Status(Code::InvalidParameter);
   if (!cursor.onRecord()) return Status(Code::NoCurrentRecord);
+  return KeyOf(cursor, RecordImage(cursor), cursor.recordNumber(), key);
+}
+
+Status Expression::KeyOf(const Cursor& cursor, const std::vector<uint8_t>& image, uint32_t recordNumber,
+                         std::vector<uint8_t>* key) {
   std::lock_guard lock(engine_->impl_->mutex);
   if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
-  const std::vector<uint8_t> image = RecordImage(cursor);
   key->assign(keyLength_, 0);
   ExpressionObject* o = object_->object;
-  if (o->keyGen(o, image.data(), cursor.recordNumber(), key->data()) != 0)
-    return Status(Code::KeyBuildFailed,
-                  "the expression cannot be evaluated for record " + std::to_string(cursor.recordNumber()),
+  if (o->keyGen(o, image.data(), recordNumber, key->data()) != 0)
+    return Status(Code::KeyBuildFailed, "the expression cannot be evaluated for record " + std::to_string(recordNumber),
                   cursor.properties().path);
   return Status();
 }
