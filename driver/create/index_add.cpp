@@ -53,7 +53,7 @@ Result AddTableIndexes(const char* tablePath, const FieldDesc* fields, uint16_t 
     r = files.ok() ? CreateIndexFiles(tablePath, slots, descCount, settings, uniqueNames, &files, &failed)
                    : Result{ErrNoMemory};
     if (r) {
-      files.Undo(langDriver);
+      files.Undo();
     } else {
       files.Keep();
     }

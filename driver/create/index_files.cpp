@@ -24,20 +24,20 @@ NewTagDefinition DefinitionOf(const IndexSlot& s) {
                           LoadLe16(s.desc + kIndexDescExpressionKey)};
 }
 
+// A tag added to an existing MDX file is undone by putting the file's copy back, so that its
+// other tags stay as they were whatever failed.
 Result CreateMdxTag(const char* tablePath, const IndexSlot& s, const CreateSettings& settings, CreatedFiles* files) {
-  const bool existed = EngineFileExists(s.path) && !files->Holds(s.path);
+  const bool existed = EngineFileExists(s.path);
+  if (existed)
+    if (Result r = files->AddBackup(s.path)) return r;
   char tableName[kMdxTableName + 1];
   TableNameOf(tablePath, true, tableName, sizeof tableName);
   const uint16_t blockSize = s.blockSize ? s.blockSize : settings.mdxBlockSize;
   const NewMdxFile file{s.path,       tableName,           static_cast<uint16_t>(blockSize / kMdxPage),
                         s.production, settings.languageId, settings.langDriver};
-  if (Result r = AddMdxTag(file, DefinitionOf(s))) return r;
-  if (existed) {
-    files->AddTag(s.path, s.tagName);
-  } else if (!files->Holds(s.path)) {
-    files->AddFile(s.path);
-  }
-  return 0;
+  const Result r = AddMdxTag(file, DefinitionOf(s));
+  if (!existed && EngineFileExists(s.path)) files->AddFile(s.path);
+  return r;
 }
 
 Result CreateNdx(IndexSlot* s, bool uniqueName, const CreateSettings& settings, CreatedFiles* files) {

@@ -157,7 +157,7 @@ Result ClaimTableFiles(char* path, bool temporary, const Work& w, CreatedFiles* 
         *failed = production;
         r = ErrFileAccess;
       }
-      if (r) files->Undo(w.settings.langDriver);
+      if (r) files->Undo();
     }
     if (r != ErrFileAccess || !temporary) return r;
     if (!NextTempName(path)) break;
@@ -200,7 +200,7 @@ Result CreateTableFiles(const CreateRequest& q, char* tablePath) {
   if (r) {
     char where[kMaxPath + 1];
     std::strcpy(where, failed);
-    files.Undo(w.settings.langDriver);
+    files.Undo();
     return ReportFailure(r, kContextFilePath, where);
   }
   files.Keep();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "create/create_paths.h"
 #include "engine/binding.h"
 #include "frame/file_path.h"
 #include "frame/object_registry.h"
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr uint16_t kExclusive = 16;
+constexpr uint16_t kShared = 64;
+// The name, in the file's directory, from which a copy's name is made unique.
+constexpr char kBackupName[] = "__BAK000.$$$";
 
 // The registry key of a table file, as OpenDbfFile makes it.
 bool TableKey(const char* path, char* key) {
@@ -107,7 +111,7 @@ Result RemoveReplacedTable(const char* tablePath, const IndexSlot* slots, uint16
 
 struct CreatedFiles::Entry {
   char path[kMaxPath + 1];
-  char tag[12];  // empty: the whole file
+  char backup[kMaxPath + 1];  // empty: the creation made the file
 };
 
 CreatedFiles::CreatedFiles(uint16_t capacity)
@@ -115,33 +119,71 @@ CreatedFiles::CreatedFiles(uint16_t capacity)
       capacity_(capacity) {}
 
 CreatedFiles::~CreatedFiles() {
+  Keep();
   if (entries_) EngineFree(entries_);
 }
 
-bool CreatedFiles::AddFile(const char* path) { return AddTag(path, ""); }
-
-bool CreatedFiles::AddTag(const char* path, const char* tagName) {
-  if (!entries_ || count_ >= capacity_ || std::strlen(path) > kMaxPath || std::strlen(tagName) >= sizeof Entry::tag)
-    return false;
+bool CreatedFiles::AddFile(const char* path) {
+  if (!entries_ || count_ >= capacity_ || std::strlen(path) > kMaxPath) return false;
   std::strcpy(entries_[count_].path, path);
-  std::strcpy(entries_[count_].tag, tagName);
+  entries_[count_].backup[0] = 0;
   ++count_;
   return true;
 }
 
+Result CreatedFiles::AddBackup(const char* path) {
+  for (uint16_t i = 0; i < count_; ++i)
+    if (std::strcmp(entries_[i].path, path) == 0) return 0;
+  if (!entries_ || count_ >= capacity_ || std::strlen(path) > kMaxPath) return ErrNoMemory;
+  Entry& e = entries_[count_];
+  std::strcpy(e.path, path);
+  // The copy lies beside the file, under a name no file has, claimed by its exclusive creation.
+  std::strcpy(e.backup, path);
+  char* slash = std::strrchr(e.backup, '/');
+  const size_t dir = slash ? static_cast<size_t>(slash + 1 - e.backup) : 0;
+  if (dir + std::strlen(kBackupName) > kMaxPath) return ErrInvalidFileName;
+  std::strcpy(e.backup + dir, kBackupName);
+  Result r = ErrInvalidFileName;
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    if (EngineMakeTempName(e.backup) != 0) break;
+    uint16_t handle = 0;
+    r = EngineFileCreateNew(e.backup, &handle, 0);
+    if (r == 0) {
+      EngineFileClose(handle);
+      break;
+    }
+    if (r != ErrFileAccess || !NextTempName(e.backup)) break;
+  }
+  if (r) return r;
+  if ((r = EngineFileCopy(path, kShared, e.backup, kShared)) != 0) {
+    EngineFileDelete(e.backup);
+    return r;
+  }
+  ++count_;
+  return 0;
+}
+
 bool CreatedFiles::Holds(const char* path) const {
   for (uint16_t i = 0; i < count_; ++i)
-    if (!entries_[i].tag[0] && std::strcmp(entries_[i].path, path) == 0) return true;
+    if (std::strcmp(entries_[i].path, path) == 0) return true;
   return false;
 }
 
-void CreatedFiles::Undo(uint32_t langDriver) {
+void CreatedFiles::Undo() {
   while (count_ > 0) {
     const Entry& e = entries_[--count_];
-    if (e.tag[0]) {
-      RemoveIndex(e.path, e.tag, langDriver, nullptr);
+    if (e.backup[0]) {
+      LetParkedGo(e.path);
+      EngineFileCopy(e.backup, kShared, e.path, kShared);
+      EngineFileDelete(e.backup);
     } else {
       DeleteClosedFile(e.path);
     }
   }
+}
+
+void CreatedFiles::Keep() {
+  for (uint16_t i = 0; i < count_; ++i)
+    if (entries_[i].backup[0]) EngineFileDelete(entries_[i].backup);
+  count_ = 0;
 }

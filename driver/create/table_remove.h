@@ -30,8 +30,8 @@ Result DeleteClosedFile(const char* path);
 // (ErrIndexAlreadyOpen). A missing table is no failure.
 Result RemoveReplacedTable(const char* tablePath, const IndexSlot* slots, uint16_t slotCount, uint32_t langDriver);
 
-// The files one creation has made so far, removed in reverse when it must be undone: whole
-// files, and tags added to MDX files that existed before.
+// The files one creation has made so far, removed in reverse when it must be undone, and the
+// copies of files that existed before it changed them, put back then.
 class CreatedFiles {
  public:
   explicit CreatedFiles(uint16_t capacity);
@@ -41,12 +41,13 @@ class CreatedFiles {
   bool ok() const { return entries_ != nullptr; }
   // False when the list is full.
   bool AddFile(const char* path);
-  bool AddTag(const char* path, const char* tagName);
+  // Copies the existing file at path aside (once) before the creation changes it.
+  Result AddBackup(const char* path);
   bool Holds(const char* path) const;
-  // Removes everything listed, last first, and forgets it.
-  void Undo(uint32_t langDriver);
-  // Forgets everything listed: the creation succeeded.
-  void Keep() { count_ = 0; }
+  // Removes every file listed and puts every copy back, last first, and forgets them.
+  void Undo();
+  // The creation succeeded: the copies go, and the files stay.
+  void Keep();
 
  private:
   struct Entry;

@@ -73,14 +73,13 @@ Status AddIndex(const TagSpec& t, Request* q) {
   if (!Fits(t.expression, kIndexDescExpressionSize)) return TooLong("the key expression", t.expression);
   if (!Fits(t.forCondition, kIndexDescExpressionSize)) return TooLong("the FOR condition", t.forCondition);
   if (!Fits(t.indexFile, kIndexDescPathSize)) return TooLong("the index file name", t.indexFile);
-  if (t.name.empty() && t.indexFile.empty()) return Status(Code::BadIndexName, "an NDX index needs its file name");
   uint8_t d[kIndexDescSize] = {};
   std::memcpy(d + kIndexDescPath, t.indexFile.data(), t.indexFile.size());
   std::memcpy(d + kIndexDescTagName, t.name.data(), t.name.size());
   std::memcpy(d + kIndexDescFormatName, kIndexFormatBtree, sizeof kIndexFormatBtree - 1);
   StoreLe16(d + kIndexDescUnique, t.unique ? 1 : 0);
   StoreLe16(d + kIndexDescDescending, t.descending ? 1 : 0);
-  StoreLe16(d + kIndexDescMaintained, t.indexFile.empty() ? 1 : 0);
+  StoreLe16(d + kIndexDescMaintained, t.indexFile.empty() && !t.name.empty() ? 1 : 0);
   StoreLe16(d + kIndexDescSubset, t.forCondition.empty() ? 0 : 1);
   StoreLe16(d + kIndexDescExpressionKey, 1);
   std::memcpy(d + kIndexDescKeyExpression, t.expression.data(), t.expression.size());

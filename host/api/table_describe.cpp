@@ -17,9 +17,11 @@ Status DescribeTable(Cursor& cursor, TableSpec* spec) {
   if (!header.productionIndex) return Status();
   std::unique_ptr<Index> index;
   if (Status s = Index::Open(cursor, "", &index); !s.ok()) return s;
-  for (const TagInfo& t : index->tags()) {
-    spec->tags.push_back(TagSpec{t.name, t.keyExpression, t.forExpression, t.unique, t.descending, ""});
-    spec->options.mdxBlockSize = t.blockSize;
+  // A creation adds the tags from the last to the first: listed from the end, they come back in
+  // the order they have.
+  for (auto t = index->tags().rbegin(); t != index->tags().rend(); ++t) {
+    spec->tags.push_back(TagSpec{t->name, t->keyExpression, t->forExpression, t->unique, t->descending, ""});
+    spec->options.mdxBlockSize = t->blockSize;
   }
   return Status();
 }

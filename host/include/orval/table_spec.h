@@ -29,8 +29,10 @@ struct TagSpec {
   std::string forCondition;  // MDX: only records for which it holds are keyed; empty for all
   bool unique = false;
   bool descending = false;  // MDX only
-  // Empty: a tag of the table's production index. Else the index file (relative to the
-  // database): an NDX file for a TagSpec without a name, an MDX file for one with a name.
+  // Empty: a tag of the table's production index (an NDX index without a name is refused, but
+  // for a temporary table, whose unnamed indexes get names from "TEMP000.NDX"). Else the index
+  // file (relative to the database): an NDX file for a TagSpec without a name, an MDX file for
+  // one with a name.
   std::string indexFile;
 };
 
