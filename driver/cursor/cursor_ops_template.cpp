@@ -5,6 +5,8 @@
 #include "cursor/filter_list.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
+#include "cursor/record_delete.h"
+#include "cursor/record_insert.h"
 #include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
@@ -16,8 +18,8 @@ const CursorOps kCursorOpsTemplate = {
     .GetPriorRecord = GetPriorRecord,
     .GetRecord = GetRecord,
     .GetRelativeRecord = GetRelativeRecord,
-    .InitRecord = NotOffered,
-    .InsertRecord = NotOffered,
+    .InitRecord = CursorInitRecord,
+    .InsertRecord = CursorInsertRecord,
     .empty8 = nullptr,
     .empty9 = nullptr,
     .SetToBegin = SetToBegin,
@@ -57,7 +59,7 @@ const CursorOps kCursorOpsTemplate = {
     .AcquireTableLock = AcquireTableLock,
     .ReleaseTableLock = ReleaseTableLock,
     .ReleaseRecordLock = ReleaseRecordLock,
-    .FlushTable = NotOffered,
+    .FlushTable = FlushTable,
     .RereadTable = RereadTable,
     .empty49 = nullptr,
     .IsRecordLocked = IsRecordLocked,
@@ -101,10 +103,10 @@ const CursorOps kCursorOpsTemplate = {
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
     .ModifyRecord = CursorModifyRecord,
-    .DeleteRecord = NotOffered,
+    .DeleteRecord = CursorDeleteRecord,
     .GetChangeCounter = GetChangeCounter,
     .ListLocks = ListCursorLocks,
-    .RecallRecord = NotOffered,
+    .RecallRecord = CursorRecallRecord,
     .InsertRecordAt = NotOffered,
     .FindFirstBlobField = FindFirstBlobField,
     .CopyBlobsFrom = NotOffered,
