@@ -110,13 +110,15 @@ Result TakeName(const FieldDesc& g, uint32_t ld, CreateField* f) {
 }  // namespace
 
 Result BuildCreateFields(const FieldDesc* given, uint16_t count, const CreateFieldRules& rules, CreateField* out,
-                         bool* hasBlobs) {
+                         bool* hasBlobs, uint16_t* failed) {
   *hasBlobs = false;
+  *failed = 0;
   if (count < 1 || count > MaxFields(rules.level) || !given) return ErrTooManyFields;
   uint32_t offset = 1;
   for (uint16_t i = 0; i < count; ++i) {
     const FieldDesc& g = given[i];
     CreateField& f = out[i];
+    *failed = i;
     if (g.subtype != 0 && !IsBlobType(g.type)) return ErrFieldTooWide;
     if (Result r = MapType(g, rules, &f)) return r;
     if (f.nativeType != PhysLockInfo)

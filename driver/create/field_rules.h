@@ -26,6 +26,7 @@ struct CreateFieldRules {
 // the level has (128, 255, 1024); ErrFieldTooWide for a bad or repeated name, a bad width or
 // decimals, or a subtype on a field that is no BLOB; ErrUnknownPhysicalType for a type the level
 // does not offer; ErrRecordTooLong when the widths pass the level's record (4000, 4000, 32767).
-// *hasBlobs tells whether a memo, OLE or binary field needs a memo file.
+// *hasBlobs tells whether a memo, OLE or binary field needs a memo file; *failed is the
+// 0-based number of the field a failure concerns.
 Result BuildCreateFields(const FieldDesc* given, uint16_t count, const CreateFieldRules& rules, CreateField* out,
-                         bool* hasBlobs);
+                         bool* hasBlobs, uint16_t* failed);

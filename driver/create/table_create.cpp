@@ -73,7 +73,8 @@ bool NameRuleHolds(const char* path) {
 }
 
 // Fields, indexes and the level the files are written at.
-Result Prepare(const CreateRequest& q, const char* path, void* database, Work* w) {
+// *fieldReported tells that a failure has been reported with the name of the field it concerns.
+Result Prepare(const CreateRequest& q, const char* path, void* database, Work* w, bool* fieldReported) {
   const TableDesc& d = *q.desc;
   const uint32_t start = q.sourceLangDriver ? q.sourceLangDriver : g_driver.langDriver;
   if (Result r = ReadCreateOptions(q.optionCount, q.optionDescs, q.optionRecord, OptionUse::Create, q.temporary, start,
@@ -84,7 +85,14 @@ Result Prepare(const CreateRequest& q, const char* path, void* database, Work* w
   w->fieldCount = d.fieldCount;
   if (!(w->fields = AllocArray<CreateField>(d.fieldCount))) return ErrNoMemory;
   const CreateFieldRules rules{w->level, q.temporary, w->settings.langDriver};
-  if (Result r = BuildCreateFields(d.fields, d.fieldCount, rules, w->fields, &w->hasBlobs)) return r;
+  uint16_t failed = 0;
+  if (Result r = BuildCreateFields(d.fields, d.fieldCount, rules, w->fields, &w->hasBlobs, &failed)) {
+    if (r == ErrTooManyFields) return r;
+    char name[sizeof d.fields[0].name + 1] = {};
+    std::memcpy(name, d.fields[failed].name, sizeof d.fields[0].name);
+    *fieldReported = true;
+    return ReportFailure(r, kContextFieldName, name);
+  }
   if (w->hasBlobs && ExtensionIs(path, "CAT")) return ErrUnknownPhysicalType;
   if (d.indexCount && !d.indexes) return ErrInvalidParameter;
   w->slotCount = d.indexCount;
@@ -187,7 +195,9 @@ Result CreateTableFiles(const CreateRequest& q, char* tablePath) {
   char path[kMaxPath + 1];
   if (Result r = TablePathOf(q, database, path)) return ReportFailure(r, kContextFilePath, q.desc->name);
   Work w;
-  if (Result r = Prepare(q, path, database, &w)) return ReportFailure(r, kContextFilePath, path);
+  bool fieldReported = false;
+  if (Result r = Prepare(q, path, database, &w, &fieldReported))
+    return fieldReported ? r : ReportFailure(r, kContextFilePath, path);
   if (q.replace && !q.temporary)
     if (Result r = RemoveReplacedTable(path, w.slots, w.slotCount, w.settings.langDriver))
       return ReportFailure(r, kContextFilePath, path);

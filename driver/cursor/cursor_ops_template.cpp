@@ -5,6 +5,9 @@
 #include "cursor/filter_list.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
+#include "cursor/order_list.h"
+#include "cursor/record_delete.h"
+#include "cursor/record_insert.h"
 #include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
@@ -16,8 +19,8 @@ const CursorOps kCursorOpsTemplate = {
     .GetPriorRecord = GetPriorRecord,
     .GetRecord = GetRecord,
     .GetRelativeRecord = GetRelativeRecord,
-    .InitRecord = NotOffered,
-    .InsertRecord = NotOffered,
+    .InitRecord = CursorInitRecord,
+    .InsertRecord = CursorInsertRecord,
     .empty8 = nullptr,
     .empty9 = nullptr,
     .SetToBegin = SetToBegin,
@@ -39,8 +42,8 @@ const CursorOps kCursorOpsTemplate = {
     .IsFieldBlank = CursorIsFieldBlank,
     .empty27 = nullptr,
     .empty28 = nullptr,
-    .FindOrder = NotOffered,
-    .GetOrderPosition = NotOffered,
+    .FindOrder = FindOrder,
+    .GetOrderPosition = GetOrderPosition,
     .empty31 = nullptr,
     .empty32 = nullptr,
     .empty33 = nullptr,
@@ -57,13 +60,13 @@ const CursorOps kCursorOpsTemplate = {
     .AcquireTableLock = AcquireTableLock,
     .ReleaseTableLock = ReleaseTableLock,
     .ReleaseRecordLock = ReleaseRecordLock,
-    .FlushTable = NotOffered,
+    .FlushTable = FlushTable,
     .RereadTable = RereadTable,
     .empty49 = nullptr,
     .IsRecordLocked = IsRecordLocked,
     .GetTableLockState = GetTableLockState,
     .IsTableShared = IsTableShared,
-    .GetOrderDesc = NotOffered,
+    .GetOrderDesc = GetOrderDesc,
     .ReadRecordBlock = ReadRecordBlock,
     .WriteRecordBlock = NotOffered,
     .empty56 = nullptr,
@@ -79,7 +82,7 @@ const CursorOps kCursorOpsTemplate = {
     .GetFieldOrigin = GetFieldOrigin,
     .GetFilterInfo = GetFilterInfo,
     .GetRecNo = GetRecNo,
-    .BuildOrderKey = NotOffered,
+    .BuildOrderKey = BuildOrderKey,
     .GetTableName = GetTableName,
     .GetRecordSize = GetRecordSize,
     .SetToRecNo = SetToRecNo,
@@ -90,7 +93,7 @@ const CursorOps kCursorOpsTemplate = {
     .GetTranslationMode = GetTranslationMode,
     .GetBookmarkSize = GetBookmarkSize,
     .MoveRelative = MoveRelative,
-    .LinkOrder = NotOffered,
+    .LinkOrder = LinkOrder,
     .GetFieldCompare = CursorGetFieldCompare,
     .PackTable = NotOffered,
     .RegenerateIndexes = NotOffered,
@@ -101,18 +104,18 @@ const CursorOps kCursorOpsTemplate = {
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
     .ModifyRecord = CursorModifyRecord,
-    .DeleteRecord = NotOffered,
+    .DeleteRecord = CursorDeleteRecord,
     .GetChangeCounter = GetChangeCounter,
     .ListLocks = ListCursorLocks,
-    .RecallRecord = NotOffered,
+    .RecallRecord = CursorRecallRecord,
     .InsertRecordAt = NotOffered,
     .FindFirstBlobField = FindFirstBlobField,
     .CopyBlobsFrom = NotOffered,
-    .FindOrderByKey = NotOffered,
+    .FindOrderByKey = FindOrderByKey,
     .GetOwner = GetOwner,
     .IsRecordNumberLocked = IsRecordNumberLocked,
     .SetOwner = SetOwner,
-    .GetOrderDescs = NotOffered,
+    .GetOrderDescs = GetOrderDescs,
     .RebuildFilterBitmap = RebuildFilterBitmap,
     .CountVisibleRecords = CountVisibleRecords,
 };

@@ -115,6 +115,9 @@ Status Database::CreateTable(const std::string& name, const TableSpec& spec, std
   if (path) path->clear();
   Request q;
   if (Status s = BuildRequest(name, spec, &q); !s.ok()) return s;
+  std::string full = FullPath(name);
+  const size_t slash = full.rfind('/');
+  if (full.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) full += ".DBF";
   std::lock_guard lock(engine_->impl_->mutex);
   if (Status s = engine_->BeginDriverCall(session_); !s.ok()) return s;
   const Result r = engine_->impl_->slots()->CreateTable(
@@ -124,12 +127,9 @@ Status Database::CreateTable(const std::string& name, const TableSpec& spec, std
     Status failed = engine_->DriverFailure(r);
     std::string message = failed.message();
     if (r == ErrFileAccess) message = "the table or its memo or production index file exists already";
-    return Status(Code{r}, message, failed.path().empty() ? FullPath(name) : failed.path());
+    return Status(Code{r}, message, failed.path().empty() ? full : failed.path());
   }
   if (path) {
-    std::string full = FullPath(name);
-    const size_t slash = full.rfind('/');
-    if (full.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) full += ".DBF";
     std::string existing;
     *path = host::ResolveExisting(full.c_str(), &existing) == 0 ? existing : full;
   }
