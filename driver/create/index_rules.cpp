@@ -160,7 +160,12 @@ Result NameIndexFile(IndexSlot* s, const IndexRuleContext& c) {
     if (!c.temporary || s->isMdx) return ErrBadIndexName;
     std::strcpy(given, kTempIndexName);
   }
-  if (ExpandDatabaseName(c.database, given, s->path) != 0) return ErrBadIndexName;
+  // A full path (as the cursor's slots hand over) stands as it is; a name goes into the database.
+  if (given[0] == '/') {
+    std::strcpy(s->path, given);
+  } else if (ExpandDatabaseName(c.database, given, s->path) != 0) {
+    return ErrBadIndexName;
+  }
   return AddMissingExtension(s->path, s->isMdx ? "MDX" : "NDX");
 }
 
