@@ -420,5 +420,70 @@ TEST_F(IndexFillTest, AWriteFailingHalfWayLeavesTheOtherTagsWhole) {
   }
 }
 
+TEST_F(IndexFillTest, DroppingTakesTheIndexAndTheTableHeaderMarksAway) {
+  const std::vector<Index> all = {{"NAME", "NAME", 'C', 10},
+                                  {"DAY", "DAY", 'D', 8},
+                                  {"NNAME", "NAME", 'C', 10, false, false, nullptr, "NNAME.NDX"}};
+  Reference(ManyRows(200, 6), all);
+  TableCursor* c = OpenOk("CUST.DBF", 0, 1);
+  for (const Index& x : all) ASSERT_EQ(Add(c, x), 0);
+  ASSERT_EQ(c->ops->OpenIndex(c, Path("NNAME.NDX").c_str(), 0, 0), 0);
+  DbfFile* f = c->file;
+  ASSERT_EQ(f->tagFlags[0], 1);
+  ASSERT_EQ(Kind(c, all[0], kAddIndexDrop), 0);
+  EXPECT_EQ(Find(c, all[0]), nullptr);
+  EXPECT_EQ(f->tagFlags[0], 0) << "the field's own tag is gone";
+  EXPECT_EQ(f->header[28], 1) << "the production index has a tag left";
+  EXPECT_TRUE(IndexSound(c, Find(c, all[1])));
+  ASSERT_EQ(Kind(c, all[2], kAddIndexDrop), 0);
+  EXPECT_FALSE(Exists("NNAME.NDX"));
+  ASSERT_EQ(Kind(c, all[1], kAddIndexDrop), 0);
+  EXPECT_FALSE(Exists("CUST.MDX")) << "its last tag took the production index with it";
+  EXPECT_EQ(f->header[28], 0);
+  EXPECT_EQ(c->orders, nullptr);
+  EXPECT_EQ(Kind(c, all[1], kAddIndexDrop), ErrIndexNotFound);
+  Close(c);
+  TableCursor* again = OpenOk("CUST.DBF");
+  EXPECT_NE(again, nullptr) << "the table opens without asking for its production index";
+  EXPECT_EQ(ReadFile("CUST.DBF")[28], 0);
+  EXPECT_EQ(ReadFile("CUST.DBF")[32 + 31], 0);
+}
+
+TEST_F(IndexFillTest, TheSlotsRefuseWhatTheTableCannotHave) {
+  const Index tag{"NAME", "NAME", 'C', 10};
+  const Index ndx{"NNAME", "NAME", 'C', 10, false, false, nullptr, "NNAME.NDX"};
+  Reference(ManyRows(50, 7), {tag});
+  TableCursor* shared = OpenOk("CUST.DBF");
+  TableCursor* other = OpenOk("CUST.DBF");
+  ASSERT_TRUE(shared && other);
+  EXPECT_EQ(Add(shared, tag), ErrTableShared) << "a production index wants the table alone";
+  uint16_t referred = 0;
+  EXPECT_EQ(shared->ops->RegenerateIndexes(shared, &referred), ErrExclusiveNeeded);
+  EXPECT_EQ(Add(shared, ndx), 0) << "another index does not";
+  Close(other);
+  Close(shared);
+  TableCursor* c = OpenOk("CUST.DBF", 0, 1);
+  EXPECT_EQ(c->ops->AddIndex(c, 1, 7, DescOf(tag).data(), nullptr, nullptr), ErrInvalidState);
+  EXPECT_EQ(Add(c, ndx), ErrTagExists);
+  Close(c);
+  TableCursor* reader = OpenOk("CUST.DBF", 1, 1);
+  EXPECT_EQ(Add(reader, tag), ErrReadOnlyTable);
+  Close(reader);
+  // The check alone: a level-3 table is not to take an MDX tag; nothing is made.
+  for (uint16_t level : {3, 4}) {
+    WriteTable("L.DBF", cursortest::KnownFields(), 0, 0, level);
+    cursortest::Bytes bytes = ReadFile("L.DBF");
+    bytes[29] = level == 3 ? 0 : 0x1B;  // a language driver marks level 4
+    WriteFile("L.DBF", bytes);
+    TableCursor* l = OpenOk("L.DBF", 0, 1);
+    EXPECT_EQ(l->ops->AddIndex(l, 0, kAddIndexAdd, DescOf(tag).data(), nullptr, nullptr),
+              level == 3 ? ErrIncompatibleForm : 0);
+    EXPECT_EQ(l->ops->AddIndex(l, 0, kAddIndexAdd, DescOf(ndx).data(), nullptr, nullptr), 0);
+    EXPECT_FALSE(Exists("L.MDX"));
+    Close(l);
+    EngineCacheReleaseClass(kCacheClassDbf);
+  }
+}
+
 }  // namespace
 }  // namespace ordertest
