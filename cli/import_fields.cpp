@@ -84,11 +84,12 @@ orval::FieldSpec InferField(const std::string& name, const ImportRows& rows, siz
     const bool text = c.kind == ImportCell::Kind::Text;
     bool b = false;
     orval::Date d;
-    logical = logical && (c.kind == ImportCell::Kind::Boolean || (text && ReadLogical(c.text, &b)));
+    logical = logical && (c.kind == ImportCell::Kind::Boolean || (text && !rows.typed && ReadLogical(c.text, &b)));
     date = date && text && ReadDate(c.text, &d);
     size_t w = 0, dec = 0;
     bool minus = false;
-    number = number && c.kind != ImportCell::Kind::Boolean && NumberShape(c.text, &w, &dec, &minus);
+    const bool numeric = rows.typed ? c.kind == ImportCell::Kind::Number : text;
+    number = number && numeric && NumberShape(c.text, &w, &dec, &minus);
     if (number) {
       whole = std::max(whole, w);
       decimals = std::max(decimals, dec);

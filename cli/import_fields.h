@@ -20,7 +20,8 @@ std::vector<std::string> FieldNamesFor(const std::vector<std::string>& columns);
 // The narrowest field that holds every value of column `column`: L when each is T, F, true or
 // false; D when each is a date YYYY-MM-DD; N when each is a decimal number of at most 15
 // digits (no leading zeros) with the most decimals any has; else C as wide as the longest
-// value, or M beyond 254 characters. A column without values is C(1).
+// value, or M beyond 254 characters. A column without values is C(1). In JSON only numbers
+// make N and only true and false make L; a string is text or a date.
 orval::FieldSpec InferField(const std::string& name, const ImportRows& rows, size_t column);
 
 // Reads a cell as the value of a field of the type letter; false when it is none (a date of

@@ -235,6 +235,7 @@ bool ReadCsv(FILE* in, ImportRows* rows, std::string* error) {
 
 bool ReadJsonLines(FILE* in, ImportRows* rows, std::string* error) {
   *rows = ImportRows{};
+  rows->typed = true;
   const std::string text = ReadAll(in);
   std::map<std::string, size_t> columns;
   std::vector<std::vector<std::pair<size_t, ImportCell>>> parsed;

@@ -17,6 +17,9 @@ struct ImportCell {
 };
 
 struct ImportRows {
+  // JSON values carry their kind: a number only from a number, a logical only from true or
+  // false. CSV values are all text, read for what they look like.
+  bool typed = false;
   std::vector<std::string> names;
   std::vector<std::vector<ImportCell>> rows;  // each as long as names
 };
