@@ -160,7 +160,12 @@ Result NameIndexFile(IndexSlot* s, const IndexRuleContext& c) {
     if (!c.temporary || s->isMdx) return ErrBadIndexName;
     std::strcpy(given, kTempIndexName);
   }
-  if (ExpandDatabaseName(c.database, given, s->path) != 0) return ErrBadIndexName;
+  // A full path needs no database: indexes added to an open table come with theirs.
+  if (given[0] == '/') {
+    std::strcpy(s->path, given);
+  } else if (ExpandDatabaseName(c.database, given, s->path) != 0) {
+    return ErrBadIndexName;
+  }
   return AddMissingExtension(s->path, s->isMdx ? "MDX" : "NDX");
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include "create_support.h"
 #include "file_bytes.h"
 #include "orval/index.h"
+#include "orval/record.h"
 
 namespace {
 
@@ -443,6 +445,54 @@ TEST_F(CreateTest, DropRemovesTheTableWithItsMemoAndProductionIndex) {
   std::ofstream(dir_.File("notes.txt")) << "not a table";
   EXPECT_TRUE(db_->DropTable("notes.txt", &removed).Is(Code::HeaderCorrupt));
   EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"n.ndx", "notes.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreateTest, IndexesAreAddedToAnEmptyTable) {
+  ASSERT_TRUE(Create("T", People()).ok());
+  {
+    std::unique_ptr<orval::Cursor> c;
+    ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+    ASSERT_TRUE(c->AddIndex(Tag("NAME", "NAME")).ok());
+    ASSERT_TRUE(c->AddIndex(Tag("AMT", "AMOUNT", "ACTIVE", false, true)).ok());
+    orval::Status s = c->AddIndex(orval::TagSpec{"", "UPPER(NAME)", "", false, false, "upper.ndx"});
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    EXPECT_TRUE(c->AddIndex(Tag("NAME", "BORN")).Is(Code::TagExists));
+    EXPECT_TRUE(c->AddIndex(Tag("BAD", "NOTES")).Is(Code::BadIndexDesc));
+  }
+  const std::vector<uint8_t> b = ReadFileBytes(dir_.File("T.DBF"));
+  EXPECT_EQ(b[28], 1);
+  EXPECT_EQ(b[32 + 31], 1);  // NAME carries the tag of its name
+  EXPECT_EQ(Tags("T").size(), 2u);
+  EXPECT_EQ(Tags("T", dir_.File("upper.ndx")).size(), 1u);
+  // The production index opens with the table, and its new tags are its orders.
+  std::unique_ptr<orval::Cursor> c;
+  ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+  EXPECT_TRUE(c->fields()[0].tagged);
+  // A level-3 table takes no MDX tag; a read-only cursor changes nothing.
+  orval::TableSpec three = People(3);
+  ASSERT_TRUE(Create("L3", three).ok());
+  std::unique_ptr<orval::Cursor> l3, ro;
+  ASSERT_TRUE(db_->OpenTable("L3", {}, &l3).ok());
+  EXPECT_TRUE(l3->AddIndex(Tag("NAME", "NAME")).Is(Code::IncompatibleForm));
+  EXPECT_TRUE(l3->AddIndex(orval::TagSpec{"", "NAME", "", false, false, "l3.ndx"}).ok());
+  ASSERT_TRUE(db_->OpenTable("L3", orval::OpenOptions{true, false}, &ro).ok());
+  EXPECT_TRUE(ro->AddIndex(orval::TagSpec{"", "NAME", "", false, false, "ro.ndx"}).Is(Code::ReadOnlyTable));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("ro.ndx")));
+}
+
+TEST_F(CreateTest, AnIndexIsNotAddedOverRecords) {
+  ASSERT_TRUE(Create("T", People()).ok());
+  std::unique_ptr<orval::Cursor> c;
+  ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+  orval::Record r = c->NewRecord();
+  ASSERT_TRUE(r.SetText("NAME", "Smith").ok());
+  ASSERT_TRUE(c->Append(r).ok());
+  EXPECT_TRUE(c->AddIndex(Tag("NAME", "NAME")).Is(Code::NotSupported));
+  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"T.DBF", "T.DBT"}));
 }
 
 }  // namespace
