@@ -19,13 +19,6 @@ namespace {
 
 constexpr char kName[] = "import";
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
 // The fields of the columns (after the deletion mark, when the first column is one): each
 // given field takes the column of its name, the others are inferred.
 bool FieldsOf(const ImportRows& rows, size_t first, const std::vector<orval::FieldSpec>& given,
@@ -35,7 +28,7 @@ bool FieldsOf(const ImportRows& rows, size_t first, const std::vector<orval::Fie
   std::vector<bool> used(given.size());
   for (size_t i = 0; i < names.size(); ++i) {
     size_t g = 0;
-    while (g < given.size() && !SameName(given[g].name, names[i])) ++g;
+    while (g < given.size() && !SameFieldName(given[g].name, names[i])) ++g;
     if (g < given.size()) {
       fields->push_back(given[g]);
       used[g] = true;
@@ -185,11 +178,7 @@ int Main(const std::vector<std::string>& args) {
   if (o.positional().empty()) return UsageError(kName, "give TABLE");
   if (o.Has("csv") == o.Has("json")) return UsageError(kName, "give --csv FILE or --json FILE");
   std::vector<orval::FieldSpec> given;
-  for (size_t i = 1; i < o.positional().size(); ++i) {
-    orval::FieldSpec f;
-    if (!ParseFieldArg(o.positional()[i], &f, &error)) return UsageError(kName, error);
-    given.push_back(f);
-  }
+  if (!ParseFieldArgs(o.positional(), 1, &given, &error)) return UsageError(kName, error);
   orval::TableSpec spec;
   if (!ApplyCreateOptions(o, &spec, &error)) return UsageError(kName, error);
   ImportRows rows;

@@ -14,12 +14,6 @@ constexpr size_t kMaxNumberDigits = 15;  // what a double carries exactly
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
 // Digits before and after the point of a plain decimal number, or false.
 bool NumberShape(const std::string& s, size_t* whole, size_t* decimals, bool* negative) {
   size_t i = 0;
@@ -48,6 +42,12 @@ size_t Characters(const std::string& utf8) {
 
 }  // namespace
 
+bool SameFieldName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
 std::vector<std::string> FieldNamesFor(const std::vector<std::string>& columns) {
   std::vector<std::string> names;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -64,7 +64,7 @@ std::vector<std::string> FieldNamesFor(const std::vector<std::string>& columns) 
     if (name.empty() || !IsAsciiLetter(name[0])) name = "F" + name;
     if (name.size() > kMaxName) name.resize(kMaxName);
     const std::string base = name;
-    for (int k = 2; std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameName(n, name); });
+    for (int k = 2; std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameFieldName(n, name); });
          ++k) {
       const std::string suffix = "_" + std::to_string(k);
       name = base.substr(0, std::min(base.size(), kMaxName - suffix.size())) + suffix;

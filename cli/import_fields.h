@@ -14,6 +14,9 @@ namespace cli {
 // The column that marks deleted records in what orval export writes with --deleted.
 constexpr char kDeletedColumn[] = "_deleted";
 
+// Whether two field names are the same, ASCII letter case ignored.
+bool SameFieldName(const std::string& a, const std::string& b);
+
 // A valid field name for each column name, unique among them.
 std::vector<std::string> FieldNamesFor(const std::vector<std::string>& columns);
 
