@@ -57,11 +57,7 @@ int Main(const std::vector<std::string>& args) {
   orval::TableSpec spec;
   if (!StartEngineForCreate(kName, o, &engine)) return kExitFailed;
   if (o.Has("like") && !TakeStructure(o, engine.get(), *o.Value("like"), &spec)) return kExitFailed;
-  for (size_t i = 1; i < o.positional().size(); ++i) {
-    orval::FieldSpec field;
-    if (!ParseFieldArg(o.positional()[i], &field, &error)) return UsageError(kName, error);
-    spec.fields.push_back(field);
-  }
+  if (!ParseFieldArgs(o.positional(), 1, &spec.fields, &error)) return UsageError(kName, error);
   if (!ApplyCreateOptions(o, &spec, &error)) return UsageError(kName, error);
   std::string dir, name, path;
   SplitTablePath(o.positional()[0], &dir, &name);

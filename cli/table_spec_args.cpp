@@ -88,6 +88,16 @@ bool ParseFieldArg(const std::string& text, orval::FieldSpec* field, std::string
   return true;
 }
 
+bool ParseFieldArgs(const std::vector<std::string>& args, size_t first, std::vector<orval::FieldSpec>* fields,
+                    std::string* error) {
+  for (size_t i = first; i < args.size(); ++i) {
+    orval::FieldSpec field;
+    if (!ParseFieldArg(args[i], &field, error)) return false;
+    fields->push_back(field);
+  }
+  return true;
+}
+
 bool ParseTagArg(const std::string& text, orval::TagSpec* tag, std::string* error) {
   return ParseIndexArg(text, true, tag, error);
 }

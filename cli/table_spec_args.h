@@ -12,6 +12,9 @@ namespace cli {
 
 // False with *error set when the text is not a field of that form.
 bool ParseFieldArg(const std::string& text, orval::FieldSpec* field, std::string* error);
+// Each argument from the first'th on as a field.
+bool ParseFieldArgs(const std::vector<std::string>& args, size_t first, std::vector<orval::FieldSpec>* fields,
+                    std::string* error);
 bool ParseTagArg(const std::string& text, orval::TagSpec* tag, std::string* error);
 bool ParseNdxArg(const std::string& text, orval::TagSpec* tag, std::string* error);
 

@@ -6,6 +6,7 @@
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
 #include "frame/create_defaults.h"
+#include "frame/entry_value.h"
 
 namespace {
 
@@ -15,16 +16,6 @@ constexpr uint32_t kMdxPage = 512;
 constexpr uint32_t kMaxMdxBlock = 32768;  // 64 pages
 constexpr uint32_t kMemoUnit = 64;
 constexpr uint32_t kMaxMemoBlock = 32768;
-
-// At most the descriptor's length, up to its first NUL; false when it does not fit.
-bool CopyValue(const FieldDesc& desc, const uint8_t* record, char* out) {
-  size_t n = 0;
-  while (n < desc.length && record[desc.offset + n] != 0) ++n;
-  if (n >= kValueSize) return false;
-  std::memcpy(out, record + desc.offset, n);
-  out[n] = 0;
-  return true;
-}
 
 // A whole number with blanks around it, or -1.
 int32_t ParseNumber(const char* text) {
@@ -65,7 +56,7 @@ Result ApplyOption(const FieldDesc& desc, const uint8_t* record, OptionUse use, 
   std::memcpy(name, desc.name, sizeof desc.name);
   name[sizeof desc.name] = 0;
   char value[kValueSize];
-  if (!CopyValue(desc, record, value)) return ErrBadConfigValue;
+  if (!CopyEntryValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
   if (SameAsciiText(name, kCreateOptionLevel)) {
     if (!temporary) *level = ParseNumber(value);
   } else if (SameAsciiText(name, kCreateOptionMdxBlockSize)) {

@@ -160,7 +160,7 @@ Result NameIndexFile(IndexSlot* s, const IndexRuleContext& c) {
     if (!c.temporary || s->isMdx) return ErrBadIndexName;
     std::strcpy(given, kTempIndexName);
   }
-  // A full path (as the cursor's slots hand over) stands as it is; a name goes into the database.
+  // A full path needs no database: indexes added to an open table come with theirs.
   if (given[0] == '/') {
     std::strcpy(s->path, given);
   } else if (ExpandDatabaseName(c.database, given, s->path) != 0) {

@@ -28,7 +28,7 @@ struct IndexRuleContext {
   const CreateField* fields;
   uint16_t fieldCount;
   uint32_t langDriver;
-  void* database;  // expands index names (null: the engine's default database)
+  void* database;  // expands relative index names (null: the engine's default database)
   bool temporary;  // an empty index name is "TEMP000.NDX"
 };
 

@@ -29,9 +29,9 @@ Result CreateTableFiles(const CreateRequest& request, char* tablePath);
 // Adds the indexes of the descriptions to the existing table at tablePath (its fields and
 // language driver given) as empty tags and NDX files, with the options "LEVEL", "MDX BLOCK
 // SIZE" and "MEMO FILE BLOCK SIZE"; uniqueNames makes each index name unique first. When one
-// fails, those this call added are removed again. On success *production tells whether the
-// table now has a production index and tagFlags[i] (fieldCount words) whether its tags key
-// field i by the field's own name.
+// fails, those this call added are removed again. On success *production becomes 1 when a tag
+// of the table's production index was added, and tagFlags[i] (fieldCount words) 1 when one was
+// added on field i under the field's own name; both keep what they held otherwise.
 Result AddTableIndexes(const char* tablePath, const FieldDesc* fields, uint16_t fieldCount, uint32_t langDriver,
                        const uint8_t* descs, uint16_t descCount, uint16_t optionCount, const FieldDesc* optionDescs,
                        const uint8_t* optionRecord, bool uniqueNames, uint16_t* production, uint16_t* tagFlags);

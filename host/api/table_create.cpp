@@ -9,6 +9,7 @@
 #include "cursor_internal.h"
 #include "database_internal.h"
 #include "file_names.h"
+#include "index_desc.h"
 #include "orval/database.h"
 
 namespace orval {
@@ -16,13 +17,6 @@ namespace orval {
 namespace {
 
 constexpr char kLockFieldName[] = "_VELLOLOCK";
-
-// Texts the descriptions hold within fixed fields: longer ones are refused, never cut.
-bool Fits(const std::string& text, size_t field) { return text.size() < field && text.find('\0') == std::string::npos; }
-
-Status TooLong(const std::string& what, const std::string& text) {
-  return Status(Code::InvalidParameter, what + " is too long: " + text);
-}
 
 bool SameAscii(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -52,7 +46,7 @@ struct Request {
 };
 
 Status AddField(const FieldSpec& f, Request* q) {
-  if (!Fits(f.name, sizeof FieldDesc::name)) return TooLong("the field name", f.name);
+  if (!detail::TextFits(f.name, sizeof FieldDesc::name)) return detail::TextTooLong("the field name", f.name);
   FieldDesc d{};
   d.number = static_cast<uint16_t>(q->fields.size() + 1);
   std::memcpy(d.name, f.name.c_str(), f.name.size());
@@ -69,21 +63,8 @@ Status AddField(const FieldSpec& f, Request* q) {
 }
 
 Status AddIndex(const TagSpec& t, Request* q) {
-  if (!Fits(t.name, kIndexDescTagNameSize)) return TooLong("the tag name", t.name);
-  if (!Fits(t.expression, kIndexDescExpressionSize)) return TooLong("the key expression", t.expression);
-  if (!Fits(t.forCondition, kIndexDescExpressionSize)) return TooLong("the FOR condition", t.forCondition);
-  if (!Fits(t.indexFile, kIndexDescPathSize)) return TooLong("the index file name", t.indexFile);
-  uint8_t d[kIndexDescSize] = {};
-  std::memcpy(d + kIndexDescPath, t.indexFile.data(), t.indexFile.size());
-  std::memcpy(d + kIndexDescTagName, t.name.data(), t.name.size());
-  std::memcpy(d + kIndexDescFormatName, kIndexFormatBtree, sizeof kIndexFormatBtree - 1);
-  StoreLe16(d + kIndexDescUnique, t.unique ? 1 : 0);
-  StoreLe16(d + kIndexDescDescending, t.descending ? 1 : 0);
-  StoreLe16(d + kIndexDescMaintained, t.indexFile.empty() && !t.name.empty() ? 1 : 0);
-  StoreLe16(d + kIndexDescSubset, t.forCondition.empty() ? 0 : 1);
-  StoreLe16(d + kIndexDescExpressionKey, 1);
-  std::memcpy(d + kIndexDescKeyExpression, t.expression.data(), t.expression.size());
-  std::memcpy(d + kIndexDescForExpression, t.forCondition.data(), t.forCondition.size());
+  uint8_t d[kIndexDescSize];
+  if (Status s = detail::IndexDescOf(t, d); !s.ok()) return s;
   q->indexes.insert(q->indexes.end(), d, d + sizeof d);
   return Status();
 }

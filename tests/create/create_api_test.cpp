@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -12,6 +13,7 @@
 #include "create_support.h"
 #include "file_bytes.h"
 #include "orval/index.h"
+#include "orval/record.h"
 
 namespace {
 
@@ -443,6 +445,72 @@ TEST_F(CreateTest, DropRemovesTheTableWithItsMemoAndProductionIndex) {
   std::ofstream(dir_.File("notes.txt")) << "not a table";
   EXPECT_TRUE(db_->DropTable("notes.txt", &removed).Is(Code::HeaderCorrupt));
   EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"n.ndx", "notes.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CreateTest, IndexesAreAddedToAnEmptyTable) {
+  ASSERT_TRUE(Create("T", People()).ok());
+  {
+    // A production tag wants the table held exclusively.
+    std::unique_ptr<orval::Cursor> c;
+    ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+    EXPECT_TRUE(c->AddIndex(Tag("NAME", "NAME")).Is(Code::TableShared));
+    c.reset();
+    ASSERT_TRUE(db_->OpenTable("T", orval::OpenOptions{false, true}, &c).ok());
+    ASSERT_TRUE(c->AddIndex(Tag("NAME", "NAME")).ok());
+    ASSERT_TRUE(c->AddIndex(Tag("AMT", "AMOUNT", "ACTIVE", false, true)).ok());
+    orval::Status s = c->AddIndex(orval::TagSpec{"", "UPPER(NAME)", "", false, false, "upper.ndx"});
+    ASSERT_TRUE(s.ok()) << s.ToString();
+    EXPECT_TRUE(c->AddIndex(Tag("NAME", "BORN")).Is(Code::TagExists));
+    EXPECT_TRUE(c->AddIndex(Tag("BAD", "NOTES")).Is(Code::BadIndexDesc));
+  }
+  const std::vector<uint8_t> b = ReadFileBytes(dir_.File("T.DBF"));
+  EXPECT_EQ(b[28], 1);
+  EXPECT_EQ(b[32 + 31], 1);  // NAME carries the tag of its name
+  EXPECT_EQ(Tags("T").size(), 2u);
+  EXPECT_EQ(Tags("T", dir_.File("upper.ndx")).size(), 1u);
+  // The production index opens with the table, and its new tags are its orders.
+  std::unique_ptr<orval::Cursor> c;
+  ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+  EXPECT_TRUE(c->fields()[0].tagged);
+  // A level-3 table with its level-3 memo file takes no MDX tag; a read-only cursor adds no
+  // production tag.
+  orval::TableSpec three = People(3);
+  ASSERT_TRUE(Create("L3", three).ok());
+  std::unique_ptr<orval::Cursor> l3, ro;
+  ASSERT_TRUE(db_->OpenTable("L3", {}, &l3).ok());
+  EXPECT_TRUE(l3->AddIndex(Tag("NAME", "NAME")).Is(Code::IncompatibleForm));
+  EXPECT_TRUE(l3->AddIndex(orval::TagSpec{"", "NAME", "", false, false, "l3.ndx"}).ok());
+  c.reset();
+  ASSERT_TRUE(db_->OpenTable("T", orval::OpenOptions{true, true}, &ro).ok());
+  EXPECT_TRUE(ro->AddIndex(Tag("RO", "NAME")).Is(Code::ReadOnlyTable));
+  ro.reset();
+  EXPECT_EQ(Tags("T").size(), 2u);
+}
+
+TEST_F(CreateTest, AnIndexAddedOverRecordsHoldsTheirKeys) {
+  ASSERT_TRUE(Create("T", People()).ok());
+  std::unique_ptr<orval::Cursor> c;
+  ASSERT_TRUE(db_->OpenTable("T", orval::OpenOptions{false, true}, &c).ok());
+  orval::Record r = c->NewRecord();
+  ASSERT_TRUE(r.SetText("NAME", "Smith").ok());
+  ASSERT_TRUE(c->Append(r).ok());
+  ASSERT_TRUE(c->AddIndex(Tag("NAME", "NAME")).ok());
+  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"T.DBF", "T.DBT", "T.MDX"}));
+  std::unique_ptr<orval::Index> index;
+  ASSERT_TRUE(orval::Index::Open(*c, "", &index).ok());
+  std::vector<uint32_t> records;
+  ASSERT_TRUE(index
+                  ->Keys(0, false,
+                         [&](const orval::IndexKey& k) {
+                           records.push_back(k.record);
+                           return true;
+                         })
+                  .ok());
+  EXPECT_EQ(records, std::vector<uint32_t>{1});
 }
 
 }  // namespace
