@@ -23,6 +23,8 @@ struct IndexOrder;
 struct TableCursor;
 
 constexpr uint16_t kOrderBookmarkSize = 240;
+// The buffer an order's tag name fits in (GetOrderNames).
+constexpr size_t kOrderTagNameSize = mdx::kEntryNameSize + 1;
 
 // Search modes of SetToKey.
 constexpr uint16_t kSeekEqual = 0;      // the first key equal to the search key
