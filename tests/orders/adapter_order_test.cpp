@@ -68,12 +68,12 @@ TEST_F(AdapterOrderTest, ARangeLeftBehindIsClearedWhenTheOrderIsLeft) {
 
 TEST_F(AdapterOrderTest, SeeksKeysAndRangesTakeKeysOrRecords) {
   CursorAdapter* a = OpenAdapter();
-  EXPECT_EQ(a->ops->Seek(a, kSeekEqual, 1, 0, "ECHO      "), ErrNoActiveOrder);
+  EXPECT_EQ(a->ops->Seek(a, kOrderSeekEqual, 1, 0, "ECHO      "), ErrNoActiveOrder);
   ASSERT_EQ(Switch(a, "NAME", 0), 0);
-  ASSERT_EQ(a->ops->Seek(a, kSeekEqual, 1, 2, "EC"), 0);
+  ASSERT_EQ(a->ops->Seek(a, kOrderSeekEqual, 1, 2, "EC"), 0);
   EXPECT_EQ(Next(a), 6u);
   const std::string golf = Image({"GOLF", "0"});
-  ASSERT_EQ(a->ops->Seek(a, kSeekEqual, 0, 0, golf.data()), 0);
+  ASSERT_EQ(a->ops->Seek(a, kOrderSeekEqual, 0, 0, golf.data()), 0);
   EXPECT_EQ(Next(a), 11u);
   uint8_t key[kMaxKeyLength] = {};
   ASSERT_EQ(a->ops->ExtractKey(a, nullptr, key, 0), 0);
