@@ -39,8 +39,7 @@ int Main(const std::vector<std::string>& args) {
   for (const OptionSpec& s : KeyOrderSpecs()) specs.push_back(s);
   specs.push_back({"from", "KEY", "in key order, from the first key at or after KEY (a text key: its beginning)"});
   specs.push_back({"to", "KEY", "in key order, up to the last key at or before KEY (a text key: its beginning)"});
-  specs.push_back({"csv", nullptr, "write CSV (RFC 4180) with a header row"});
-  specs.push_back({"json", nullptr, "write one JSON object a line"});
+  for (const OptionSpec& s : OutputFormSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
@@ -57,7 +56,8 @@ int Main(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
-  if (o.Has("csv") && o.Has("json")) return UsageError(kName, "give --csv or --json, not both");
+  OutputForm form = OutputForm::Table;
+  if (!ParseOutputForm(o, &form, &error)) return UsageError(kName, error);
   if ((o.Has("from") || o.Has("to")) && !WantsKeyOrder(o))
     return UsageError(kName, "--from and --to need --tag or --index");
   OpenedTable t;
@@ -67,7 +67,6 @@ int Main(const std::vector<std::string>& args) {
   if (WantsKeyOrder(o) && !ApplyKeyOrder(kName, o, *t.cursor)) return kExitFailed;
   if (!ApplyKeyRange(o, *t.cursor, &error)) return error.empty() ? kExitFailed : UsageError(kName, error);
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
-  OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
   RecordOutput out(stdout, form, walk, *t.decoder);
   out.Begin();
   orval::Status failed;
@@ -76,15 +75,7 @@ int Main(const std::vector<std::string>& args) {
     return failed.ok();
   });
   if (s.ok()) s = failed;
-  bool written = out.Finish();
-  if (!s.ok()) {
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
-  if (!written) {
-    std::fprintf(stderr, "orval %s: standard output could not be written\n", kName);
-    return kExitFailed;
-  }
+  if (int status = FinishRecords(kName, out, s)) return status;
   return RecordFilterComplete(kName, *t.cursor) ? kExitOk : kExitFailed;
 }
 

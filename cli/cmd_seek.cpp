@@ -31,8 +31,7 @@ int Main(const std::vector<std::string>& args) {
   specs.push_back({"all", nullptr, "every record whose key matches, not only the first"});
   specs.push_back({"fields", "NAME,...", "only these fields, in this order"});
   specs.push_back({"deleted", nullptr, "deleted records match too"});
-  specs.push_back({"csv", nullptr, "write CSV (RFC 4180) with a header row"});
-  specs.push_back({"json", nullptr, "write one JSON object a line"});
+  for (const OptionSpec& s : OutputFormSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
@@ -48,7 +47,8 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 2) return UsageError(kName, "give one TABLE and one KEY");
   if (!WantsKeyOrder(o)) return UsageError(kName, "give --tag or --index");
-  if (o.Has("csv") && o.Has("json")) return UsageError(kName, "give --csv or --json, not both");
+  OutputForm form = OutputForm::Table;
+  if (!ParseOutputForm(o, &form, &error)) return UsageError(kName, error);
   OpenedTable t;
   if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   orval::Cursor& cursor = *t.cursor;
@@ -83,20 +83,10 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
   RecordOutput out(stdout, form, walk, *t.decoder);
   out.Begin();
   s = WriteFrom(cursor, out, o.Has("all") && inRange);
-  const bool written = out.Finish();
-  if (!s.ok()) {
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
-  if (!written) {
-    std::fprintf(stderr, "orval %s: standard output could not be written\n", kName);
-    return kExitFailed;
-  }
-  return kExitOk;
+  return FinishRecords(kName, out, s);
 }
 
 const Command kCommand(kName, "print the record of a key in an index tag's order", Main);
