@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report.h"
 #include "text_cells.h"
 #include "value_text.h"
 
@@ -141,6 +142,35 @@ bool RecordOutput::Finish() {
   if (!buffer_.empty()) std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
   buffer_.clear();
   return std::fflush(out_) == 0 && !std::ferror(out_);
+}
+
+std::vector<OptionSpec> OutputFormSpecs() {
+  return {
+      {"csv", nullptr, "write CSV (RFC 4180) with a header row"},
+      {"json", nullptr, "write one JSON object a line"},
+  };
+}
+
+bool ParseOutputForm(const Options& o, OutputForm* form, std::string* error) {
+  if (o.Has("csv") && o.Has("json")) {
+    *error = "give --csv or --json, not both";
+    return false;
+  }
+  *form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
+  return true;
+}
+
+int FinishRecords(const char* command, RecordOutput& out, const orval::Status& s) {
+  const bool written = out.Finish();
+  if (!s.ok()) {
+    ReportFailure(command, s);
+    return kExitFailed;
+  }
+  if (!written) {
+    std::fprintf(stderr, "orval %s: standard output could not be written\n", command);
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "orval/cursor.h"
 #include "orval/text_decoder.h"
 #include "record_walk.h"
@@ -14,6 +15,11 @@
 namespace cli {
 
 enum class OutputForm { Table, Csv, Json };
+
+// --csv and --json as the commands that write records to standard output take them.
+std::vector<OptionSpec> OutputFormSpecs();
+// The form the options ask for; false with *error set when they ask for both.
+bool ParseOutputForm(const Options& options, OutputForm* form, std::string* error);
 
 class RecordOutput {
  public:
@@ -37,5 +43,9 @@ class RecordOutput {
   std::vector<bool> rightAligned_;
   std::string buffer_;
 };
+
+// Ends a command's records on standard output: the failure s of the walk is reported, or else a
+// write that failed is said. The exit status.
+int FinishRecords(const char* command, RecordOutput& out, const orval::Status& s);
 
 }  // namespace cli

@@ -178,8 +178,11 @@ Result CheckPosition(IndexOrder* o) {
   return CheckRange(o);
 }
 
+// The order owns the position: a crack the cursor kept from reading in record order is not
+// the answer for this record.
 Result ReadCurrent(IndexOrder* o, uint16_t lock, uint8_t* buffer, void* recProps) {
   TableCursor* c = o->cursor;
+  c->pendingStatus = 0;
   const uint32_t n = RecordOf(o);
   return c->ops->GetRecordAt(c, &n, lock, buffer, recProps);
 }

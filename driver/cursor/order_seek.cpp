@@ -71,24 +71,24 @@ Result VisibilityWalk(IndexOrder* o, const uint8_t* key, uint16_t length, uint8_
 }  // namespace
 
 Result SetToKey(IndexOrder* o, uint16_t mode, uint16_t keyGiven, uint16_t length, const void* key) {
-  if (mode > kSeekAtOrAfter) return ErrInvalidParameter;
+  if (mode > kOrderSeekAtOrAfter) return ErrInvalidParameter;
   uint8_t search[kMaxKeyLength];
   if (Result r = SearchKey(o, keyGiven, &length, key, search)) return r;
   // Past every key with a partial key's beginning: the rest holds the highest characters.
-  FillRest(o, search, length, mode == kSeekAfter);
-  if (mode == kSeekAfter) length = KeyLength(o);
+  FillRest(o, search, length, mode == kOrderSeekAfter);
+  if (mode == kOrderSeekAfter) length = KeyLength(o);
   uint16_t exact = 0;
-  Result r = SeekKey(o, search, length, mode == kSeekAfter ? kSeekAfterEqual : kSeekFirstEqual, &exact);
-  if (r == 0 && mode == kSeekEqual && !exact) r = ErrRecordFiltered;
+  Result r = SeekKey(o, search, length, mode == kOrderSeekAfter ? kSeekAfterEqual : kSeekFirstEqual, &exact);
+  if (r == 0 && mode == kOrderSeekEqual && !exact) r = ErrRecordFiltered;
   if (r == 0) r = CheckRange(o);
-  if (mode == kSeekEqual) {
+  if (mode == kOrderSeekEqual) {
     if (r == 0 && !IsPlainWalk(o)) r = VisibilityWalk(o, search, length, nullptr);
     if (r) r = ErrRecordFiltered;
   } else {
     r = 0;
   }
   std::memcpy(o->currentKey, search, KeyLength(o));
-  if (mode == kSeekAfter) PathOf(o)->recordNumber = kRecordAfterAll;
+  if (mode == kOrderSeekAfter) PathOf(o)->recordNumber = kRecordAfterAll;
   o->pendingStatus = ErrNoCurrentRecord;
   return r;
 }

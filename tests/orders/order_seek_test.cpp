@@ -42,13 +42,13 @@ TEST_F(OrderSeekTest, ExactSeeksFindTheFirstVisibleRecordOfTheKey) {
       {"", false, ErrRecordFiltered, 2},        // blanks: before the letters
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(Seek(kSeekEqual, k.key, k.partial), k.result) << k.key;
+    EXPECT_EQ(Seek(kOrderSeekEqual, k.key, k.partial), k.result) << k.key;
     EXPECT_EQ(NextRecord(), k.next) << k.key;
   }
   ShowDeleted(true);
-  EXPECT_EQ(Seek(kSeekEqual, "CHARLIE"), 0);
+  EXPECT_EQ(Seek(kOrderSeekEqual, "CHARLIE"), 0);
   EXPECT_EQ(NextRecord(), 3u);
-  EXPECT_EQ(Seek(kSeekEqual, "HOTEL"), 0);
+  EXPECT_EQ(Seek(kOrderSeekEqual, "HOTEL"), 0);
   EXPECT_EQ(NextRecord(), 13u);
   Result r = 0;
   EXPECT_EQ(Next(name_, &r), 14u);
@@ -62,12 +62,12 @@ TEST_F(OrderSeekTest, SoftSeeksAndSeeksPastAKeyStandBeforeTheNextOne) {
     uint32_t next;
     uint32_t prior;  // GetPriorRecord instead, from the same seek
   } cases[] = {
-      {kSeekAtOrAfter, "BZ", true, 9, 4},     // CHARLIE 3 is hidden
-      {kSeekAtOrAfter, "ECHO", false, 6, 1},  // on the key itself
-      {kSeekAtOrAfter, "AAA", false, 2, 0},   // the first key, nothing before it
-      {kSeekAtOrAfter, "ZZZ", false, 0, 14},  // past the last: prior is the last
-      {kSeekAfter, "AL", true, 4, 5},         // after every key that begins with AL
-      {kSeekAfter, "ECHO", false, 8, 12},    {kSeekAfter, "INDIA", false, 0, 14},
+      {kOrderSeekAtOrAfter, "BZ", true, 9, 4},     // CHARLIE 3 is hidden
+      {kOrderSeekAtOrAfter, "ECHO", false, 6, 1},  // on the key itself
+      {kOrderSeekAtOrAfter, "AAA", false, 2, 0},   // the first key, nothing before it
+      {kOrderSeekAtOrAfter, "ZZZ", false, 0, 14},  // past the last: prior is the last
+      {kOrderSeekAfter, "AL", true, 4, 5},         // after every key that begins with AL
+      {kOrderSeekAfter, "ECHO", false, 8, 12},    {kOrderSeekAfter, "INDIA", false, 0, 14},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(Seek(k.mode, k.key, k.partial), 0) << k.key;
@@ -82,22 +82,22 @@ TEST_F(OrderSeekTest, SoftSeeksAndSeeksPastAKeyStandBeforeTheNextOne) {
 TEST_F(OrderSeekTest, PartialKeysAreForCharacterTagsOnly) {
   IndexOrder* amount = OrderOf(c_, "AMOUNT");
   uint8_t key[12] = {};
-  EXPECT_EQ(amount->ops->SetToKey(amount, kSeekEqual, 1, 4, key), ErrInvalidParameter);
-  EXPECT_EQ(name_->ops->SetToKey(name_, kSeekEqual, 1, 11, "ABCDEFGHIJK"), ErrInvalidParameter);
+  EXPECT_EQ(amount->ops->SetToKey(amount, kOrderSeekEqual, 1, 4, key), ErrInvalidParameter);
+  EXPECT_EQ(name_->ops->SetToKey(name_, kOrderSeekEqual, 1, 11, "ABCDEFGHIJK"), ErrInvalidParameter);
   EXPECT_EQ(name_->ops->SetToKey(name_, 3, 1, 0, "ALPHA     "), ErrInvalidParameter);
   // A seek by a record's key.
   const std::string record = Image({"ECHO", "0"});
-  EXPECT_EQ(name_->ops->SetToKey(name_, kSeekEqual, 0, 0, record.data()), 0);
+  EXPECT_EQ(name_->ops->SetToKey(name_, kOrderSeekEqual, 0, 0, record.data()), 0);
   EXPECT_EQ(NextRecord(), 6u);
 }
 
 TEST_F(OrderSeekTest, ASeekOutsideTheRangeFindsNothingInside) {
   ASSERT_EQ(name_->ops->SetRange(name_, 1, 0, 1, "C", 1, 0, 1, "E", 1), 0);
-  EXPECT_EQ(Seek(kSeekEqual, "ALPHA"), ErrRecordFiltered);
+  EXPECT_EQ(Seek(kOrderSeekEqual, "ALPHA"), ErrRecordFiltered);
   EXPECT_EQ(NextRecord(), 9u) << "the range's first record";
-  EXPECT_EQ(Seek(kSeekEqual, "GOLF"), ErrRecordFiltered);
+  EXPECT_EQ(Seek(kOrderSeekEqual, "GOLF"), ErrRecordFiltered);
   EXPECT_EQ(NextRecord(), 0u);
-  EXPECT_EQ(Seek(kSeekEqual, "DELTA"), 0);
+  EXPECT_EQ(Seek(kOrderSeekEqual, "DELTA"), 0);
   EXPECT_EQ(NextRecord(), 1u);
 }
 
