@@ -253,7 +253,9 @@ Result CloseIndexFile(IndexFile* f) {
   }
   f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryIndexFile);
-  if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) != 0)
+  // An object that met a failed block transfer is not kept: the next open reads the file afresh.
+  if (f->temporary || f->readOnly || f->failed ||
+      EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) != 0)
     DestroyObject(f);
   return r;
 }
