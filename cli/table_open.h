@@ -27,9 +27,9 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
 std::vector<OptionSpec> TableOptionSpecs();
 
 // Starts the engine and opens the table at path, read-only unless forWriting (then shared, so
-// that other programs keep using it); on failure prints the command's one-line message and
-// returns false.
+// that other programs keep using it, unless exclusive); on failure prints the command's
+// one-line message and returns false.
 bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table,
-                       bool forWriting = false);
+                       bool forWriting = false, bool exclusive = false);
 
 }  // namespace cli
