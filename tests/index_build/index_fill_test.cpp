@@ -485,5 +485,24 @@ TEST_F(IndexFillTest, TheSlotsRefuseWhatTheTableCannotHave) {
   }
 }
 
+// The key table takes a name no file has, by its exclusive creation, and removes no file to make
+// room: with every name but one taken, the build takes that one; with all taken it fails.
+TEST_F(IndexFillTest, TheKeyTableTakesAFreeNameAndLeavesOtherFilesAlone) {
+  const Index tag{"NAME", "NAME", 'C', 10};
+  Reference(ManyRows(100, 8), {tag});
+  for (int n = 100; n <= 999; ++n)
+    if (n != 555) WriteFile("__KYT" + std::to_string(n) + ".DBF", {'x'});
+  TableCursor* c = OpenOk("CUST.DBF", 0, 1);
+  ASSERT_EQ(Add(c, tag), 0);
+  EXPECT_FALSE(Exists("__KYT555.DBF")) << "the key table went with the build";
+  WriteFile("__KYT555.DBF", {'x'});
+  EXPECT_NE(Kind(c, tag, kAddIndexRebuild), 0) << "no name is free";
+  for (int n = 100; n <= 999; ++n) ASSERT_EQ(ReadFile("__KYT" + std::to_string(n) + ".DBF"), cursortest::Bytes{'x'});
+  IndexOrder* o = Find(c, tag);
+  ASSERT_NE(o, nullptr) << "the index the failed rebuild was to make again is as it was";
+  EXPECT_TRUE(IndexSound(c, o));
+  EXPECT_EQ(TagRecords(o).size(), 100u);
+}
+
 }  // namespace
 }  // namespace ordertest
