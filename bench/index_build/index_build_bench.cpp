@@ -5,8 +5,6 @@
 // child process, whose peak resident memory is its own: build_s and floor_s are the two times,
 // ratio their quotient, peak_MB the child's peak.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "dbf_writer.h"
+#include "measured_child.h"
 #include "orval/database.h"
 #include "orval/index.h"
 #include "scratch_dir.h"
@@ -142,32 +141,17 @@ void BM_BuildTagAgainstStdSort(benchmark::State& state) {
   long peakKb = 0;
   for (auto _ : state) {
     std::remove(index.c_str());
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-      state.SkipWithError("no pipe");
-      break;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipeFds[0]);
-      BuildInChild(dir, n, pipeFds[1]);
-    }
-    close(pipeFds[1]);
-    double seconds = 0;
-    const bool got = read(pipeFds[0], &seconds, sizeof seconds) == sizeof seconds;
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    const ChildMeasure m = MeasureInChild([&](int fd) { BuildInChild(dir, n, fd); });
+    if (!m.ok) {
       state.SkipWithError("the build failed or its tag misses keys");
       break;
     }
+    const double seconds = m.seconds;
     const double floor = FloorSeconds(table, n);
     state.SetIterationTime(seconds);
     buildSeconds += seconds;
     floorSeconds += floor;
-    peakKb = std::max(peakKb, usage.ru_maxrss);
+    peakKb = std::max(peakKb, m.peakKb);
   }
   std::remove(index.c_str());
   std::remove(table.c_str());
