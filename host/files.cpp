@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -33,19 +34,29 @@ struct WriteFailure {
   std::string fileName;  // empty: none set
   uint64_t budget = 0;   // bytes that may still be written
   bool happened = false;
+  bool kill = false;         // the process dies at the failing write instead
+  std::string exchangeName;  // the process dies before exchanging a file of this name
 };
 WriteFailure g_failure;
 
-bool FailureApplies(const OpenFile& f) {
-  if (g_failure.fileName.empty()) return false;
-  const size_t slash = f.path.rfind('/');
-  const std::string name = slash == std::string::npos ? f.path : f.path.substr(slash + 1);
-  if (name.size() != g_failure.fileName.size()) return false;
+bool NameIs(const std::string& path, const std::string& want) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() != want.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) !=
-        std::tolower(static_cast<unsigned char>(g_failure.fileName[i])))
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(want[i])))
       return false;
   return true;
+}
+
+void Die() { raise(SIGKILL); }
+
+bool FailureApplies(const OpenFile& f) { return !g_failure.fileName.empty() && NameIs(f.path, g_failure.fileName); }
+
+void ExchangeHook(const std::string& a, const std::string& b) {
+  std::lock_guard lock(g_mutex);
+  if (!g_failure.exchangeName.empty() && (NameIs(a, g_failure.exchangeName) || NameIs(b, g_failure.exchangeName)))
+    Die();
 }
 
 // How many of count bytes a write to f may put down before the injected failure.
@@ -181,6 +192,7 @@ Result WriteAt(OpenFile& f, const void* buf, uint32_t count, uint32_t* done) {
     total += static_cast<uint32_t>(n);
   }
   CountWritten(f, total, allowed < count);
+  if (allowed < count && g_failure.kill) Die();
   f.position += total;
   *done = total;
   return total == count ? Result{0} : Result{ErrWriteFailed};
@@ -376,6 +388,20 @@ Result EngineFileRename(const char* oldName, const char* newName) {
   return error == EEXIST ? Result{ErrFileAccess} : OpenFailure(error, true);
 }
 
+// Swaps two regular files in one step: a reader of either name finds one of the two files,
+// whole, never neither. ErrNotSupported where the file system cannot do it.
+Result EngineFileExchange(const char* first, const char* second) {
+  std::string a, b;
+  if (Result r = ResolveExisting(first, &a)) return r;
+  if (Result r = ResolveExisting(second, &b)) return r;
+  struct stat st;
+  if (lstat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lstat(b.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return ErrFileAccess;
+  ExchangeHook(a, b);
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return 0;
+  return errno == EINVAL || errno == ENOSYS ? Result{ErrNotSupported} : OpenFailure(errno, true);
+}
+
 uint16_t EngineFileExists(const char* name) { return ExistsMatching(name) ? 1 : 0; }
 
 // Overwrites the target in place, cut to the source's length, so that handles already open on
@@ -423,7 +449,23 @@ Result EngineFileCopy(const char* source, uint16_t, const char* target, uint16_t
 
 void FailWritesAfter(const std::string& fileName, uint64_t bytes) {
   std::lock_guard lock(g_mutex);
-  g_failure = {fileName, bytes, false};
+  g_failure = {};
+  g_failure.fileName = fileName;
+  g_failure.budget = bytes;
+}
+
+void KillAfterWrites(const std::string& fileName, uint64_t bytes) {
+  std::lock_guard lock(g_mutex);
+  g_failure = {};
+  g_failure.fileName = fileName;
+  g_failure.budget = bytes;
+  g_failure.kill = true;
+}
+
+void KillBeforeExchange(const std::string& fileName) {
+  std::lock_guard lock(g_mutex);
+  g_failure = {};
+  g_failure.exchangeName = fileName;
 }
 
 void ClearWriteFailure() {

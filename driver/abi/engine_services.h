@@ -102,6 +102,7 @@ using EngineDestroyProc = void (*)(void* object);
   X(616, EngineFileSetSize, RC, Result, (uint16_t handle, uint32_t length))                                          \
   X(622, EngineGetDate, RC, Result, (EngineDate * date))                                                             \
   X(623, EngineFileRename, RC, Result, (const char* oldName, const char* newName))                                   \
+  X(624, EngineFileExchange, RC, Result, (const char* first, const char* second))                                    \
   X(627, EngineFileDelete, RC, Result, (const char* name))                                                           \
   X(629, EngineFileGetSize, RC, Result, (uint16_t handle, uint32_t * length))                                        \
   X(653, EngineFileLock, RC, Result, (uint16_t handle, uint32_t offset, uint32_t length, uint32_t waitMs))           \
