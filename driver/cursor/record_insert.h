@@ -15,3 +15,11 @@ Result CursorInitRecord(TableCursor* c, uint8_t* record);
 // of a key that cannot be built. A failure leaves the table's record count and every index as
 // they were. Unless keepPosition, the cursor stands on the new record afterwards.
 Result CursorInsertRecord(TableCursor* c, uint16_t lockAfter, const uint8_t* record, uint16_t keepPosition);
+
+// Slot 55: *count new records from records (one after the other in the caller's layout, or,
+// with indexes, records is an array of record pointers and record i is records[indexes[i]]).
+// With open orders, a field map or rights each is inserted on its own; otherwise the block
+// goes to the file in one piece under the append locks, without record locks or lock-field
+// stamps, and with memo fields as the caller gives them. *count gets the records written; the
+// cursor stands on the last. ErrNoTableRight without the modify and insert rights.
+Result WriteRecordBlock(TableCursor* c, uint32_t* count, const uint8_t* records, const uint16_t* indexes);

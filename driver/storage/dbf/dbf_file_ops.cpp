@@ -1,5 +1,5 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18). The bulk record operations and the protection slots are not offered.
+// and 18). Pack, zap, the gap for an insertion and the protection slots are not offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -25,7 +25,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .Close = CloseDbfFile,
       .RefreshRecordCount = RefreshRecordCount,
       .BlankRecord = BlankRecord,
-      .WriteNewRecords = NotOffered,
+      .WriteNewRecords = WriteNewRecords,
       .Pack = NotOffered,
       .Zap = NotOffered,
       .GetLastUpdate = GetLastUpdate,
@@ -35,7 +35,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .Flush = Flush,
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
-      .ReadRecordBatch = NotOffered,
+      .ReadRecordBatch = ReadRecordBatch,
       .OpenGap = NotOffered,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,
