@@ -1,5 +1,5 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18). Pack, zap, the gap for an insertion and the protection slots are not offered.
+// and 18). The protection slots are not offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -26,8 +26,8 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .RefreshRecordCount = RefreshRecordCount,
       .BlankRecord = BlankRecord,
       .WriteNewRecords = WriteNewRecords,
-      .Pack = NotOffered,
-      .Zap = NotOffered,
+      .Pack = Pack,
+      .Zap = Zap,
       .GetLastUpdate = GetLastUpdate,
       .WriteTagFlags = WriteTagFlags,
       .ReadRecord = read,
@@ -36,7 +36,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
       .ReadRecordBatch = ReadRecordBatch,
-      .OpenGap = NotOffered,
+      .OpenGap = OpenGap,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,
       .RemoveWatch = RemoveWatch,
