@@ -100,15 +100,17 @@ Result InsertRecordAt(TableCursor* c, uint16_t, const uint8_t* record) {
   }
   uint32_t n = 0;
   if (Result r = f->ops->AppendRecords(f, 1, &n)) return r;
-  const bool gap = n != t;
+  bool gap = false;
   auto undo = [&](Result r) {
     if (gap) static_cast<void>(CloseGap(f, t));
     static_cast<void>(f->ops->DropLastRecords(f, 1));
     SuspendOrders(c);
     return r;
   };
-  if (gap)
+  if (n != t) {
     if (Result r = f->ops->OpenGap(f, t)) return undo(r);
+    gap = true;
+  }
   const bool blobs = f->memo != nullptr && !c->inBlockWrite;
   if (blobs)
     if (Result r = CheckRecordBlobs(c, record, nullptr)) return undo(r);
