@@ -44,7 +44,7 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   if (f.logicalType == LogBlob) return ReadBlob(f, value);
 
   auto lock = adapter_->Lock();
-  if (Status s = Begin(); !s.ok()) return s;
+  if (Status s = BeginReading(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   // Most values fit the buffer on the stack; a wide text field takes one of its size.
   uint8_t local[512];
@@ -133,7 +133,7 @@ Status Cursor::GetText(uint16_t fieldNumber, std::string* utf8) {
 Status Cursor::ReadBlob(const Field& f, Value* value) {
   value->type = Value::Type::Blob;
   auto lock = adapter_->Lock();
-  if (Status s = Begin(); !s.ok()) return s;
+  if (Status s = BeginReading(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t blank = 0;
   if (Result r = a->ops->IsFieldBlank(a, static_cast<int16_t>(f.number), record_.data() + f.offset, &blank))

@@ -23,6 +23,9 @@ struct Engine::Impl {
   std::map<uint16_t, CallbackHandler> callbacks;
   // The open cursors, closed in the driver before it shuts down.
   std::vector<Cursor*> cursors;
+  // Calls into the driver through any cursor that may change records or a position, so that
+  // records one cursor read ahead are trusted only while no such call came between.
+  uint64_t cursorCalls = 0;
 };
 
 }  // namespace orval

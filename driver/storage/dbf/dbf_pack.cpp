@@ -5,6 +5,7 @@
 // the old files, the memo file first, in single steps; the old files are deleted afterwards.
 // Until then every failure leaves the table as it was. A memo file that cannot be rebuilt is
 // not a failure: the records keep their references into the old one, which stays.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -57,9 +58,15 @@ void ReportProgress(uint32_t cursor, uint16_t word, uint32_t read) {
   if (!cursor) return;
   ProgressBlock block{};
   block.percent = -1;
+  // The count goes at the end, after as much of the message as leaves it room.
+  char count[16];
+  const int digits = std::snprintf(count, sizeof count, " : %u", read);
   char text[sizeof block.text] = {};
   if (EngineGetMessage(kMsgPackProgress, text, sizeof text) != 0) text[0] = 0;
-  std::snprintf(block.text, sizeof block.text, "%s : %u", text, read);
+  const size_t room = sizeof block.text - 1 - static_cast<size_t>(digits);
+  const size_t kept = std::min(std::strlen(text), room);
+  std::memcpy(block.text, text, kept);
+  std::memcpy(block.text + kept, count, static_cast<size_t>(digits) + 1);
   uint16_t answer = 0;
   static_cast<void>(EngineInvokeCallback(cursor, word, kCallbackProgress, sizeof block, &block, &answer));
 }

@@ -379,6 +379,12 @@ class ORVAL_PUBLIC Cursor {
   Status Took(uint16_t result, const uint8_t* recordProps);
   Status Failure(uint16_t code) const;
   Status Begin() const;
+  // Begin for calls that change neither records nor the position: the records Next read ahead
+  // stay (cursor_read_ahead.cpp).
+  Status BeginReading() const;
+  // Next from the records read ahead, reading the next block when they are used up; false
+  // when the cursor's state asks for a single read instead.
+  bool NextAhead(Status* status);
   Status ReadBlob(const Field& field, Value* value);
   // The adapter's AddIndex of the tag's description, of that kind.
   Status ChangeIndex(const TagSpec& tag, uint16_t kind);
