@@ -3,6 +3,7 @@
 // append when no order, field map or rights ask for each record to be inserted on its own.
 #include <vector>
 
+#include "cursor/append_locks.h"
 #include "cursor/checked_read.h"
 #include "cursor/filter_list.h"
 #include "cursor/navigation.h"
@@ -10,7 +11,6 @@
 #include "expr/filter_node.h"
 #include "storage/dbf/dbf_batch.h"
 #include "storage/dbf/dbf_file.h"
-#include "storage/lock/lock_manager.h"
 
 namespace {
 
@@ -24,24 +24,6 @@ void CopyThroughCursor(void* context, const uint8_t* record, uint8_t* out) {
 int16_t EvaluateThroughCursor(void* context, const uint8_t* record, uint32_t n, bool inSet) {
   return EvaluateCursorFilters(static_cast<TableCursor*>(context), record, n, inSet);
 }
-
-// The guard and the mark lock around an append, given back in reverse.
-struct BlockAppendLocks {
-  TableLock* h;
-  bool mark = false;
-  bool guard = false;
-  Result Take() {
-    if (Result r = h->ops->AcquireGuard(h)) return r;
-    guard = true;
-    if (Result r = h->ops->AcquireMark(h)) return r;
-    mark = true;
-    return 0;
-  }
-  ~BlockAppendLocks() {
-    if (mark) static_cast<void>(h->ops->ReleaseMark(h));
-    if (guard) static_cast<void>(h->ops->ReleaseGuard(h));
-  }
-};
 
 }  // namespace
 
@@ -131,7 +113,7 @@ Result WriteRecordBlock(TableCursor* c, uint32_t* count, const uint8_t* records,
     for (uint32_t i = 0; i < n; ++i) list[i] = recordAt(i);
   }
   DbfFile* f = c->file;
-  BlockAppendLocks locks{c->tableLock};
+  AppendLocks locks{c->tableLock};
   if (Result r = locks.Take()) {
     *count = 0;
     return r;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cursor/append_locks.h"
 #include "cursor/checked_read.h"
 #include "cursor/filter_list.h"
 #include "cursor/lock_stamp.h"
@@ -13,28 +14,6 @@
 namespace {
 
 constexpr int16_t kNoWait = 0;
-
-// The guard and the mark lock of an append, given back in reverse.
-struct AppendLocks {
-  TableLock* h;
-  bool mark = false;
-  bool guard = false;
-  Result Take() {
-    if (Result r = h->ops->AcquireGuard(h)) return r;
-    guard = true;
-    if (Result r = h->ops->AcquireMark(h)) return r;
-    mark = true;
-    return 0;
-  }
-  void ReleaseGuard() {
-    if (guard) static_cast<void>(h->ops->ReleaseGuard(h));
-    guard = false;
-  }
-  ~AppendLocks() {
-    if (mark) static_cast<void>(h->ops->ReleaseMark(h));
-    ReleaseGuard();
-  }
-};
 
 }  // namespace
 

@@ -7,8 +7,6 @@
 #include "abi/callbacks.h"
 #include "callbacks.h"
 #include "frame/driver_globals.h"
-#include "module/dispatch_template.h"
-#include "module/startup.h"
 #include "run_orval.h"
 #include "storage/dbf/dbf_file.h"
 #include "write_failure.h"
@@ -41,15 +39,7 @@ Result RecordProgress(void* context, const host::CallbackInvocation& call, uint1
 
 void BulkTest::SetUp() {
   OrderTest::SetUp();
-  driver_.dispatchTable = &kDispatchTable;
-  driver_.self = &driver_;
-  std::strcpy(driver_.typeName, "VELLO");
-  std::strcpy(driver_.langDriverName, "VL437US0");
-  driver_.langDriver = g_driver.langDriver;
-  driver_.mdxBlockSize = 1024;
-  driver_.localShare = -1;
-  g_driver.current = &driver_;
-  BuildIdentifierSets(g_driver.langDriver);
+  ordertest::UseTestDriver(&driver_);
   host::SetCallbackHandler(kCallbackProgress, RecordProgress, &progressTexts);
 }
 

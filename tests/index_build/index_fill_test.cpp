@@ -116,15 +116,7 @@ class IndexFillTest : public OrderTest {
   // The creation's name checks ask the started driver.
   void SetUp() override {
     OrderTest::SetUp();
-    driver_.dispatchTable = &kDispatchTable;
-    driver_.self = &driver_;
-    std::strcpy(driver_.typeName, "VELLO");
-    std::strcpy(driver_.langDriverName, "VL437US0");
-    driver_.langDriver = g_driver.langDriver;
-    driver_.mdxBlockSize = 1024;
-    driver_.localShare = -1;
-    g_driver.current = &driver_;
-    BuildIdentifierSets(g_driver.langDriver);
+    UseTestDriver(&driver_);
     host::SetCallbackHandler(kCallbackProgress, Progress::Answer, &progress_);
   }
   void TearDown() override {

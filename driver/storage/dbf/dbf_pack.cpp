@@ -219,12 +219,18 @@ bool RebuildMemo(DbfFile* f, uint8_t* buffer, PackFiles* files, std::vector<uint
   return false;
 }
 
-}  // namespace
-
-Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
+// Whether the whole file may be written anew now.
+Result MayRewrite(const DbfFile* f) {
   if (f->failed) return ErrFileUnusable;
   if (f->readOnly) return ErrReadOnlyTable;
   if (f->recordPinned) return ErrInvalidState;
+  return 0;
+}
+
+}  // namespace
+
+Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
+  if (Result r = MayRewrite(f)) return r;
   if (f->header[kCipherMark]) return ErrNotSupported;
   if (Result r = Flush(f)) return r;
   uint32_t count = 0;
@@ -288,9 +294,7 @@ Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
 }
 
 Result Zap(DbfFile* f) {
-  if (f->failed) return ErrFileUnusable;
-  if (f->readOnly) return ErrReadOnlyTable;
-  if (f->recordPinned) return ErrInvalidState;
+  if (Result r = MayRewrite(f)) return r;
   EngineCacheDropFile(f->cacheKey);
   StoreLe32(f->header + kRecordCount, 0);
   f->recordCount = 0;
