@@ -4,7 +4,9 @@
 // adapter (the key's first visible record found, and then delivered) against the bare tag seek
 // of the same keys (microseconds a seek and the ratio). The table is opened exclusively with
 // "LOCAL SHARE" FALSE, as a program that keeps it to itself does, so that neither side reads
-// the index's update counter from the file before each step (bench_index measures that cost).
+// the index's update counter from the file before each step (bench_index measures that cost);
+// the walk runs once more with "LOCAL SHARE" TRUE, where the files are locked as usual and only
+// the exclusive open keeps the steps from reading the counter.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -30,6 +32,8 @@
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "storage/index/index_create.h"
+#include "storage/index/index_file.h"
+#include "storage/index/index_tag.h"
 #include "storage/lock/lock_manager.h"
 
 extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
@@ -141,11 +145,25 @@ uint32_t Walk(CursorAdapter* a, uint8_t* record) {
   return n;
 }
 
+// The argument is the "LOCAL SHARE" setting of the opens.
 void BM_KeyOrderWalkAgainstRecordOrderScan(benchmark::State& state) {
-  CursorAdapter* keyed = TheTable().Open(true);
-  CursorAdapter* plain = TheTable().Open(false);
+  Table& table = TheTable();
+  const auto localShare = static_cast<int16_t>(state.range(0));
+  host::SetLocalShare(localShare);
+  // Parked files keep the setting they were opened under.
+  EngineCacheReleaseClass(kCacheClassIndex);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  CursorAdapter* keyed = table.Open(true);
+  CursorAdapter* plain = table.Open(false);
+  host::SetLocalShare(0);
   if (!keyed || !plain) {
     state.SkipWithError("open failed");
+    return;
+  }
+  if (keyed->activeOrder->tag->file->unlocked != (localShare ? 0 : 1)) {
+    state.SkipWithError("the index file does not follow LOCAL SHARE");
+    keyed->ops->Close(keyed);
+    plain->ops->Close(plain);
     return;
   }
   std::vector<uint8_t> record(keyed->tableCursor->layout.recordLength);
@@ -170,7 +188,12 @@ void BM_KeyOrderWalkAgainstRecordOrderScan(benchmark::State& state) {
   keyed->ops->Close(keyed);
   plain->ops->Close(plain);
 }
-BENCHMARK(BM_KeyOrderWalkAgainstRecordOrderScan)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyOrderWalkAgainstRecordOrderScan)
+    ->ArgName("local_share")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CursorSeekAgainstTagSeek(benchmark::State& state) {
   CursorAdapter* a = TheTable().Open(true);

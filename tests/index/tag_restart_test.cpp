@@ -1,7 +1,8 @@
 // Readers without the file lock notice another program's changes: the update counter makes a
 // Skip read the tag again and continue from the same key and record number (or from the entry
 // in its place when that pair is gone), and a tree that changed underneath a read starts the
-// read again under the lock, where it fails cleanly when the file is damaged.
+// read again under the lock, where it fails cleanly when the file is damaged. A holder of the
+// file opened exclusively checks no counter.
 #include <filesystem>
 #include <functional>
 
@@ -82,6 +83,34 @@ TEST_F(TagRestartTest, WhenTheCurrentKeyIsGoneTheSkipStartsAtTheEntryInItsPlace)
   EXPECT_EQ(p.recordNumber, 1002u) << "the entry in the gone key's place is the first step";
   ASSERT_EQ(t->ops->Skip(t, &p, -1, &moved), 0);
   EXPECT_EQ(p.recordNumber, 998u);
+}
+
+// A holder of the file opened exclusively has no other writer to look out for: it reads no
+// update counter and walks on through the tree it holds, even over a file laid over it behind
+// its back (which no program that keeps to the share modes can do).
+TEST_F(TagRestartTest, AnExclusiveHolderWalksTheTreeItHoldsWithoutCheckingTheCounter) {
+  const std::string path = Path("SHARED.MDX");
+  ASSERT_EQ(AddTag(path, Definition("T", "NAME", 'C', 10), 1), 0);
+  IndexTag* t = Tag(path, "T", 1);
+  ASSERT_NE(t, nullptr);
+  for (int i = 2; i <= 2000; i += 2) Insert(t, Key(i), static_cast<uint32_t>(i));
+  ASSERT_EQ(t->ops->FlushTag(t), 0);
+  ASSERT_EQ(t->file->unlocked, 0) << "locks are taken: only the exclusive open rules others out";
+  ASSERT_EQ(WalkForward(t).size(), 1000u);
+  uint8_t current[10];
+  TagPath p{};
+  p.key = current;
+  ASSERT_EQ(t->ops->GoFirst(t, &p), 0);
+  int32_t moved = 0;
+  ASSERT_EQ(t->ops->Skip(t, &p, 499, &moved), 0);
+  ASSERT_EQ(p.recordNumber, 1000u);
+  ChangeAsAnotherProgram(path, [&](IndexTag* o) {
+    for (int i = 1; i <= 2001; i += 2) Insert(o, Key(i), static_cast<uint32_t>(i));
+  });
+  ASSERT_EQ(t->ops->Skip(t, &p, 1, &moved), 0);
+  EXPECT_EQ(p.recordNumber, 1002u);
+  EXPECT_EQ(WalkForward(t).size(), 1000u);
+  EXPECT_EQ(t->file->lockDepth, 0);
 }
 
 TEST_F(TagRestartTest, ATreeChangedUnderAReadIsReadAgainUnderTheLockAndFailsCleanly) {

@@ -17,12 +17,7 @@ namespace {
 
 using namespace indexfile;
 
-constexpr uint16_t kModeExclusive = 16;
-constexpr uint16_t kModeShared = 64;
-
-uint16_t ModeFor(bool temporary, uint16_t shareMode) {
-  return temporary || shareMode == 1 ? kModeExclusive : kModeShared;
-}
+uint16_t ModeFor(bool temporary, uint16_t shareMode) { return temporary ? kFileModeExclusive : FileModeFor(shareMode); }
 
 // The name part of a path (no directory, no extension), upper case.
 void TableNameOf(const char* path, char* out, size_t size) {
@@ -144,7 +139,7 @@ bool Park(IndexFile* f) {
 // Whether the object's cached blocks and header image outlive its parking: nobody else could
 // write the file while the object had it open (exclusively, or when no other program can share
 // it).
-bool KeepsBlocks(const IndexFile* f) { return f->unlocked || f->openMode == kModeExclusive; }
+bool KeepsBlocks(const IndexFile* f) { return f->unlocked || f->openMode == kFileModeExclusive; }
 
 // A parked object comes back only for the file it left, unchanged (and, when it keeps its
 // blocks, parked long enough after the file's last change to tell), opened again in its mode,
