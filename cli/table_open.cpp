@@ -33,13 +33,14 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
+bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table,
+                       bool forWriting) {
   if (!StartEngine(command, options, &table->engine)) return false;
   AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
-  if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
+  if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{!forWriting, false}, &table->cursor);
   if (s.ok() && options.Has("encoding")) s = table->cursor->SetEncoding(*options.Value("encoding"));
   if (s.ok()) {
     s = table->cursor->GetDecoder(&table->decoder);

@@ -1,6 +1,6 @@
-// What the commands that read a table share: the engine, the database of the table's
-// directory and the cursor on it, opened read-only from a TABLE argument, and the decoder of
-// its text (its own code page unless --encoding names another).
+// What the commands that read or change a table share: the engine, the database of the table's
+// directory and the cursor on it, opened from a TABLE argument, and the decoder of its text
+// (its own code page unless --encoding names another).
 #pragma once
 #include <memory>
 #include <string>
@@ -26,8 +26,10 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
 // --answer and --encoding, and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();
 
-// Starts the engine and opens the table at path; on failure prints the command's one-line
-// message and returns false.
-bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table);
+// Starts the engine and opens the table at path, read-only unless forWriting (then shared, so
+// that other programs keep using it); on failure prints the command's one-line message and
+// returns false.
+bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table,
+                       bool forWriting = false);
 
 }  // namespace cli

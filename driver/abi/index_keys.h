@@ -17,6 +17,11 @@ constexpr uint16_t kDoubleKeyLength = 8;    // a little-endian IEEE double
 // The day number a blank date keys as: above every date.
 constexpr double kBlankDateKey = 1.0E+100;
 
+// The search modes of an order's seek (the cursor adapter's slot 21).
+constexpr uint16_t kOrderSeekEqual = 0;      // the first key equal to the search key
+constexpr uint16_t kOrderSeekAfter = 1;      // after every key equal to it
+constexpr uint16_t kOrderSeekAtOrAfter = 2;  // the first key not below it
+
 // The engine's 728-byte index description (IndexDesc): filled by a tag at open, copied out by
 // the orders, completed by the adapter for a new index. Texts NUL-terminated within their fields.
 constexpr size_t kIndexDescSize = 728;

@@ -23,11 +23,8 @@ struct IndexOrder;
 struct TableCursor;
 
 constexpr uint16_t kOrderBookmarkSize = 240;
-
-// Search modes of SetToKey.
-constexpr uint16_t kSeekEqual = 0;      // the first key equal to the search key
-constexpr uint16_t kSeekAfter = 1;      // after every key equal to it
-constexpr uint16_t kSeekAtOrAfter = 2;  // the first key not below it
+// The buffer an order's tag name fits in (GetOrderNames).
+constexpr size_t kOrderTagNameSize = mdx::kEntryNameSize + 1;
 
 // The record number a seek past a key stands on: above every record.
 constexpr uint32_t kRecordAfterAll = 1000000001;

@@ -7,27 +7,34 @@
 
 namespace {
 
+// An order whose tag could not take or give back a key holds keys no one can trust: its tag
+// and its index file are marked out of date, so that its keys are not used again until the
+// index is rebuilt (and no later change touches them).
+void Suspend(IndexOrder* o) { static_cast<void>(o->ops->SetRebuildFlag(o, 1, 1)); }
+
 // The order had the key of the record removed and its other key put in: after a failure, or
 // for a new record that is not written, the record's entry goes back to what it was.
-void RestoreKey(IndexOrder* o, uint32_t n, bool newRecord) {
+Result RestoreKey(IndexOrder* o, uint32_t n, bool newRecord) {
   if (newRecord) {
     std::memcpy(o->oldKey, o->newKey, sizeof o->oldKey);
     o->oldInFor = o->newInFor;
     o->newInFor = 0;
-    static_cast<void>(o->ops->ReplaceKey(o, n, nullptr, nullptr, 0));
-    return;
+    return o->ops->ReplaceKey(o, n, nullptr, nullptr, 0);
   }
   std::swap(o->oldKey, o->newKey);
   std::swap(o->oldInFor, o->newInFor);
-  static_cast<void>(o->ops->ReplaceKey(o, n, nullptr, nullptr, 0));
+  const Result r = o->ops->ReplaceKey(o, n, nullptr, nullptr, 0);
   std::swap(o->oldKey, o->newKey);
   std::swap(o->oldInFor, o->newInFor);
+  return r;
 }
 
-// Restores every changed order up to and including last (the whole list when null).
-void RestoreKeys(TableCursor* c, uint32_t n, bool newRecord, const IndexOrder* last) {
+// Restores every changed order up to and including last (the whole list when null); every
+// order from which the key could not be taken back is suspended, and so is last itself when
+// suspendLast is set.
+void RestoreKeys(TableCursor* c, uint32_t n, bool newRecord, IndexOrder* last, bool suspendLast) {
   for (IndexOrder* o = c->orders; o; o = o->next) {
-    if (o->changed) RestoreKey(o, n, newRecord);
+    if (o->changed && (RestoreKey(o, n, newRecord) != 0 || (o == last && suspendLast))) Suspend(o);
     if (o == last) return;
   }
 }
@@ -75,21 +82,42 @@ Result ApplyKeyChanges(TableCursor* c, uint32_t n, uint16_t keepPosition, bool n
     Result r = newRecord ? o->ops->InsertKey(o, nullptr, n, keepPosition)
                          : o->ops->ReplaceKey(o, n, nullptr, nullptr, keepPosition);
     if (r) {
-      RestoreKeys(c, n, newRecord, o);
+      RestoreKeys(c, n, newRecord, o, true);
+      return r;
+    }
+  }
+  // The index files are written before the record is: a record never stands in the table
+  // with keys its index could not take.
+  for (IndexOrder* o = c->orders; o; o = o->next) {
+    if (!o->changed) continue;
+    if (Result r = o->ops->FlushTag(o)) {
+      RestoreKeys(c, n, newRecord, nullptr, false);
+      for (IndexOrder* each = c->orders; each; each = each->next)
+        if (each->changed) Suspend(each);
       return r;
     }
   }
   return 0;
 }
 
-void UndoKeyChanges(TableCursor* c, uint32_t n, bool newRecord) { RestoreKeys(c, n, newRecord, nullptr); }
+void UndoKeyChanges(TableCursor* c, uint32_t n, bool newRecord) { RestoreKeys(c, n, newRecord, nullptr, false); }
 
 Result EndKeyChanges(TableCursor* c, bool written) {
   Result first = 0;
   for (IndexOrder* o = c->orders; o; o = o->next) {
     if (!o->changed) continue;
-    if (Result r = o->ops->EndUpdate(o); r && !first) first = r;
+    if (Result r = o->ops->EndUpdate(o); r && !first) {
+      first = r;
+      Suspend(o);
+    }
     if (!written) o->changed = 0;
   }
   return first;
+}
+
+void SuspendOrders(TableCursor* c) {
+  for (IndexOrder* o = c->orders; o; o = o->next) {
+    Suspend(o);
+    static_cast<void>(o->ops->FlushTag(o));
+  }
 }

@@ -22,16 +22,22 @@
 // stored; both are physical images. A failure ends the updates already begun.
 Result BeginKeyChanges(TableCursor* c, uint32_t n, const uint8_t* old, const uint8_t* now);
 
-// Puts the new keys of the changed orders into their tags: a new record's key is inserted,
-// a changed record's key replaced. keepPosition is handed to the orders. A failure puts back
-// the keys of the orders already changed (as far as their tags can still be written).
+// Puts the new keys of the changed orders into their tags (a new record's key is inserted, a
+// changed record's key replaced) and writes their index files back. keepPosition is handed to
+// the orders. A failure puts back the keys of the orders already changed; an order whose tag
+// could not follow is marked out of date in its index file (its rebuild flag), so that its
+// keys are not trusted until the index is rebuilt.
 Result ApplyKeyChanges(TableCursor* c, uint32_t n, uint16_t keepPosition, bool newRecord);
 
 // Gives every changed order its old key back, after ApplyKeyChanges succeeded but the record
-// could not be written.
+// could not be written; an order that cannot take it back is marked out of date.
 void UndoKeyChanges(TableCursor* c, uint32_t n, bool newRecord);
 
 // Ends the update of every changed order (its tag is written back and its lock given up);
 // the first failure is returned. When the record was not written the changed flags are
 // cleared.
 Result EndKeyChanges(TableCursor* c, bool written);
+
+// Marks every open order's index out of date (its rebuild flag) and writes it back: after the
+// table failed to reach its file, its indexes may hold keys of records it lost.
+void SuspendOrders(TableCursor* c);

@@ -2,6 +2,7 @@
 // cursor has open.
 #include "cursor/cursor_slots.h"
 #include "cursor/index_order.h"
+#include "cursor/order_upkeep.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 
@@ -11,7 +12,10 @@ Result FlushTable(TableCursor* c, uint16_t memoOnly) {
   if (memoOnly) return memo ? memo->ops->FlushMemo(memo) : Result{0};
   // A temporary table that is flushed is kept.
   f->temporary = 0;
-  if (Result r = f->ops->Flush(f)) return r;
+  if (Result r = f->ops->Flush(f)) {
+    SuspendOrders(c);
+    return r;
+  }
   // A memo file that could not be written back is reported too, after the indexes had their
   // turn.
   Result first = memo ? memo->ops->FlushMemo(memo) : Result{0};

@@ -79,8 +79,7 @@ Status Record::SetText(uint16_t number, std::string_view utf8) {
   std::string text;
   if (Status s = decoder->FromUtf8(utf8, &text); !s.ok()) return Refused(*f, s.code(), s.message());
   if (text.size() > f->width)
-    return Refused(*f, Code::ValueDoesNotFit,
-                   "\"" + std::string(utf8) + "\" is " + std::to_string(text.size()) + " characters long");
+    return Refused(*f, Code::ValueDoesNotFit, std::to_string(text.size()) + " characters, more than the field holds");
   if (text.find('\0') != std::string::npos) return Refused(*f, Code::ValueDoesNotFit, "a text cannot hold NUL");
   return Put(*f, text.c_str());
 }
@@ -131,7 +130,7 @@ Status Record::SetDate(uint16_t number, const Date& date) {
   const int32_t day = host::EngineEncodeDate(date.month, date.day, date.year);
   if (day == 0 || date.year > 9999) {
     char text[48];
-    std::snprintf(text, sizeof text, "%d-%02u-%02u is no date", date.year, date.month, date.day);
+    std::snprintf(text, sizeof text, "%d-%02u-%02u is no day of the calendar", date.year, date.month, date.day);
     return Refused(*f, Code::ValueDoesNotFit, text);
   }
   return Put(*f, &day);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/cursor_props.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file.h"
@@ -103,6 +104,59 @@ void OrderTest::StoreRecord(TableCursor* c, uint32_t n, const std::string& image
   ASSERT_EQ(f->ops->GetRecordForUpdate(f, n, &stored, 0), 0);
   std::memcpy(stored, image.data(), image.size());
   ASSERT_EQ(f->ops->ReleaseRecord(f, 1), 0);
+}
+
+void OrderTest::Change(TableCursor* c, uint32_t n, const Row& row, uint16_t keep) {
+  const std::string image = Image(row);
+  DbfFile* f = c->file;
+  uint8_t* stored = nullptr;
+  ASSERT_EQ(f->ops->ReadRecord(f, n, &stored), 0);
+  const std::string old(reinterpret_cast<char*>(stored), f->recordLength);
+  for (IndexOrder* o = c->orders; o; o = o->next) {
+    ASSERT_EQ(o->ops->ComputeKey(o, reinterpret_cast<const uint8_t*>(old.data()), n, o->oldKey, &o->oldInFor), 0);
+    ASSERT_EQ(c->ops->BuildOrderKey(c, o, reinterpret_cast<const uint8_t*>(image.data()), o->newKey, &o->newInFor, n),
+              0);
+    uint16_t equal = 0;
+    ASSERT_EQ(o->ops->KeysEqual(o, 0, 0, 0, 0, 0, 0, &equal), 0);
+    o->changed = equal ? 0 : 1;
+    if (!o->changed) continue;
+    ASSERT_EQ(o->ops->BeginUpdate(o), 0);
+    ASSERT_EQ(o->ops->ReplaceKey(o, n, nullptr, nullptr, keep), 0);
+  }
+  StoreRecord(c, n, image);
+  for (IndexOrder* o = c->orders; o; o = o->next) {
+    if (o->changed) {
+      ASSERT_EQ(o->ops->EndUpdate(o), 0);
+    }
+  }
+}
+
+void OrderTest::StandOn(IndexOrder* o, uint32_t n) {
+  uint8_t key[kMaxKeyLength];
+  uint16_t inFor = 0;
+  TableCursor* c = o->cursor;
+  ASSERT_EQ(c->ops->BuildOrderKey(c, o, nullptr, key, &inFor, n), 0);
+  ASSERT_EQ(o->ops->SetToPositionKey(o, key, n), 0);
+}
+
+uint32_t OrderTest::PositionRecord(IndexOrder* o) {
+  uint8_t key[kMaxKeyLength];
+  uint32_t n = 0;
+  EXPECT_EQ(o->ops->GetPositionKey(o, key, &n), 0);
+  return n;
+}
+
+std::vector<uint32_t> OrderTest::Walk(IndexOrder* o, bool forward, Result* end) {
+  std::vector<uint32_t> out;
+  RecordProps props{};
+  Result r = forward ? o->ops->SetToBegin(o) : o->ops->SetToEnd(o);
+  while (r == 0) {
+    r = forward ? o->ops->GetNextRecord(o, 0, nullptr, &props) : o->ops->GetPriorRecord(o, 0, nullptr, &props);
+    if (r == 0) out.push_back(props.recNo);
+    if (out.size() > 10000) break;
+  }
+  if (end) *end = r;
+  return out;
 }
 
 std::vector<uint32_t> OrderTest::TagRecords(IndexOrder* o) {

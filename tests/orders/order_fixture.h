@@ -43,6 +43,16 @@ class OrderTest : public cursortest::CursorTest {
   IndexOrder* OrderOf(TableCursor* c, const char* tag);
   // Replaces stored record n with image, without touching an index.
   void StoreRecord(TableCursor* c, uint32_t n, const std::string& image);
+  // A record change's key maintenance as the cursor's record changes run it: old keys from the
+  // stored record, new ones from row, changed keys replaced inside update brackets (keep: the
+  // orders keep their positions), then the record stored.
+  void Change(TableCursor* c, uint32_t n, const Row& row, uint16_t keep = 0);
+  // Puts the order on record n's entry.
+  void StandOn(IndexOrder* o, uint32_t n);
+  uint32_t PositionRecord(IndexOrder* o);
+  // The record numbers the order's walk delivers from its beginning (forward) or its end,
+  // and the code that ended it.
+  std::vector<uint32_t> Walk(IndexOrder* o, bool forward, Result* end = nullptr);
   // The record numbers of the tag's keys in key order, walked on a path of their own.
   std::vector<uint32_t> TagRecords(IndexOrder* o);
   // The driver's structural check of the order's index file with every key against the

@@ -27,48 +27,6 @@ class OrderKeysTest : public OrderTest {
         {Tag("NAME", "NAME", 'C', 10), Tag("AMOUNT", "AMOUNT", 'N', 12), Tag("UNIQNAME", "NAME", 'C', 10, false, true),
          Tag("BIG", "NAME", 'C', 10, false, false, "AMOUNT > 10"), Tag("DESCAMT", "AMOUNT", 'N', 12, true)});
   }
-
-  // A record change's key maintenance: old keys from the stored record, new ones from image,
-  // changed keys replaced inside update brackets, then the record stored.
-  void Change(TableCursor* c, uint32_t n, const Row& row, uint16_t keep = 0) {
-    const std::string image = Image(row);
-    DbfFile* f = c->file;
-    uint8_t* stored = nullptr;
-    ASSERT_EQ(f->ops->ReadRecord(f, n, &stored), 0);
-    const std::string old(reinterpret_cast<char*>(stored), f->recordLength);
-    for (IndexOrder* o = c->orders; o; o = o->next) {
-      ASSERT_EQ(o->ops->ComputeKey(o, reinterpret_cast<const uint8_t*>(old.data()), n, o->oldKey, &o->oldInFor), 0);
-      ASSERT_EQ(c->ops->BuildOrderKey(c, o, reinterpret_cast<const uint8_t*>(image.data()), o->newKey, &o->newInFor, n),
-                0);
-      uint16_t equal = 0;
-      ASSERT_EQ(o->ops->KeysEqual(o, 0, 0, 0, 0, 0, 0, &equal), 0);
-      o->changed = equal ? 0 : 1;
-      if (!o->changed) continue;
-      ASSERT_EQ(o->ops->BeginUpdate(o), 0);
-      ASSERT_EQ(o->ops->ReplaceKey(o, n, nullptr, nullptr, keep), 0);
-    }
-    StoreRecord(c, n, image);
-    for (IndexOrder* o = c->orders; o; o = o->next) {
-      if (o->changed) {
-        ASSERT_EQ(o->ops->EndUpdate(o), 0);
-      }
-    }
-  }
-
-  void StandOn(IndexOrder* o, uint32_t n) {
-    uint8_t key[kMaxKeyLength];
-    uint16_t inFor = 0;
-    TableCursor* c = o->cursor;
-    ASSERT_EQ(c->ops->BuildOrderKey(c, o, nullptr, key, &inFor, n), 0);
-    ASSERT_EQ(o->ops->SetToPositionKey(o, key, n), 0);
-  }
-
-  uint32_t PositionRecord(IndexOrder* o) {
-    uint8_t key[kMaxKeyLength];
-    uint32_t n = 0;
-    EXPECT_EQ(o->ops->GetPositionKey(o, key, &n), 0);
-    return n;
-  }
 };
 
 TEST_F(OrderKeysTest, KeysFromEveryRecordMakeSoundTagsInKeyOrder) {

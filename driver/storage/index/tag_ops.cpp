@@ -56,8 +56,12 @@ Result NoOperation(IndexTag*) { return 0; }
 Result SetRebuildFlag(IndexTag* t, uint16_t value, uint16_t fileFlag) {
   StoreLe16(t->desc + kIndexDescOutOfDate, value);
   t->header[mdx::kTagRebuild] = value ? 1 : 0;
-  if (Result r = WriteTagHeader(t)) return r;
-  return SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
+  // Headers that cannot be written now stay dirty, so that the flags reach the file when it is
+  // written back: a tag marked out of date must not lose the mark to a failed write.
+  t->headerDirty = 1;
+  const Result r = WriteTagHeader(t);
+  const Result file = SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
+  return r ? r : file;
 }
 
 Result KeepIndexFile(IndexTag* t) {
