@@ -105,35 +105,18 @@ orval::Status RecordsOf(orval::Cursor& cursor, const ImportRows& rows, size_t fi
   return orval::Status();
 }
 
-// Appends the records, marking deleted those the deletion column marks; *appended counts them.
+// Appends the records, marking deleted those the deletion column marks.
 orval::Status AppendRecords(orval::Cursor& cursor, const ImportRows& rows, size_t first,
-                            const std::vector<orval::Record>& records, size_t* appended) {
+                            const std::vector<orval::Record>& records) {
   ProgressBar bar("importing", records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     if (orval::Status s = cursor.Append(records[i]); !s.ok()) return s;
-    ++*appended;
     bool deleted = false;
     if (first && ReadLogical(rows.rows[i][0].text, &deleted) && deleted)
       if (orval::Status s = cursor.Delete(); !s.ok()) return s;
     bar.Update(i + 1);
   }
   return orval::Status();
-}
-
-// The table's field for each column, by name.
-bool TableFieldsOf(const orval::Cursor& cursor, const ImportRows& rows, size_t first,
-                   std::vector<orval::FieldSpec>* fields, std::string* error) {
-  const std::vector<std::string> columns(rows.names.begin() + static_cast<long>(first), rows.names.end());
-  const std::vector<std::string> names = FieldNamesFor(columns);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const orval::Field* f = cursor.FindField(names[i]);
-    if (!f) {
-      *error = "the table has no field for the column " + columns[i] + " (" + names[i] + ")";
-      return false;
-    }
-    fields->push_back(orval::FieldSpec{f->name, f->letter, f->width, f->decimals});
-  }
-  return true;
 }
 
 bool ReadInput(const Options& o, ImportRows* rows) {
@@ -156,7 +139,6 @@ int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = CreateOptionSpecs();
   specs.push_back({"csv", "FILE", "read CSV with a header row from FILE ('-': standard input)"});
   specs.push_back({"json", "FILE", "read one JSON object a line from FILE ('-': standard input)"});
-  specs.push_back({"append", nullptr, "append the rows to the existing TABLE, a column to the field of its name"});
   for (const OptionSpec& s : CreateEngineOptionSpecs()) specs.push_back(s);
   Options o;
   std::string error;
@@ -168,10 +150,9 @@ int Main(const std::vector<std::string>& args) {
               "field's type and width come from its values: L for T and F, D for dates YYYY-MM-DD,\n"
               "N for numbers, else C as wide as the longest value (M beyond 254). A FIELD given as\n"
               "NAME:TYPE[:WIDTH[:DECIMALS]] sets the field of that column. A first column _deleted, as\n"
-              "orval export --deleted writes it, marks deleted records. Text is UTF-8. With --append\n"
-              "the rows go to the existing TABLE, each column into the field of its name; every value\n"
-              "is checked before the first is written. A long import shows its progress on standard\n"
-              "error when that is a terminal; one that fails removes the table it made.",
+              "orval export --deleted writes it, marks deleted records. Text is UTF-8; every value is\n"
+              "checked before the first record is written. A long import shows its progress on\n"
+              "standard error when that is a terminal; one that fails removes the table it made.",
               specs);
     return kExitOk;
   }
@@ -185,10 +166,7 @@ int Main(const std::vector<std::string>& args) {
   if (!ReadInput(o, &rows)) return kExitFailed;
   const size_t first = !rows.names.empty() && rows.names[0] == kDeletedColumn ? 1 : 0;
   if (rows.names.size() == first) return UsageError(kName, "the input has no columns");
-  const bool append = o.Has("append");
-  if (append && (!given.empty() || !spec.tags.empty() || o.Has("replace")))
-    return UsageError(kName, "--append takes the table's own fields and tags");
-  if (!append && !FieldsOf(rows, first, given, &spec.fields, &error)) return UsageError(kName, error);
+  if (!FieldsOf(rows, first, given, &spec.fields, &error)) return UsageError(kName, error);
 
   std::unique_ptr<orval::Engine> engine;
   if (!StartEngineForCreate(kName, o, &engine)) return kExitFailed;
@@ -196,29 +174,22 @@ int Main(const std::vector<std::string>& args) {
   SplitTablePath(o.positional()[0], &dir, &name);
   std::unique_ptr<orval::Database> db;
   orval::Status s = orval::Database::Open(engine.get(), dir, &db);
-  if (s.ok() && !append) s = db->CreateTable(name, spec, &path);
+  if (s.ok()) s = db->CreateTable(name, spec, &path);
   if (!s.ok()) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  size_t appended = 0;
   {
     std::unique_ptr<orval::Cursor> cursor;
-    s = db->OpenTable(append ? name : path, orval::OpenOptions{false, !append}, &cursor);
-    if (s.ok()) path = cursor->properties().path;
-    if (s.ok() && append && !TableFieldsOf(*cursor, rows, first, &spec.fields, &error))
-      s = orval::Status(orval::Code::FieldNotFound, error, path);
     std::vector<orval::Record> records;
+    s = db->OpenTable(path, orval::OpenOptions{false, true}, &cursor);
     if (s.ok()) s = RecordsOf(*cursor, rows, first, spec.fields, path, &records);
-    if (s.ok()) s = AppendRecords(*cursor, rows, first, records, &appended);
+    if (s.ok()) s = AppendRecords(*cursor, rows, first, records);
   }
   if (!s.ok()) {
-    if (append) {
-      if (appended) std::fprintf(stderr, "orval import: %zu of %zu records appended\n", appended, rows.rows.size());
-    } else if (std::vector<std::string> removed; !db->DropTable(path, &removed).ok()) {
-      // A table cut short would pass for the whole input.
+    // A table cut short would pass for the whole input.
+    if (std::vector<std::string> removed; !db->DropTable(path, &removed).ok())
       std::fprintf(stderr, "orval import: %s stays, incomplete\n", path.c_str());
-    }
     ReportFailure(kName, s);
     return kExitFailed;
   }

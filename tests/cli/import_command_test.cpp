@@ -188,31 +188,3 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-
-namespace {
-
-TEST_F(ImportCommand, AppendToATableWithATag) {
-  ASSERT_EQ(Run({"create", File("people.dbf"), "NAME:C:20", "BORN:D", "--tag", "NAME=NAME"}).status, 0);
-  Write("in.csv", "name,born\nWilson,1980-05-17\nAdams,1975-11-02\nMiller,1990-01-31\n");
-  OrvalRun r = Run({"import", File("people.dbf"), "--csv", File("in.csv"), "--append"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  r = Run({"index", "keys", "--json", File("people.dbf"), "--tag", "NAME"});
-  EXPECT_EQ(
-      r.out,
-      "{\"key\": \"Adams\", \"recno\": 2}\n{\"key\": \"Miller\", \"recno\": 3}\n{\"key\": \"Wilson\", \"recno\": 1}\n");
-  EXPECT_EQ(Run({"index", "check", File("people.dbf")}).status, 0);
-  // A value that does not fit, or a column without a field: nothing is appended.
-  Write("bad.csv", "NAME,BORN\nYoung,2001-01-01\nYule,2020-13-01\n");
-  r = Run({"import", File("people.dbf"), "--csv", File("bad.csv"), "--append"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("row 2, field BORN"), std::string::npos) << r.err;
-  Write("bad.csv", "NAME,AGE\nX,1\n");
-  r = Run({"import", File("people.dbf"), "--csv", File("bad.csv"), "--append"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no field for the column AGE"), std::string::npos) << r.err;
-  r = Run({"count", File("people.dbf")});
-  EXPECT_EQ(r.out, "3\n");
-  EXPECT_EQ(Run({"import", File("people.dbf"), "--csv", File("in.csv"), "--append", "X:C:1"}).status, 2);
-}
-
-}  // namespace
