@@ -108,9 +108,9 @@ TEST_F(ImportCommand, InputItRefusesLeavesNoTable) {
     int status;
     const char* said;
   } cases[] = {
-      {"a,b\n1,\"open\n", {}, 1, "line 2: a quoted field is not closed"},
+      {"a,b\n1,\"open\n", {}, 1, "a quote opened on line 2 is never closed"},
       {"a,b\n1,2\n3\n", {}, 1, "line 3: 1 fields, the header has 2"},
-      {"a,b\n1,\"x\"y\n", {}, 1, "text after a quoted field"},
+      {"a,b\n1,\"x\"y\n", {}, 1, "line 2: text after a closing quote"},
       {"a\n12345\n", {"A:N:3"}, 1, "ErrValueDoesNotFit"},
       {"a\nnotanumber\n", {"A:N:3"}, 1, "row 1, field A: not a number"},
       {"a\n2021-02-30\n", {"A:D"}, 1, "not a date"},
