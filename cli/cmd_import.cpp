@@ -13,6 +13,7 @@
 #include "report.h"
 #include "table_open.h"
 #include "table_spec_args.h"
+#include "value_input.h"
 
 namespace cli {
 namespace {
@@ -45,60 +46,38 @@ bool FieldsOf(const ImportRows& rows, size_t first, const std::vector<orval::Fie
   return true;
 }
 
-orval::Status Refused(const std::string& path, size_t row, const orval::FieldSpec& field, const std::string& why) {
-  return orval::Status(orval::Code::ValueDoesNotFit,
-                       "row " + std::to_string(row) + ", field " + field.name + ": " + why, path, field.name);
-}
-
-// Sets the cell's value on the record as the field's type reads it.
-orval::Status SetCell(orval::Record* r, const orval::FieldSpec& f, const ImportCell& cell, const std::string& path,
-                      size_t row) {
+// Sets the cell's value on the record: text, numbers, dates and logicals as orval append reads
+// them; a memo's text as it stands (never a file it names); OLE and binary values in the
+// hexadecimal of orval export.
+orval::Status SetCell(orval::Record* r, const orval::Field& f, const ImportCell& cell) {
   if (cell.empty()) return orval::Status();
-  const std::string& t = cell.text;
-  switch (std::toupper(static_cast<unsigned char>(f.type))) {
-    case 'C': return r->SetText(f.name, t);
-    case 'M': return r->SetMemoText(f.name, t);
-    case 'N':
-    case 'F': {
-      double v = 0;
-      if (!ReadNumber(t, &v)) return Refused(path, row, f, "not a number: " + t);
-      return r->SetNumber(f.name, v);
-    }
-    case 'D': {
-      orval::Date d;
-      if (!ReadDate(t, &d)) return Refused(path, row, f, "not a date YYYY-MM-DD: " + t);
-      return r->SetDate(f.name, d);
-    }
-    case 'L': {
-      bool b = false;
-      if (!ReadLogical(t, &b)) return Refused(path, row, f, "not T or F: " + t);
-      return r->SetLogical(f.name, b);
-    }
+  switch (f.letter) {
+    case 'M': return r->SetMemoText(f.number, cell.text);
     case 'G':
     case 'B': {
       std::string bytes;
-      if (!ReadHex(t, &bytes)) return Refused(path, row, f, "not hexadecimal bytes");
-      return r->SetMemo(f.name, bytes);
+      if (!ReadHex(cell.text, &bytes))
+        return orval::Status(orval::Code::ValueDoesNotFit, "not hexadecimal bytes", {}, f.name);
+      return r->SetMemo(f.number, bytes);
     }
+    case '_': return orval::Status();  // the lock field is the driver's to write
   }
-  return orval::Status();  // the lock field is the driver's to write
+  return SetTypedValue(r, f, cell.text);
 }
 
 // The record of each row, every value checked against its field before any is written.
-orval::Status RecordsOf(orval::Cursor& cursor, const ImportRows& rows, size_t first,
-                        const std::vector<orval::FieldSpec>& fields, const std::string& path,
+orval::Status RecordsOf(orval::Cursor& cursor, const ImportRows& rows, size_t first, const std::string& path,
                         std::vector<orval::Record>* records) {
+  const std::vector<orval::Field>& fields = cursor.fields();
   for (size_t i = 0; i < rows.rows.size(); ++i) {
     const std::vector<ImportCell>& row = rows.rows[i];
     orval::Record record = cursor.NewRecord();
-    for (size_t f = 0; f < fields.size(); ++f) {
-      orval::Status s = SetCell(&record, fields[f], row[first + f], path, i + 1);
-      if (!s.ok()) {
-        if (s.message().compare(0, 4, "row ") == 0) return s;
+    for (size_t f = 0; f < fields.size() && first + f < row.size(); ++f) {
+      orval::Status s = SetCell(&record, fields[f], row[first + f]);
+      if (!s.ok())
         return orval::Status(s.code(),
                              "row " + std::to_string(i + 1) + ", field " + fields[f].name + ": " + s.message(), path,
                              fields[f].name);
-      }
     }
     records->push_back(std::move(record));
   }
@@ -183,7 +162,7 @@ int Main(const std::vector<std::string>& args) {
     std::unique_ptr<orval::Cursor> cursor;
     std::vector<orval::Record> records;
     s = db->OpenTable(path, orval::OpenOptions{false, true}, &cursor);
-    if (s.ok()) s = RecordsOf(*cursor, rows, first, spec.fields, path, &records);
+    if (s.ok()) s = RecordsOf(*cursor, rows, first, path, &records);
     if (s.ok()) s = AppendRecords(*cursor, rows, first, records);
   }
   if (!s.ok()) {

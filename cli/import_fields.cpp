@@ -134,12 +134,6 @@ bool ReadLogical(const std::string& s, bool* value) {
   return true;
 }
 
-bool ReadNumber(const std::string& s, double* value) {
-  const char* first = s.data() + (s.size() > 0 && s[0] == '+' ? 1 : 0);
-  auto [end, ec] = std::from_chars(first, s.data() + s.size(), *value);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
 bool ReadHex(const std::string& s, std::string* bytes) {
   if (s.size() % 2) return false;
   bytes->clear();

@@ -112,8 +112,8 @@ TEST_F(ImportCommand, InputItRefusesLeavesNoTable) {
       {"a,b\n1,2\n3\n", {}, 1, "line 3: 1 fields, the header has 2"},
       {"a,b\n1,\"x\"y\n", {}, 1, "line 2: text after a closing quote"},
       {"a\n12345\n", {"A:N:3"}, 1, "ErrValueDoesNotFit"},
-      {"a\nnotanumber\n", {"A:N:3"}, 1, "row 1, field A: not a number"},
-      {"a\n2021-02-30\n", {"A:D"}, 1, "not a date"},
+      {"a\nnotanumber\n", {"A:N:3"}, 1, "row 1, field A: \"notanumber\" for A: not a number"},
+      {"a\n2021-02-30\n", {"A:D"}, 1, "is no day of the calendar"},
       {"a\nÄ\n", {}, 1, "ErrValueDoesNotFit"},  // not in code page 866
   };
   for (const Case& c : cases) {
