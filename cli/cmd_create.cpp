@@ -59,15 +59,9 @@ int Main(const std::vector<std::string>& args) {
   if (o.Has("like") && !TakeStructure(o, engine.get(), *o.Value("like"), &spec)) return kExitFailed;
   if (!ParseFieldArgs(o.positional(), 1, &spec.fields, &error)) return UsageError(kName, error);
   if (!ApplyCreateOptions(o, &spec, &error)) return UsageError(kName, error);
-  std::string dir, name, path;
-  SplitTablePath(o.positional()[0], &dir, &name);
   std::unique_ptr<orval::Database> db;
-  orval::Status s = orval::Database::Open(engine.get(), dir, &db);
-  if (s.ok()) s = db->CreateTable(name, spec, &path);
-  if (!s.ok()) {
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
+  std::string path;
+  if (!CreateTableArgument(kName, engine.get(), o.positional()[0], spec, &db, &path)) return kExitFailed;
   std::fprintf(stderr, "orval create: created %s\n", path.c_str());
   return kExitOk;
 }

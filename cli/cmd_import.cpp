@@ -149,15 +149,10 @@ int Main(const std::vector<std::string>& args) {
 
   std::unique_ptr<orval::Engine> engine;
   if (!StartEngineForCreate(kName, o, &engine)) return kExitFailed;
-  std::string dir, name, path;
-  SplitTablePath(o.positional()[0], &dir, &name);
   std::unique_ptr<orval::Database> db;
-  orval::Status s = orval::Database::Open(engine.get(), dir, &db);
-  if (s.ok()) s = db->CreateTable(name, spec, &path);
-  if (!s.ok()) {
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
+  std::string path;
+  if (!CreateTableArgument(kName, engine.get(), o.positional()[0], spec, &db, &path)) return kExitFailed;
+  orval::Status s;
   {
     std::unique_ptr<orval::Cursor> cursor;
     std::vector<orval::Record> records;
