@@ -36,8 +36,10 @@ void TableNameOf(const char* path, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// Operating-system locks are needed unless the sharing setting says no and the drive is local.
-uint16_t DecideUnlocked(const char* path) {
+// Operating-system locks are needed unless the file is held exclusively (no other program can
+// open it meanwhile) or the sharing setting says no and the drive is local.
+uint16_t DecideUnlocked(const char* path, uint16_t openMode) {
+  if (openMode == kModeExclusive) return 1;
   int16_t share = 0;
   if (EngineGetLocalShare(&share) != 0) share = 0;
   if (const DriverObject* d = g_driver.current; d && (d->localShare == 0 || d->localShare == 1)) share = d->localShare;
@@ -140,7 +142,10 @@ Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
     return kOpenAfresh;
   }
   Result r = 0;
-  if (!f->unlocked && f->isMdx) {
+  // Held by no one while it was parked, the file may have been changed by another program
+  // unless none can use it at all.
+  const bool othersMayHaveChanged = DecideUnlocked(f->path, kModeShared) == 0;
+  if (othersMayHaveChanged && f->isMdx) {
     uint32_t size = 0, done = 0;
     r = EngineFileGetSize(f->fileHandle, &size);
     if (r == 0 && (ReadPagesDirect(f, 0, 0, f->header, mdx::kPageSize, &done) != 0 || done != mdx::kPageSize))
@@ -155,7 +160,7 @@ Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
     if (r == 0) f->tagCount = g.tagsInUse;
     f->freeListState = kFreeListUnchecked;
   }
-  if (r == 0 && !f->unlocked) r = EngineCacheDropFile(f->cacheKey);
+  if (r == 0 && othersMayHaveChanged) r = EngineCacheDropFile(f->cacheKey);
   if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   if (r) {
     DestroyObject(f);
@@ -219,7 +224,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   if (r) {
     f->cacheKey = 0;
   } else {
-    f->unlocked = DecideUnlocked(f->path);
+    f->unlocked = DecideUnlocked(f->path, f->openMode);
     r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   }
   if (r) {
@@ -254,8 +259,7 @@ Result CloseIndexFile(IndexFile* f) {
   f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryIndexFile);
   // An object that met a failed block transfer is not kept: the next open reads the file afresh.
-  if (f->temporary || f->readOnly || f->failed ||
-      EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) != 0)
+  if (f->temporary || f->readOnly || f->failed || EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) != 0)
     DestroyObject(f);
   return r;
 }
