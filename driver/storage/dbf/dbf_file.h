@@ -88,6 +88,7 @@ struct DbfFile {
   uint16_t temporary;
   uint16_t hasLockField;
   uint16_t lockFieldNo;
+  // The records a reader may take: the header's count, but never more than fileRecords.
   uint32_t recordCount;
   uint16_t* tagFlags;
   FieldDesc* nativeDescs;
@@ -132,6 +133,10 @@ struct DbfFile {
   // Where a straddling record is assembled for reading while recordBuffer holds a record
   // obtained for update, so that the read does not overwrite the pending change.
   uint8_t* readBuffer;
+  // Whole records the file holds (a file the cache owns: with those appended into its cache).
+  // A header that counts more is kept as it is and its surplus is never read: the file ends
+  // before them (it was cut, or another program is appending one at this moment).
+  uint32_t fileRecords;
   DbfFileOps opsTable;
 };
 static_assert(offsetof(DbfFile, ops) == offsetof(CacheClient, ops));
