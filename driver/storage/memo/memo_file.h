@@ -9,8 +9,10 @@
 #include "abi/memo_ops.h"
 #include "abi/open_modes.h"
 
-// Reads the block number of a reference (null or blank: 0): leading blanks skipped, digits up to
-// the first other byte. False when the number does not fit 32 bits, which no file can hold.
+// Reads the block number of a reference (null, blank or zero bytes: 0): digits with blanks or
+// zero bytes before and after them. False for anything else (a sign, a letter, binary bytes,
+// two numbers) and for a number past 32 bits, which no file can hold: such a reference names a
+// value the memo file cannot have, not an empty one.
 bool ParseMemoReference(const uint8_t* reference, uint32_t* block);
 
 // The level-3 DBT file: 512-byte blocks, the next free block in bytes 0..3 of the header.

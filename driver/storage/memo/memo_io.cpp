@@ -63,13 +63,17 @@ Result LocateValue(uint16_t handle, uint32_t block, uint32_t blockSize, uint64_t
 bool ParseMemoReference(const uint8_t* reference, uint32_t* block) {
   *block = 0;
   if (!reference) return true;
+  // Programs pad a reference with blanks, and some fill an empty one with zero bytes.
+  auto padding = [](uint8_t c) { return c == ' ' || c == 0; };
   size_t i = 0;
-  while (i < kMemoReferenceSize && reference[i] == ' ') ++i;
+  while (i < kMemoReferenceSize && padding(reference[i])) ++i;
   uint64_t n = 0;
   for (; i < kMemoReferenceSize && reference[i] >= '0' && reference[i] <= '9'; ++i) {
     n = n * 10 + (reference[i] - '0');
     if (n > UINT32_MAX) return false;
   }
+  while (i < kMemoReferenceSize && padding(reference[i])) ++i;
+  if (i < kMemoReferenceSize) return false;
   *block = static_cast<uint32_t>(n);
   return true;
 }
