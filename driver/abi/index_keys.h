@@ -1,5 +1,5 @@
 // Index keys as the engine receives them: the key types, the lengths of the fixed key forms,
-// the key of a blank date, and the parts of the engine's 728-byte index description the
+// the key of a blank date and the days a date key shows, and the parts of the engine's 728-byte index description the
 // driver completes.
 #pragma once
 #include <cstddef>
@@ -17,6 +17,10 @@ constexpr uint16_t kNumericKeyLength = 12;  // the decimal key form of kKeyBcd
 constexpr uint16_t kDoubleKeyLength = 8;    // a little-endian IEEE double
 // The day number a blank date keys as: above every date.
 constexpr double kBlankDateKey = 1.0E+100;
+// The days of the calendar of four-digit years, as Julian day numbers: 1 January of year 1 to
+// 31 December 9999. A date moved outside them is blank; no date outside them is shown.
+constexpr int32_t kFirstCalendarDay = 1721426;
+constexpr int32_t kLastCalendarDay = 5373484;
 
 // The index description (IndexDesc) as far as the driver reads and completes it.
 constexpr size_t kIndexDescSize = 728;
