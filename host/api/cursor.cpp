@@ -239,6 +239,19 @@ Status Cursor::RecordCount(uint32_t* count) {
   return Status();
 }
 
+Status Cursor::CheckRecordCount() {
+  uint32_t held = 0;
+  if (Status s = RecordCount(&held); !s.ok()) return s;
+  // After the count: a shared table's header copy is the one the count was read with.
+  TableHeader header;
+  if (Status s = ReadHeader(&header); !s.ok()) return s;
+  if (header.recordCount <= held) return Status();
+  return Status(
+      Code::FileCorrupt,
+      "the header counts " + std::to_string(header.recordCount) + " records, the file holds " + std::to_string(held),
+      props_.path);
+}
+
 Status Cursor::VisibleCount(uint32_t* count) {
   auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
