@@ -27,12 +27,17 @@ std::vector<OptionSpec> TableOptionSpecs() {
   return specs;
 }
 
+void SplitTablePath(const std::string& path, std::string* dir, std::string* name) {
+  size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
   if (!StartEngine(command, options, &table->engine)) return false;
   AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir, name;
+  SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
   if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
   if (s.ok() && options.Has("encoding")) s = table->cursor->SetEncoding(*options.Value("encoding"));

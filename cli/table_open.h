@@ -19,6 +19,9 @@ struct OpenedTable {
   ~OpenedTable();
 };
 
+// A TABLE argument as the directory of its database and the table's name in it.
+void SplitTablePath(const std::string& path, std::string* dir, std::string* name);
+
 // --answer and --encoding, and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();
 

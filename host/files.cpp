@@ -8,6 +8,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -16,16 +17,47 @@
 #include "file_names.h"
 #include "file_table.h"
 #include "settings.h"
+#include "write_failure.h"
 
 namespace host {
 namespace {
 
-// Outside every range that xBase programs lock (those end at 0xEFFFFFFF).
-constexpr off_t kShareByte = 0xF0000000;
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
 
 std::mutex g_mutex;
 std::vector<std::unique_ptr<OpenFile>> g_files;  // handle h is g_files[h - 1]
+
+// The injected write failure; guarded by g_mutex.
+struct WriteFailure {
+  std::string fileName;  // empty: none set
+  uint64_t budget = 0;   // bytes that may still be written
+  bool happened = false;
+};
+WriteFailure g_failure;
+
+bool FailureApplies(const OpenFile& f) {
+  if (g_failure.fileName.empty()) return false;
+  const size_t slash = f.path.rfind('/');
+  const std::string name = slash == std::string::npos ? f.path : f.path.substr(slash + 1);
+  if (name.size() != g_failure.fileName.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) !=
+        std::tolower(static_cast<unsigned char>(g_failure.fileName[i])))
+      return false;
+  return true;
+}
+
+// How many of count bytes a write to f may put down before the injected failure.
+uint32_t WritableBytes(const OpenFile& f, uint32_t count) {
+  if (!FailureApplies(f) || count <= g_failure.budget) return count;
+  return g_failure.happened ? 0 : static_cast<uint32_t>(g_failure.budget);
+}
+
+void CountWritten(const OpenFile& f, uint32_t written, bool cut) {
+  if (!FailureApplies(f)) return;
+  g_failure.budget -= written;
+  if (cut) g_failure.happened = true;
+}
 
 Result OpenFailure(int error, bool forWriting) {
   switch (error) {
@@ -43,7 +75,7 @@ Result TakeShareLock(int fd, bool exclusive, bool fdWritable) {
   struct flock fl {};
   fl.l_type = exclusive && fdWritable ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = kShareByte;
+  fl.l_start = static_cast<off_t>(kShareModeByte);
   fl.l_len = 1;
   if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
   return errno == EAGAIN || errno == EACCES ? Result{ErrFileLocked} : Result{0};
@@ -133,16 +165,21 @@ Result ReadAt(OpenFile& f, void* buf, uint32_t count, uint32_t* done) {
 Result WriteAt(OpenFile& f, const void* buf, uint32_t count, uint32_t* done) {
   *done = 0;
   if (f.readOnly) return ErrWriteFailed;
-  if (count == 0) return ftruncate(f.fd, static_cast<off_t>(f.position)) == 0 ? Result{0} : Result{ErrWriteFailed};
+  if (count == 0) {
+    if (FailureApplies(f) && g_failure.happened) return ErrWriteFailed;
+    return ftruncate(f.fd, static_cast<off_t>(f.position)) == 0 ? Result{0} : Result{ErrWriteFailed};
+  }
   if (count > kMaxFileSize - f.position) return ErrWriteFailed;
+  const uint32_t allowed = WritableBytes(f, count);
   uint32_t total = 0;
-  while (total < count) {
+  while (total < allowed) {
     ssize_t n =
-        pwrite(f.fd, static_cast<const char*>(buf) + total, count - total, static_cast<off_t>(f.position) + total);
+        pwrite(f.fd, static_cast<const char*>(buf) + total, allowed - total, static_cast<off_t>(f.position) + total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     total += static_cast<uint32_t>(n);
   }
+  CountWritten(f, total, allowed < count);
   f.position += total;
   *done = total;
   return total == count ? Result{0} : Result{ErrWriteFailed};
@@ -251,7 +288,7 @@ Result EngineFileCommit(uint16_t handle) {
 
 Result EngineFileSetSize(uint16_t handle, uint32_t length) {
   return WithFile(handle, [&](OpenFile& f) {
-    if (f.readOnly) return Result{ErrWriteFailed};
+    if (f.readOnly || (FailureApplies(f) && g_failure.happened)) return Result{ErrWriteFailed};
     return ftruncate(f.fd, static_cast<off_t>(length)) == 0 ? Result{0} : Result{ErrWriteFailed};
   });
 }
@@ -355,6 +392,21 @@ Result EngineFileCopy(const char* source, uint16_t, const char* target, uint16_t
   close(in);
   close(out);
   return r;
+}
+
+void FailWritesAfter(const std::string& fileName, uint64_t bytes) {
+  std::lock_guard lock(g_mutex);
+  g_failure = {fileName, bytes, false};
+}
+
+void ClearWriteFailure() {
+  std::lock_guard lock(g_mutex);
+  g_failure = {};
+}
+
+bool WriteFailureHappened() {
+  std::lock_guard lock(g_mutex);
+  return g_failure.happened;
 }
 
 // Network and cluster file systems are shared drives; a test may fix the answer.

@@ -27,8 +27,6 @@ uint32_t NextToken() {
 
 uint16_t SlotCount(const TableCursor* c) { return static_cast<uint16_t>(2 * c->file->blobFieldCount); }
 
-bool IsBlobType(uint16_t type) { return type == PhysMemo || type == PhysOle || type == PhysBinary; }
-
 struct BlobField {
   const FieldDesc* desc;
   uint8_t* bytes;  // the field's 10 bytes in the caller's record
@@ -44,15 +42,6 @@ Result Locate(TableCursor* c, uint8_t* record, uint16_t number, BlobField* out) 
   return 0;
 }
 
-// The slot the field's marker names, or 0 when the field carries none.
-uint16_t MarkerSlot(const TableCursor* c, const uint8_t* bytes) {
-  if (bytes[0] != kMarkerByte) return 0;
-  const uint16_t slot = LoadLe16(bytes + kMarkerSlotAt);
-  if (slot == 0 || slot > SlotCount(c)) return 0;
-  const BlobSlot& s = c->blobSlots[slot];
-  return s.inUse && s.token == LoadLe32(bytes + kMarkerTokenAt) ? slot : 0;
-}
-
 void WriteMarker(uint8_t* bytes, uint16_t slot, uint32_t token) {
   std::memset(bytes, 0, kMemoReferenceSize);
   bytes[0] = kMarkerByte;
@@ -66,6 +55,13 @@ Result CheckRead(const TableCursor* c, const FieldDesc* desc) {
   if (!rights) return 0;
   if (!rights->read) return ErrNoTableRight;
   return desc->rights == kFieldRightNone ? Result{ErrNoFieldRight} : Result{0};
+}
+
+Result CheckWrite(const TableCursor* c, const FieldDesc* desc) {
+  const RightsBlock* rights = c->translation.rights;
+  if (!rights) return 0;
+  if (!rights->modify || !rights->read) return ErrNoTableRight;
+  return desc->rights == kFieldRightFull ? Result{0} : Result{ErrNoFieldRight};
 }
 
 Result CloseSlot(TableCursor* c, uint16_t slot) {
@@ -86,24 +82,34 @@ Result FreeField(TableCursor* c, uint8_t* bytes, uint16_t slot) {
   return CloseSlot(c, slot);
 }
 
-// The open BLOB of a field of the record, after the read rights.
-Result OpenedBlob(TableCursor* c, uint8_t* record, uint16_t number, EngineBlob** blob) {
+// The open BLOB of a field of the record, after the rights to read it or to write it.
+Result OpenedBlob(TableCursor* c, uint8_t* record, uint16_t number, bool write, EngineBlob** blob) {
   BlobField f;
   if (Result r = Locate(c, record, number, &f)) return r;
-  const uint16_t slot = MarkerSlot(c, f.bytes);
+  const uint16_t slot = BlobMarkerSlot(c, f.bytes);
   if (!slot) return ErrBlobNotOpen;
-  if (Result r = CheckRead(c, f.desc)) return r;
+  if (Result r = write ? CheckWrite(c, f.desc) : CheckRead(c, f.desc)) return r;
   *blob = static_cast<EngineBlob*>(c->blobSlots[slot].blob);
   return 0;
 }
 
 }  // namespace
 
+bool IsBlobType(uint16_t type) { return type == PhysMemo || type == PhysOle || type == PhysBinary; }
+
+uint16_t BlobMarkerSlot(const TableCursor* c, const uint8_t* bytes) {
+  if (!c->blobSlots || bytes[0] != kMarkerByte) return 0;
+  const uint16_t slot = LoadLe16(bytes + kMarkerSlotAt);
+  if (slot == 0 || slot > SlotCount(c)) return 0;
+  const BlobSlot& s = c->blobSlots[slot];
+  return s.inUse && s.token == LoadLe32(bytes + kMarkerTokenAt) ? slot : 0;
+}
+
 Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t number, uint16_t mode) {
   BlobField f;
   if (Result r = Locate(c, record, number, &f)) return r;
   if (Result r = CheckRead(c, f.desc)) return r;
-  if (MarkerSlot(c, f.bytes)) return ErrBlobAlreadyOpen;
+  if (BlobMarkerSlot(c, f.bytes)) return ErrBlobAlreadyOpen;
   MemoFile* memo = c->file->memo;
   if (!memo) return ErrMemoFileMissing;
   // The slot is chosen before the engine opens the value, so that a full table leaves nothing
@@ -134,22 +140,35 @@ Result CursorOpenBlob(TableCursor* c, uint8_t* record, uint16_t number, uint16_t
 
 Result CursorGetBlobSize(TableCursor* c, uint8_t* record, uint16_t number, uint32_t* size) {
   EngineBlob* blob = nullptr;
-  if (Result r = OpenedBlob(c, record, number, &blob)) return r;
+  if (Result r = OpenedBlob(c, record, number, false, &blob)) return r;
   return blob->ops->BlobGetSize(blob, size);
 }
 
 Result CursorGetBlob(TableCursor* c, uint8_t* record, uint16_t number, uint32_t offset, uint32_t length, void* buffer,
                      uint32_t* count) {
   EngineBlob* blob = nullptr;
-  if (Result r = OpenedBlob(c, record, number, &blob)) return r;
+  if (Result r = OpenedBlob(c, record, number, false, &blob)) return r;
   return blob->ops->BlobRead(blob, offset, length, buffer, count);
+}
+
+Result CursorPutBlob(TableCursor* c, uint8_t* record, uint16_t number, uint32_t offset, uint32_t length,
+                     const void* buffer) {
+  EngineBlob* blob = nullptr;
+  if (Result r = OpenedBlob(c, record, number, true, &blob)) return r;
+  return blob->ops->BlobWrite(blob, offset, length, buffer);
+}
+
+Result CursorTruncateBlob(TableCursor* c, uint8_t* record, uint16_t number, uint32_t length) {
+  EngineBlob* blob = nullptr;
+  if (Result r = OpenedBlob(c, record, number, true, &blob)) return r;
+  return blob->ops->BlobTruncate(blob, length);
 }
 
 Result CursorFreeBlob(TableCursor* c, uint8_t* record, uint16_t number) {
   if (number != 0) {
     BlobField f;
     if (Result r = Locate(c, record, number, &f)) return r;
-    const uint16_t slot = MarkerSlot(c, f.bytes);
+    const uint16_t slot = BlobMarkerSlot(c, f.bytes);
     if (!slot) return ReportField(f.desc, ErrBlobNotOpen);
     return FreeField(c, f.bytes, slot);
   }
@@ -161,7 +180,7 @@ Result CursorFreeBlob(TableCursor* c, uint8_t* record, uint16_t number) {
   for (uint16_t k = 1; k <= count; ++k) {
     BlobField f;
     if (Locate(c, record, k, &f) != 0) continue;
-    const uint16_t slot = MarkerSlot(c, f.bytes);
+    const uint16_t slot = BlobMarkerSlot(c, f.bytes);
     if (!slot) continue;
     if (Result r = FreeField(c, f.bytes, slot)) result = ReportField(f.desc, r);
   }

@@ -27,10 +27,14 @@ constexpr size_t kCursorNameSize = 32;  // at most 31 characters and a NUL
 // slot and carries the token, never the object's address.
 struct BlobSlot {
   void* blob;                             // the engine's open-BLOB object
-  uint8_t reference[kMemoReferenceSize];  // the memo field as it stood when the BLOB was opened
+  uint8_t reference[kMemoReferenceSize];  // the memo field as stored when the BLOB was opened or last written
   uint16_t inUse;
   uint16_t openMode;
   uint32_t token;
+  // During one record write: the reference the table is to store, and whether the BLOB wrote
+  // a new value for it.
+  uint8_t committed[kMemoReferenceSize];
+  uint16_t committedChanged;
 };
 
 struct TableCursor {

@@ -66,7 +66,7 @@ Cursor::~Cursor() { static_cast<void>(Close()); }
 
 Status Cursor::Begin() const {
   if (!adapter_->object || !adapter_->engine) return Status(Code::InvalidState, "the cursor is closed", props_.path);
-  return adapter_->engine->BeginDriverCall();
+  return adapter_->engine->BeginDriverCall(database_->session_);
 }
 
 uint16_t Cursor::CloseAdapter() {

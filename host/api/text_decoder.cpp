@@ -58,10 +58,43 @@ std::string CharsetOfSpelling(const std::string& name) {
   return name;
 }
 
+// Converts text with h, appending to out. At a sequence h cannot convert, fault(offset of what
+// is left) decides: true goes on after the sequence's first byte, false stops the conversion,
+// which then answers false. When strict, a round in which h put other characters in place of
+// some counts as such a sequence.
+template <typename Fault>
+bool Run(iconv_t h, std::string_view text, bool strict, std::string* out, Fault&& fault) {
+  iconv(h, nullptr, nullptr, nullptr, nullptr);
+  char* ip = const_cast<char*>(text.data());
+  size_t il = text.size();
+  char buf[1024];
+  while (il > 0) {
+    char* op = buf;
+    size_t ol = sizeof buf;
+    const size_t r = iconv(h, &ip, &il, &op, &ol);
+    out->append(buf, static_cast<size_t>(op - buf));
+    const bool stopped = r == static_cast<size_t>(-1);
+    if (stopped ? errno == E2BIG : !(strict && r > 0)) continue;
+    if (!fault(text.size() - il)) return false;
+    if (stopped) {
+      ++ip;
+      --il;
+    }
+    iconv(h, nullptr, nullptr, nullptr, nullptr);
+  }
+  // What the converter still holds back (a shift state) ends the text.
+  char* op = buf;
+  size_t ol = sizeof buf;
+  iconv(h, nullptr, nullptr, &op, &ol);
+  out->append(buf, static_cast<size_t>(op - buf));
+  return true;
+}
+
 }  // namespace
 
 TextDecoder::~TextDecoder() {
   if (iconv_) iconv_close(Handle(iconv_));
+  if (back_) iconv_close(Handle(back_));
 }
 
 Status TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out) {
@@ -118,25 +151,31 @@ std::string TextDecoder::ToUtf8(std::string_view text) const {
     }
     return out;
   }
-  iconv_t h = Handle(iconv_);
-  iconv(h, nullptr, nullptr, nullptr, nullptr);
-  char* ip = const_cast<char*>(text.data());
-  size_t il = text.size();
-  char buf[1024];
-  while (il > 0) {
-    char* op = buf;
-    size_t ol = sizeof buf;
-    size_t r = iconv(h, &ip, &il, &op, &ol);
-    out.append(buf, static_cast<size_t>(op - buf));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      // An undefined or cut sequence: one replacement for its first byte, then go on.
-      out += kReplacement;
-      ++ip;
-      --il;
-      iconv(h, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
+  Run(Handle(iconv_), text, false, &out, [&out](size_t) {
+    // An undefined or cut sequence: one replacement for its first byte, then go on.
+    out += kReplacement;
+    return true;
+  });
   return out;
+}
+
+// Without transliteration: a character the code page lacks is refused, never replaced.
+Status TextDecoder::FromUtf8(std::string_view utf8, std::string* text) const {
+  text->clear();
+  if (!back_) {
+    iconv_t h = iconv_open(name_.c_str(), "UTF-8");
+    if (h == reinterpret_cast<iconv_t>(-1)) return Status(Code::NotSupported, "no conversion from UTF-8 to " + name_);
+    back_ = h;
+  }
+  size_t at = 0;
+  const bool whole = Run(Handle(back_), utf8, true, text, [&at](size_t offset) {
+    at = offset;
+    return false;
+  });
+  if (whole) return Status();
+  text->clear();
+  return Status(Code::ValueDoesNotFit,
+                "the text has a character " + name_ + " cannot hold, at byte " + std::to_string(at));
 }
 
 }  // namespace orval

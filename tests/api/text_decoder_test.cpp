@@ -33,6 +33,36 @@ TEST(TextDecoder, MultiBytePagesAndCutSequences) {
   EXPECT_EQ(d->ToUtf8(std::string(3000, 'x')), std::string(3000, 'x'));
 }
 
+// UTF-8 back into a code page: what it holds comes back byte for byte; a character it lacks, or
+// bytes that are no UTF-8, are refused rather than replaced.
+TEST(TextDecoder, BackFromUtf8) {
+  struct Case {
+    uint16_t codePage;
+    std::string table;  // text in the code page
+  };
+  const Case cases[] = {{437, "\x80 \xE1 abc"},
+                        {1250,
+                         "\xA3\xF3"
+                         "d\x9F"},
+                        {1252, std::string("\x80\x00z", 3)},
+                        {932,
+                         "\x82\xA0"
+                         "a"},
+                        {932, std::string(5000, 'x')}};
+  for (const Case& c : cases) {
+    std::unique_ptr<orval::TextDecoder> d = Decoder(c.codePage);
+    std::string back;
+    ASSERT_TRUE(d->FromUtf8(d->ToUtf8(c.table), &back).ok()) << c.codePage;
+    EXPECT_EQ(back, c.table) << c.codePage;
+  }
+  std::string text = "kept";
+  orval::Status s = Decoder(437)->FromUtf8("price \xE2\x82\xAC", &text);  // €
+  EXPECT_TRUE(s.Is(orval::Code::ValueDoesNotFit)) << s.ToString();
+  EXPECT_EQ(text, "");
+  EXPECT_TRUE(Decoder(1252)->FromUtf8("\xC3", &text).Is(orval::Code::ValueDoesNotFit)) << "a cut sequence";
+  EXPECT_TRUE(Decoder(1252)->FromUtf8("\xFF\xFE", &text).Is(orval::Code::ValueDoesNotFit)) << "no UTF-8";
+}
+
 TEST(TextDecoder, NamesAndNumbers) {
   std::unique_ptr<orval::TextDecoder> d;
   ASSERT_TRUE(orval::TextDecoder::ForName("1250", &d).ok());

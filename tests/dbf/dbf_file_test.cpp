@@ -18,6 +18,7 @@
 #include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "storage/memo/memo_file.h"
+#include "write_failure.h"
 
 namespace {
 
@@ -948,6 +949,29 @@ TEST_F(DbfFileTest, FailedBlockWriteIsReportedAndMakesTheFileUnusable) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A file object that met a failed write answers ErrFileUnusable while it lives, and is not kept
+// for the next open, which reads the file afresh.
+TEST_F(DbfFileTest, AnObjectThatFailedIsNotKeptForTheNextOpen) {
+  std::string path = dir_.File("W.DBF");
+  WriteFile(path, MakeTable(TwoFields(), 2));
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  ASSERT_EQ(o.file->unshared, 0) << "a shared file writes each record through";
+  uint8_t* rec = nullptr;
+  ASSERT_EQ(o.file->ops->GetRecordForUpdate(o.file, 1, &rec, 0), 0);
+  rec[1] = 'Z';
+  host::FailWritesAfter("w.dbf", 3);
+  EXPECT_EQ(o.file->ops->ReleaseRecord(o.file, 1), ErrWriteFailed);
+  host::ClearWriteFailure();
+  EXPECT_EQ(o.file->ops->ReadRecord(o.file, 2, &rec), ErrFileUnusable);
+  Close(o);
+  Open again;
+  ASSERT_EQ(OpenTable(path, &again, 0), 0);
+  EXPECT_NE(again.file, nullptr);
+  ASSERT_EQ(again.file->ops->ReadRecord(again.file, 2, &rec), 0);
+  EXPECT_EQ(again.file->failed, 0);
 }
 
 TEST_F(DbfFileTest, APeerReadsWhatWasAppended) {

@@ -11,8 +11,6 @@
 namespace memotest {
 namespace {
 
-enum class Form { Dbt3, Dbt4, Fpt };
-
 struct DamageCase {
   const char* name;
   Form form;
@@ -34,14 +32,7 @@ Bytes GoodFile(Form form) {
   return {};
 }
 
-Result Open(Form form, const std::string& path, MemoFile** m) {
-  switch (form) {
-    case Form::Dbt3: return OpenDbt3Memo(path.c_str(), 1, 0, 0, m);
-    case Form::Dbt4: return OpenDbt4Memo(path.c_str(), 1, 0, 0, nullptr, m);
-    case Form::Fpt: return OpenFptMemo(path.c_str(), 1, 0, 0, m);
-  }
-  return ErrInvalidParameter;
-}
+Result Open(Form form, const std::string& path, MemoFile** m) { return OpenMemo(form, path, 1, 0, m); }
 
 auto NoDamage = [](Bytes*) {};
 // The FPT fixture files start their values at block 8 (512 bytes of header in 64-byte blocks).

@@ -8,14 +8,9 @@
 namespace memotest {
 namespace {
 
-enum class Form { Dbt3, Dbt4, Fpt };
-
 MemoFile* OpenOk(Form form, const std::string& path) {
   MemoFile* m = nullptr;
-  Result r = form == Form::Dbt3   ? OpenDbt3Memo(path.c_str(), 1, 0, 0, &m)
-             : form == Form::Dbt4 ? OpenDbt4Memo(path.c_str(), 1, 0, 0, nullptr, &m)
-                                  : OpenFptMemo(path.c_str(), 1, 0, 0, &m);
-  EXPECT_EQ(r, 0) << path;
+  EXPECT_EQ(OpenMemo(form, path, 1, 0, &m), 0) << path;
   return m;
 }
 

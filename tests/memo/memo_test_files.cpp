@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,16 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Result OpenMemo(Form form, const std::string& path, uint16_t readOnly, uint16_t shared, MemoFile** m) {
+  const uint16_t shareMode = shared ? 0 : 1;
+  switch (form) {
+    case Form::Dbt3: return OpenDbt3Memo(path.c_str(), readOnly, shareMode, shared, m);
+    case Form::Dbt4: return OpenDbt4Memo(path.c_str(), readOnly, shareMode, shared, nullptr, m);
+    case Form::Fpt: return OpenFptMemo(path.c_str(), readOnly, shareMode, shared, m);
+  }
+  return ErrInvalidParameter;
 }
 
 std::string Reference(uint32_t block) {
@@ -94,6 +105,52 @@ Result ReadValue(MemoFile* m, const std::string& reference, std::string* value, 
     at += got;
   }
   return 0;
+}
+
+Result WriteValue(MemoFile* m, const std::string& value, const std::string& oldReference, std::string* reference,
+                  uint32_t piece) {
+  uint16_t headerSize = 0;
+  if (Result r = m->ops->GetMemoInfo(m, nullptr, &headerSize, nullptr)) return r;
+  uint8_t ref[kMemoReferenceSize];
+  std::memset(ref, '?', sizeof ref);
+  const auto* old = oldReference.empty() ? nullptr : reinterpret_cast<const uint8_t*>(oldReference.data());
+  Result r = m->ops->StartValue(m, static_cast<uint32_t>(value.size()), old, ref);
+  reference->assign(reinterpret_cast<const char*>(ref), sizeof ref);
+  if (r || value.empty()) return r;
+  for (size_t at = 0; at < value.size();) {
+    const size_t count = std::min<size_t>(piece, value.size() - at);
+    const size_t room = at == 0 ? headerSize : 0;
+    Bytes buffer(room + count);
+    std::memcpy(buffer.data() + room, value.data() + at, count);
+    at += count;
+    if (Result w = m->ops->WriteValueData(m, buffer.data(), static_cast<uint32_t>(count), at == value.size())) return w;
+  }
+  return 0;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> FreeRuns(const Bytes& file, uint16_t blockSize) {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  const uint64_t total = (file.size() + blockSize - 1) / blockSize;
+  uint32_t next = LoadLe32(file.data());
+  while (next < total && runs.size() <= total) {
+    const size_t at = size_t{next} * blockSize;
+    if (at + 8 > file.size()) break;
+    const uint32_t size = LoadLe32(file.data() + at + 4);
+    runs.emplace_back(next, size);
+    next = LoadLe32(file.data() + at);
+  }
+  runs.emplace_back(next, 0);
+  return runs;
+}
+
+std::string AllBytes(size_t length, uint32_t seed) {
+  std::string s(length, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (size_t i = 0; i < length; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>(i < 256 ? i : x >> 16);
+  }
+  return s;
 }
 
 }  // namespace memotest

@@ -331,7 +331,9 @@ Result CloseDbfFile(DbfFile* f) {
   }
   f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryDbfFile);
-  if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0) DestroyObject(f);
+  // An object that met a failed read or write is not kept: the next open reads the file afresh.
+  if (f->temporary || f->readOnly || f->failed || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0)
+    DestroyObject(f);
   return r;
 }
 

@@ -1,6 +1,8 @@
-// The memo file forms a table owns behind the operation table of abi/memo_ops.h: opening,
-// flushing, renaming and closing the two DBT forms and the FPT form, and reading values from
-// them. The operations that write values answer ErrNotSupported.
+// The memo file forms a table owns behind the operation table of abi/memo_ops.h: the level-3
+// DBT (values only appended), the level-4 DBT (a free list of block runs), the FPT file another
+// program wrote (read and updated, never created here) and the null memo that stands in when a
+// table is opened without its memo file (its failures are reported with an empty path). Opening
+// them, and creating new, empty DBT files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,11 +11,13 @@
 #include "abi/memo_ops.h"
 #include "abi/open_modes.h"
 
-// Reads the block number of a reference (null, blank or zero bytes: 0): digits with blanks or
-// zero bytes before and after them. False for anything else (a sign, a letter, binary bytes,
-// two numbers) and for a number past 32 bits, which no file can hold: such a reference names a
-// value the memo file cannot have, not an empty one.
-bool ParseMemoReference(const uint8_t* reference, uint32_t* block);
+// The value being written between StartValue and its last piece.
+struct PendingValue {
+  uint32_t position;   // where the next piece goes
+  uint32_t remaining;  // data bytes still to come
+  uint16_t active;
+  uint16_t firstChunk;  // the next piece carries the room for the value header
+};
 
 // The level-3 DBT file: 512-byte blocks, the next free block in bytes 0..3 of the header.
 struct Dbt3Memo {
@@ -25,27 +29,45 @@ struct Dbt3Memo {
   uint16_t openMode;  // 16 exclusive, 64 shared
   uint16_t readOnly;
   char path[kMaxPath + 1];
+  PendingValue pending;
   uint8_t scanBuffer[4096];  // the length scan reads this much at a time
 };
 
+struct Dbt4Memo;
+struct FreeRunList;
+
+// A level-4 object's own operation table: the common slots, then the free-list operations in
+// the variant chosen at open (on disk under the memo lock when shared, else on the list held
+// in memory and written back at flush and close).
+struct Dbt4MemoOps {
+  MemoFileOps common;                                                                          // 0..11
+  Result (*LoadFreeList)(Dbt4Memo*);                                                           // 12
+  Result (*DropFreeList)(Dbt4Memo*);                                                           // 13
+  Result (*ResetFreeList)(Dbt4Memo*);                                                          // 14
+  Result (*SaveFreeList)(Dbt4Memo*);                                                           // 15
+  Result (*AllocateMemoBlocks)(Dbt4Memo*, uint32_t count, uint32_t* first, uint16_t* reused);  // 16
+  Result (*FreeMemoBlocks)(Dbt4Memo*, uint32_t count, uint32_t first);                         // 17
+};
+static_assert(sizeof(Dbt4MemoOps) == 18 * sizeof(void*));
+
 // The level-4 DBT file: blocks of the size its header gives, a free list of block runs.
 struct Dbt4Memo {
-  const MemoFileOps* ops;  // &opsTable
-  uint32_t pendingLength;
-  uint16_t padRemainder;
-  uint16_t firstChunk;
-  void* freeList;
-  uint16_t freeListComplete;
+  const MemoFileOps* ops;  // &opsTable.common
+  uint32_t pendingLength;  // length + 8 of the value being written
+  uint16_t padRemainder;   // (length + 8) mod B for a value placed at the end of the file, else 0
+  FreeRunList* freeList;   // the runs read so far, when not shared
   uint16_t fileHandle;
   uint16_t blockSize;
   uint16_t openMode;
   uint16_t readOnly;
+  uint16_t shared;
   char path[kMaxPath + 1];
   uint16_t enciphered;
   uint8_t* stagingBlock;
   uint16_t tableKey[4];
   uint16_t stagingFill;
-  MemoFileOps opsTable;
+  PendingValue pending;
+  Dbt4MemoOps opsTable;
 };
 
 // The FPT file another program wrote: big-endian header of next free block and block size,
@@ -54,19 +76,35 @@ struct FptMemo {
   const MemoFileOps* ops;
   uint32_t nextFree;  // cached when not shared
   uint32_t pendingLength;
-  uint16_t firstChunk;
   uint16_t fileHandle;
   uint16_t shared;
   uint16_t blockSize;
   uint16_t readOnly;
   char path[kMaxPath + 1];
+  PendingValue pending;
+};
+
+// The memo object of a table opened without its memo file: it reads every value as empty and
+// refuses every write with ErrWriteFailed.
+struct NullMemo {
+  const MemoFileOps* ops;
+  uint16_t kind;
 };
 
 // Open the memo file at path (readOnly 1: for reading only; shareMode 1 exclusive, else shared;
 // shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing.
-// Failures are reported with the memo file's path.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
+// A header whose block size cannot hold a value header answers ErrMemoVersion.
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
                     MemoFile** out);
 // A header whose block size is 0 answers ErrMemoVersion.
 Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
+// kind 3 or 4, as GetMemoInfo is to report it. ErrNoMemory.
+Result MakeNullMemo(uint16_t kind, MemoFile** out);
+
+// New, empty memo files, created and closed again; an existing file is never replaced. On a
+// failed write the half-made file is deleted and ErrWriteFailed returned. The level-4 file is
+// one block of blockSize bytes (at least 24, the header; a multiple of 4 when enciphered) and
+// keeps the first 9 characters of tableName.
+Result CreateDbt3File(const char* path);
+Result CreateDbt4File(const char* path, const char* tableName, uint16_t blockSize, uint16_t enciphered);

@@ -1,5 +1,5 @@
-// The FPT memo form: opening it, reading its values, and writing its header back at flush and
-// close. All numbers in the file are big-endian.
+// The FPT memo form: opening it, reading its values, writing its header back at flush and
+// close, and its operation table. All numbers in the file are big-endian.
 #include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
@@ -9,13 +9,11 @@ namespace {
 
 using memo::Report;
 
-// The header: the next free block (32 bits) and, at byte 6, the block size (16 bits).
-constexpr uint32_t kHeaderSize = 8;
-constexpr size_t kBlockSizeAt = 6;
-// A value starts with its type and its data length (32 bits each).
-constexpr uint32_t kValueHeaderSize = 8;
-constexpr size_t kValueLengthAt = 4;
-constexpr uint32_t kValueTypeText = 1;   // the type memo values are written with
+using memo::kFptBlockSizeAt;
+using memo::kFptHeaderSize;
+using memo::kFptValueLengthAt;
+using memo::kFptValueTypeText;
+using memo::kValueHeaderSize;
 constexpr uint32_t kValueTypeOther = 2;  // the other type a value may have
 
 // The value header: one of the two types, then the data length, which must fit in what the
@@ -30,8 +28,8 @@ Result ReadValueHeader(const FptMemo* d, const uint8_t* reference, uint64_t* dat
   uint8_t header[kValueHeaderSize];
   if (Result r = memo::ReadAt(d->fileHandle, static_cast<uint32_t>(start), header, sizeof header)) return r;
   const uint32_t type = LoadBe32(header);
-  const uint32_t length = LoadBe32(header + kValueLengthAt);
-  if ((type != kValueTypeText && type != kValueTypeOther) || length > *fileLength - (start + kValueHeaderSize))
+  const uint32_t length = LoadBe32(header + kFptValueLengthAt);
+  if ((type != kFptValueTypeText && type != kValueTypeOther) || length > *fileLength - (start + kValueHeaderSize))
     return ErrMemoCorrupt;
   *dataStart = start + kValueHeaderSize;
   *dataLength = length;
@@ -67,10 +65,7 @@ Result FreeValue(MemoFile*, const uint8_t*) { return 0; }
 // The cached next free block and the block size go back to a file that is not shared.
 Result WriteHeader(const FptMemo* d) {
   if (d->shared || d->readOnly) return 0;
-  uint8_t header[kHeaderSize] = {};
-  StoreBe32(header, d->nextFree);
-  StoreBe16(header + kBlockSizeAt, d->blockSize);
-  return memo::WriteAt(d->fileHandle, 0, header, sizeof header);
+  return memo::WriteFptHeader(d, d->nextFree);
 }
 
 Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
@@ -83,17 +78,17 @@ Result Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSi
 
 // The form has no rename: it is never the target of a rebuild.
 const MemoFileOps kFptOps = {
-    .StartValue = NotOffered,
-    .WriteValueData = NotOffered,
+    .StartValue = memo::FptStartValue,
+    .WriteValueData = memo::FptWriteValueData,
     .ReadValueData = ReadValueData,
     .GetValueLength = GetValueLength,
     .FreeValue = FreeValue,
     .CloseMemo = memo::CloseWritingCachedState<FptMemo, WriteHeader>,
-    .ZapMemo = NotOffered,
-    .TruncateValue = NotOffered,
+    .ZapMemo = memo::FptZap,
+    .TruncateValue = memo::FptTruncateValue,
     .FlushMemo = memo::FlushCachedState<FptMemo, WriteHeader>,
     .GetMemoInfo = Info,
-    .CopyMemoFrom = NotOffered,
+    .CopyMemoFrom = memo::FptCopyFrom,
     .RenameMemo = NotOffered,
 };
 
@@ -104,10 +99,10 @@ Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint
   memo::PendingMemo<FptMemo> d;
   if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->ops = &kFptOps;
-  uint8_t header[kHeaderSize];
+  uint8_t header[kFptHeaderSize];
   if (Result r = memo::ReadAt(d->fileHandle, 0, header, sizeof header)) return Report(path, r);
   d->nextFree = LoadBe32(header);
-  d->blockSize = LoadBe16(header + kBlockSizeAt);
+  d->blockSize = LoadBe16(header + kFptBlockSizeAt);
   // Blocks of no size would put every value at the header.
   if (d->blockSize == 0) return Report(path, ErrMemoVersion);
   *out = d.Keep();

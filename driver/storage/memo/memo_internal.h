@@ -1,7 +1,7 @@
 // What the memo forms share inside the memo module: failure reporting with the file's path,
 // file access with every position checked against the file's length, the object of an open in
-// progress, the flush and close of the forms that cache header state, and the read operations
-// of each form that the operation tables name.
+// progress, the flush and close of the forms that cache header state, the memo lock, the piece
+// writer, and the operations of each form that the operation tables name.
 #pragma once
 #include <cstdint>
 #include <utility>
@@ -11,10 +11,10 @@
 
 namespace memo {
 
-// The level-3 DBT form's fixed block size.
 constexpr uint32_t kDbt3BlockSize = 512;
-// A level-4 DBT value starts with 0xFFFF, the header's size and the value's stored length.
-constexpr uint32_t kDbt4ValueHeaderSize = 8;
+constexpr uint32_t kValueHeaderSize = 8;            // level 4 and FPT
+constexpr uint32_t kDbt4HeaderSize = 24;            // the level-4 header in block 0
+constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;  // file offsets are 32-bit
 
 // Pushes code to the engine's error stack with the memo file's path and returns it.
 Result Report(const char* path, Result code);
@@ -33,6 +33,9 @@ Result ReadUpTo(uint16_t handle, uint32_t length, uint64_t position, uint8_t* bu
 // Writes count bytes at position; anything less is ErrWriteFailed.
 Result WriteAt(uint16_t handle, uint32_t position, const uint8_t* buffer, uint32_t count);
 
+// The file's length in blocks of blockSize bytes, a partly filled last block counted.
+Result FileBlocks(uint16_t handle, uint32_t blockSize, uint32_t* blocks);
+
 // Copies path into a kMaxPath + 1 buffer; false when it does not fit.
 bool CopyPath(char* to, const char* path);
 
@@ -44,6 +47,9 @@ Result LocateValue(uint16_t handle, uint32_t block, uint32_t blockSize, uint64_t
 template <typename Memo>
 void Discard(Memo* d) {
   if (d->fileHandle) EngineFileClose(d->fileHandle);
+  if constexpr (requires { d->opsTable.DropFreeList; }) {
+    if (d->opsTable.DropFreeList) d->opsTable.DropFreeList(d);
+  }
   if constexpr (requires { d->stagingBlock; }) EngineFree(d->stagingBlock);
   EngineFree(d);
 }
@@ -61,6 +67,7 @@ class PendingMemo {
   PendingMemo& operator=(const PendingMemo&) = delete;
 
   Memo* operator->() const { return d_; }
+  Memo* get() const { return d_; }
   MemoFile* Keep() { return reinterpret_cast<MemoFile*>(std::exchange(d_, nullptr)); }
 
   // The steps every form begins with: the object, its path and its open file, read-only when
@@ -99,11 +106,107 @@ Result CloseWritingCachedState(MemoFile* m) {
   return r;
 }
 
+// The level-3 header: the next free block, little-endian, in its first 4 bytes.
+Result WriteDbt3NextFree(uint16_t handle, uint32_t nextFree);
+
+// The FPT header: the next free block (32 bits, big-endian) and, at byte 6, the block size
+// (16 bits). A value starts with its type and its data length (32 bits each).
+constexpr uint32_t kFptHeaderSize = 8;
+constexpr size_t kFptBlockSizeAt = 6;
+constexpr size_t kFptValueLengthAt = 4;
+constexpr uint32_t kFptValueTypeText = 1;  // the type values are written with
+Result WriteFptHeader(const FptMemo* d, uint32_t nextFree);
+
+// The memo lock of a shared file: one byte at 0xEFFFFFFE, waited for without limit, or for 10 s
+// when the session's lock-retry word is not -1 and below 10. The lock service's answer.
+Result LockMemoFile(uint16_t handle);
+void UnlockMemoFile(uint16_t handle);
+
+// Holds the memo lock of a shared file for a scope; does nothing for one that is not shared.
+class MemoLock {
+ public:
+  MemoLock(uint16_t handle, bool shared) : handle_(handle), held_(false) {
+    result_ = shared ? LockMemoFile(handle) : Result{0};
+    held_ = shared && result_ == 0;
+  }
+  ~MemoLock() {
+    if (held_) UnlockMemoFile(handle_);
+  }
+  MemoLock(const MemoLock&) = delete;
+  MemoLock& operator=(const MemoLock&) = delete;
+  Result result() const { return result_; }
+
+ private:
+  uint16_t handle_;
+  bool held_;
+  Result result_;
+};
+
+// An empty value has no blocks: its reference is 10 blanks and nothing is pending. True then.
+bool NoValue(PendingValue* v, uint32_t length, uint8_t* reference);
+
+// Blocks appended at the end of the file: n of them from *first on, the next free block after
+// them *after. The header's next free block (next) is not trusted below the file's end, nor
+// below lowest (where the header ends); ErrWriteFailed past the file offsets' 32 bits.
+Result AppendBlocks(uint16_t handle, uint32_t blockSize, uint32_t next, uint32_t lowest, uint64_t n, uint32_t* first,
+                    uint32_t* after);
+
+// Begins a pending value at block × blockSize for length data bytes.
+void BeginValue(PendingValue* v, uint32_t block, uint32_t blockSize, uint32_t length);
+
+// How a value's last piece ends: terminator bytes, then filler (zero bytes) up to its block's
+// end, written in one write with the piece.
+struct ValueEnd {
+  const uint8_t* terminator;
+  uint32_t terminatorSize;
+  uint32_t filler;
+};
+
+// Writes the next piece of the pending value: on the first piece the headerSize bytes of
+// header go into the room in front of the data and are written with it; the last piece carries
+// the value's end. Pieces that would bring more or fewer bytes than announced are refused
+// (ErrInvalidParameter), as is a piece without a value begun (ErrInvalidState); after any
+// failure the value stays unfinished. ErrNoMemory for the staging buffer of a last piece.
+Result WritePiece(uint16_t handle, PendingValue* v, uint8_t* buffer, uint32_t count, uint16_t isLast,
+                  const uint8_t* header, uint32_t headerSize, ValueEnd end);
+
+// A new length for a stored value: at most the old one, and the old one what the file holds.
+Result CheckTruncation(uint32_t oldLength, uint32_t newLength, uint32_t storedLength);
+
+// The level-4 value header (0xFFFF, 8, the stored length = data + 8) at the reference's block,
+// checked against the file; *dataLength is the data's length.
+Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength);
+
 Result Dbt3ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
                          uint16_t* bytesRead);
 Result Dbt3GetValueLength(MemoFile* m, const uint8_t* reference, uint32_t* length);
+Result Dbt3StartValue(MemoFile* m, uint32_t length, const uint8_t* oldReference, uint8_t* reference);
+Result Dbt3WriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast);
+Result Dbt3TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, const uint8_t* reference,
+                         uint8_t* newReference);
+Result Dbt3Zap(MemoFile* m);
+Result Dbt3CopyFrom(MemoFile* m, MemoFile* source);
+
 Result Dbt4ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
                          uint16_t* bytesRead);
 Result Dbt4GetValueLength(MemoFile* m, const uint8_t* reference, uint32_t* length);
+Result Dbt4StartValue(MemoFile* m, uint32_t length, const uint8_t* oldReference, uint8_t* reference);
+Result Dbt4WriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast);
+Result Dbt4FreeValue(MemoFile* m, const uint8_t* reference);
+Result Dbt4TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, const uint8_t* reference,
+                         uint8_t* newReference);
+Result Dbt4Zap(MemoFile* m);
+Result Dbt4CopyFrom(MemoFile* m, MemoFile* source);
+
+Result FptStartValue(MemoFile* m, uint32_t length, const uint8_t* oldReference, uint8_t* reference);
+Result FptWriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast);
+Result FptTruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, const uint8_t* reference,
+                        uint8_t* newReference);
+Result FptZap(MemoFile* m);
+Result FptCopyFrom(MemoFile* m, MemoFile* source);
+
+// The free-list variants of a level-4 object, slots 12 to 17.
+void UseDiskFreeList(Dbt4MemoOps* ops);
+void UseMemoryFreeList(Dbt4MemoOps* ops);
 
 }  // namespace memo

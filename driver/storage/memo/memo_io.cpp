@@ -1,4 +1,5 @@
-// File access and failure reporting shared by the memo forms.
+// File access, failure reporting and the piece writer shared by the memo forms.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -44,6 +45,13 @@ Result WriteAt(uint16_t handle, uint32_t position, const uint8_t* buffer, uint32
   return 0;
 }
 
+Result FileBlocks(uint16_t handle, uint32_t blockSize, uint32_t* blocks) {
+  uint32_t length = 0;
+  if (EngineFileGetSize(handle, &length) != 0) return ErrReadFailed;
+  *blocks = static_cast<uint32_t>((uint64_t{length} + blockSize - 1) / blockSize);
+  return 0;
+}
+
 bool CopyPath(char* to, const char* path) {
   size_t n = std::strlen(path);
   if (n > kMaxPath) return false;
@@ -58,22 +66,64 @@ Result LocateValue(uint16_t handle, uint32_t block, uint32_t blockSize, uint64_t
   return 0;
 }
 
-}  // namespace memo
-
-bool ParseMemoReference(const uint8_t* reference, uint32_t* block) {
-  *block = 0;
-  if (!reference) return true;
-  // Programs pad a reference with blanks, and some fill an empty one with zero bytes.
-  auto padding = [](uint8_t c) { return c == ' ' || c == 0; };
-  size_t i = 0;
-  while (i < kMemoReferenceSize && padding(reference[i])) ++i;
-  uint64_t n = 0;
-  for (; i < kMemoReferenceSize && reference[i] >= '0' && reference[i] <= '9'; ++i) {
-    n = n * 10 + (reference[i] - '0');
-    if (n > UINT32_MAX) return false;
-  }
-  while (i < kMemoReferenceSize && padding(reference[i])) ++i;
-  if (i < kMemoReferenceSize) return false;
-  *block = static_cast<uint32_t>(n);
+bool NoValue(PendingValue* v, uint32_t length, uint8_t* reference) {
+  v->active = 0;
+  if (length) return false;
+  StoreMemoReference(reference, 0);
   return true;
 }
+
+Result AppendBlocks(uint16_t handle, uint32_t blockSize, uint32_t next, uint32_t lowest, uint64_t n, uint32_t* first,
+                    uint32_t* after) {
+  uint32_t end = 0;
+  if (Result r = FileBlocks(handle, blockSize, &end)) return r;
+  const uint64_t at = std::max({next, end, lowest});
+  if ((at + n) * blockSize > kMaxFileLength) return ErrWriteFailed;
+  *first = static_cast<uint32_t>(at);
+  *after = static_cast<uint32_t>(at + n);
+  return 0;
+}
+
+void BeginValue(PendingValue* v, uint32_t block, uint32_t blockSize, uint32_t length) {
+  v->position = block * blockSize;
+  v->remaining = length;
+  v->active = 1;
+  v->firstChunk = 1;
+}
+
+Result WritePiece(uint16_t handle, PendingValue* v, uint8_t* buffer, uint32_t count, uint16_t isLast,
+                  const uint8_t* header, uint32_t headerSize, ValueEnd end) {
+  if (!v->active) return ErrInvalidState;
+  if ((!buffer && count) || count > v->remaining || (isLast && count != v->remaining)) return ErrInvalidParameter;
+  const uint32_t room = v->firstChunk ? headerSize : 0;
+  if (room) std::memcpy(buffer, header, room);
+  // Nothing more is written to a value whose piece failed: its reference is not to be stored.
+  v->active = 0;
+  const uint64_t trailer = isLast ? uint64_t{end.terminatorSize} + end.filler : 0;
+  const uint64_t total = uint64_t{room} + count + trailer;
+  if (v->position + total > kMaxFileLength) return ErrWriteFailed;
+  Result r = 0;
+  if (trailer == 0) {
+    r = WriteAt(handle, v->position, buffer, static_cast<uint32_t>(total));
+  } else {
+    auto* staging = static_cast<uint8_t*>(EngineAlloc(static_cast<uint32_t>(total)));
+    if (!staging) return ErrNoMemory;
+    if (room + count) std::memcpy(staging, buffer, room + count);
+    if (end.terminatorSize) std::memcpy(staging + room + count, end.terminator, end.terminatorSize);
+    std::memset(staging + room + count + end.terminatorSize, 0, end.filler);
+    r = WriteAt(handle, v->position, staging, static_cast<uint32_t>(total));
+    EngineFree(staging);
+  }
+  if (r) return r;
+  v->position += static_cast<uint32_t>(total);
+  v->remaining -= count;
+  v->firstChunk = 0;
+  v->active = isLast ? 0 : 1;
+  return 0;
+}
+
+Result CheckTruncation(uint32_t oldLength, uint32_t newLength, uint32_t storedLength) {
+  return newLength > oldLength || oldLength != storedLength ? Result{ErrInvalidParameter} : Result{0};
+}
+
+}  // namespace memo

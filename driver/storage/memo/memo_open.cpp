@@ -1,4 +1,4 @@
-// Opening, flushing, renaming and closing the two DBT memo forms.
+// Opening, flushing, renaming and closing the two DBT memo forms, and their operation tables.
 #include <cstring>
 
 #include "abi/byte_order.h"
@@ -10,12 +10,11 @@ namespace {
 
 using memo::CopyPath;
 using memo::kDbt3BlockSize;
+using memo::kDbt4HeaderSize;
 using memo::OpenFile;
 using memo::ReadAt;
 using memo::Report;
 
-constexpr size_t kNextFreeSize = 4;  // the level-3 header: the next free block, little-endian
-constexpr size_t kDbt4HeaderSize = 24;
 constexpr size_t kDbt4BlockSizeAt = 20;
 constexpr size_t kDbt4CipherAt = 22;
 // An enciphered block is ciphered in 4-byte words, at least four of them.
@@ -47,9 +46,7 @@ Result Rename(MemoFile* m, const char* newPath, uint16_t deleteTarget) {
 // The cached next free block goes back to a file that is not shared.
 Result WriteNextFree(const Dbt3Memo* d) {
   if (d->shared || d->readOnly) return 0;
-  uint8_t bytes[kNextFreeSize];
-  StoreLe32(bytes, d->nextFree);
-  return memo::WriteAt(d->fileHandle, 0, bytes, sizeof bytes);
+  return memo::WriteDbt3NextFree(d->fileHandle, d->nextFree);
 }
 
 Result Dbt3Info(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
@@ -63,50 +60,57 @@ Result Dbt3Info(MemoFile*, uint16_t* kind, uint16_t* headerSize, uint16_t* block
 Result Dbt3FreeValue(MemoFile*, const uint8_t*) { return 0; }
 
 const MemoFileOps kDbt3Ops = {
-    .StartValue = NotOffered,
-    .WriteValueData = NotOffered,
+    .StartValue = memo::Dbt3StartValue,
+    .WriteValueData = memo::Dbt3WriteValueData,
     .ReadValueData = memo::Dbt3ReadValueData,
     .GetValueLength = memo::Dbt3GetValueLength,
     .FreeValue = Dbt3FreeValue,
     .CloseMemo = memo::CloseWritingCachedState<Dbt3Memo, WriteNextFree>,
-    .ZapMemo = NotOffered,
-    .TruncateValue = NotOffered,
+    .ZapMemo = memo::Dbt3Zap,
+    .TruncateValue = memo::Dbt3TruncateValue,
     .FlushMemo = memo::FlushCachedState<Dbt3Memo, WriteNextFree>,
     .GetMemoInfo = Dbt3Info,
-    .CopyMemoFrom = NotOffered,
+    .CopyMemoFrom = memo::Dbt3CopyFrom,
     .RenameMemo = Rename<Dbt3Memo>,
 };
 
 // Level 4.
 
-Result Dbt4Flush(MemoFile*) { return 0; }
+Result Dbt4Flush(MemoFile* m) {
+  auto* d = reinterpret_cast<Dbt4Memo*>(m);
+  if (Result r = d->opsTable.SaveFreeList(d)) return Report(d->path, r);
+  return 0;
+}
 
+// A failed write of the free list is not reported at close.
 Result Dbt4Close(MemoFile* m) {
-  memo::Discard(reinterpret_cast<Dbt4Memo*>(m));
+  auto* d = reinterpret_cast<Dbt4Memo*>(m);
+  d->opsTable.SaveFreeList(d);
+  memo::Discard(d);
   return 0;
 }
 
 Result Dbt4Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blockSize) {
   auto* d = reinterpret_cast<Dbt4Memo*>(m);
   if (kind) *kind = kMemoKindLevel4;
-  if (headerSize) *headerSize = memo::kDbt4ValueHeaderSize;
+  if (headerSize) *headerSize = memo::kValueHeaderSize;
   if (blockSize) *blockSize = d->blockSize;
   return 0;
 }
 
-// ReadValueData is set at open: the plain read, or none for an enciphered file.
+// Slots 1 and 2 are set at open: the plain reads and writes, or none for an enciphered file.
 const MemoFileOps kDbt4Ops = {
-    .StartValue = NotOffered,
+    .StartValue = memo::Dbt4StartValue,
     .WriteValueData = NotOffered,
     .ReadValueData = NotOffered,
     .GetValueLength = memo::Dbt4GetValueLength,
-    .FreeValue = NotOffered,
+    .FreeValue = memo::Dbt4FreeValue,
     .CloseMemo = Dbt4Close,
-    .ZapMemo = NotOffered,
-    .TruncateValue = NotOffered,
+    .ZapMemo = memo::Dbt4Zap,
+    .TruncateValue = memo::Dbt4TruncateValue,
     .FlushMemo = Dbt4Flush,
     .GetMemoInfo = Dbt4Info,
-    .CopyMemoFrom = NotOffered,
+    .CopyMemoFrom = memo::Dbt4CopyFrom,
     .RenameMemo = Rename<Dbt4Memo>,
 };
 
@@ -118,7 +122,7 @@ Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
   if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
   d->ops = &kDbt3Ops;
   if (!d->shared) {
-    uint8_t bytes[kNextFreeSize];
+    uint8_t bytes[4];
     if (Result r = ReadAt(d->fileHandle, 0, bytes, sizeof bytes)) return Report(path, r);
     d->nextFree = LoadLe32(bytes);
   }
@@ -131,23 +135,29 @@ Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
   *out = nullptr;
   memo::PendingMemo<Dbt4Memo> d;
   if (Result r = d.Begin(path, readOnly, shareMode, shared)) return Report(path, r);
-  d->opsTable = kDbt4Ops;
-  d->ops = &d->opsTable;
+  d->opsTable.common = kDbt4Ops;
+  d->ops = &d->opsTable.common;
+  if (d->shared)
+    memo::UseDiskFreeList(&d->opsTable);
+  else
+    memo::UseMemoryFreeList(&d->opsTable);
   uint8_t header[kDbt4HeaderSize];
   if (Result r = ReadAt(d->fileHandle, 0, header, sizeof header)) return Report(path, r);
   d->blockSize = LoadLe16(header + kDbt4BlockSizeAt);
   d->enciphered = header[kDbt4CipherAt] ? 1 : 0;
   // A value header takes the start of its first block.
-  if (d->blockSize < memo::kDbt4ValueHeaderSize ||
+  if (d->blockSize < memo::kValueHeaderSize ||
       (d->enciphered && (d->blockSize < kMinCipherBlock || d->blockSize % kCipherWord != 0)))
     return Report(path, ErrMemoVersion);
   if (!d->enciphered) {
-    d->opsTable.ReadValueData = memo::Dbt4ReadValueData;
+    d->opsTable.common.ReadValueData = memo::Dbt4ReadValueData;
+    d->opsTable.common.WriteValueData = memo::Dbt4WriteValueData;
   } else {
     d->stagingBlock = static_cast<uint8_t*>(EngineAllocZeroed(1, d->blockSize));
     if (!d->stagingBlock) return Report(path, ErrNoMemory);
     if (tableKey) std::memcpy(d->tableKey, tableKey, sizeof d->tableKey);
   }
+  if (Result r = d->opsTable.LoadFreeList(d.get())) return Report(path, r);
   *out = d.Keep();
   return 0;
 }

@@ -12,7 +12,6 @@ namespace memo {
 namespace {
 
 constexpr uint8_t kEndOfValue = 0x1A;
-constexpr uint32_t kValueHeaderSize = kDbt4ValueHeaderSize;
 
 // Finds the value's start, or answers the reference's own fault.
 Result Start(uint16_t handle, const uint8_t* reference, uint32_t blockSize, uint64_t* start, uint32_t* fileLength) {
@@ -33,8 +32,8 @@ Result ReadData(uint16_t handle, uint32_t fileLength, uint64_t position, uint16_
 
 // The level-4 value header: 0xFFFF, 8, then the stored length (data + 8), which must fit in
 // what the file holds after the header.
-Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint64_t* dataStart, uint32_t* dataLength,
-                      uint32_t* fileLength) {
+Result ReadHeader(const Dbt4Memo* d, const uint8_t* reference, uint64_t* dataStart, uint32_t* dataLength,
+                  uint32_t* fileLength) {
   uint64_t start = 0;
   if (Result r = Start(d->fileHandle, reference, d->blockSize, &start, fileLength)) return r;
   if (start + kValueHeaderSize > *fileLength) return ErrMemoCorrupt;
@@ -50,6 +49,14 @@ Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint64_t* dat
 }
 
 }  // namespace
+
+Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength) {
+  uint64_t dataStart = 0;
+  uint32_t fileLength = 0;
+  if (Result r = ReadHeader(d, reference, &dataStart, dataLength, &fileLength)) return r;
+  *block = static_cast<uint32_t>((dataStart - kValueHeaderSize) / d->blockSize);
+  return 0;
+}
 
 Result Dbt3ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
                          uint16_t* bytesRead) {
@@ -89,7 +96,7 @@ Result Dbt4ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset,
   *bytesRead = 0;
   uint64_t dataStart = 0;
   uint32_t dataLength = 0, fileLength = 0;
-  Result r = ReadDbt4Header(d, reference, &dataStart, &dataLength, &fileLength);
+  Result r = ReadHeader(d, reference, &dataStart, &dataLength, &fileLength);
   if (r == 0) r = ReadData(d->fileHandle, fileLength, dataStart + offset, count, buffer, bytesRead);
   return r ? Report(d->path, r) : Result{0};
 }
@@ -100,7 +107,7 @@ Result Dbt4GetValueLength(MemoFile* m, const uint8_t* reference, uint32_t* lengt
   if (d->enciphered) return Report(d->path, ErrNotSupported);
   uint64_t dataStart = 0;
   uint32_t fileLength = 0;
-  if (Result r = ReadDbt4Header(d, reference, &dataStart, length, &fileLength)) return Report(d->path, r);
+  if (Result r = ReadHeader(d, reference, &dataStart, length, &fileLength)) return Report(d->path, r);
   return 0;
 }
 

@@ -1,9 +1,9 @@
 // A cursor: one open table, read record by record in natural (record-number) order. It moves
 // first/last/next/prior, to a record number or a bookmark, reads field values by name or
-// number in the engine's types and the text of text and memo fields in UTF-8, and tells the
-// table's header, properties and fields. Every call goes through the driver's cursor
-// operations; failures are Statuses with the driver's result code and the table's path. A
-// cursor is made by Database::OpenTable.
+// number in the engine's types and the text of text and memo fields in UTF-8, replaces memo,
+// OLE and binary values, and tells the table's header, properties and fields. Every call goes
+// through the driver's cursor operations; failures are Statuses with the driver's result code
+// and the table's path. A cursor is made by Database::OpenTable.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "orval/export.h"
+#include "orval/locks.h"
 #include "orval/status.h"
 #include "orval/text_decoder.h"
 
@@ -158,6 +159,21 @@ class ORVAL_PUBLIC Cursor {
   // name ("ISO-8859-2").
   Status SetEncoding(const std::string& name);
 
+  // Replaces the current record's value of a memo, OLE or binary field (GetValue reads it back
+  // as bytes, GetText a memo's text): the value goes to the memo file and the record's new
+  // reference to it is stored in the table at once, under the record's lock when the table is
+  // shared, and the record is read again. An empty value leaves the field blank. After a failure
+  // the record keeps its old value. Code::NotBlobField for a field of another type;
+  // Code::IncompatibleForm for a value holding the byte 0x1A in a level-3 memo file, which
+  // cannot keep it; Code::ReadOnlyTable for a cursor opened read-only.
+  Status SetMemo(uint16_t fieldNumber, std::string_view bytes);
+  Status SetMemo(std::string_view fieldName, std::string_view bytes);
+  // The same with text in UTF-8 for a memo field, stored in the table's code page (GetDecoder).
+  // Code::InvalidType for an OLE, binary or other field; Code::ValueDoesNotFit when a character
+  // has no place in the code page, and nothing is written.
+  Status SetMemoText(uint16_t fieldNumber, std::string_view utf8);
+  Status SetMemoText(std::string_view fieldName, std::string_view utf8);
+
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
@@ -171,6 +187,36 @@ class ORVAL_PUBLIC Cursor {
   Status CheckRecordCount();
   // Records this cursor would deliver.
   Status VisibleCount(uint32_t* count);
+
+  // Locks belong to the cursor's client (its Database's): the cursors of one client share
+  // them, and every client's exclude every other client's and program's. Closing the client's
+  // last cursor on the table gives its locks back, and the system drops them when the process
+  // ends.
+  // Locks the current record and reads it afresh (a lock the client holds already counts), and
+  // stamps the record's lock-information field where the table has one. Code::LockedByOther
+  // when another client or program holds the record after the wait, Code::TableWriteLocked
+  // when another holds the table lock, Code::InUse while another client of this process
+  // appends; the cursor then stays where it was.
+  Status LockRecord(const LockOptions& options = {});
+  // Gives the current record's lock back; Code::NotLocked when the client does not hold it.
+  Status UnlockRecord();
+  Status UnlockAllRecords();
+  // Whether the cursor's client holds the lock of the current record.
+  Status IsRecordLocked(bool* locked);
+  // The table lock, which nests: each LockTable adds a level, UnlockTable takes one away (all
+  // of them with all). Refused with Code::LockedByOther while another client or program holds
+  // a record, with Code::TableWriteLocked while another holds the table lock. On a table open
+  // read/write with a lock-information field it stamps record 1.
+  Status LockTable(const LockOptions& options = {});
+  Status UnlockTable(bool all = false);
+  // How many levels of the table lock the client holds.
+  Status TableLockLevel(uint16_t* levels);
+  // Whether the table's locks are taken where other programs see them: false for a table
+  // open exclusively, or one that "LOCAL SHARE" FALSE keeps to this process on a local drive.
+  Status IsShared(bool* shared);
+  // Who holds which lock on the table: the cursor's own client, the engine's other clients,
+  // and other processes and programs as the operating system reports them.
+  Status ListLocks(std::vector<LockInfo>* locks);
 
  private:
   // The cursor adapter the driver opened and the Engine whose lock serialises the calls
@@ -187,6 +233,8 @@ class ORVAL_PUBLIC Cursor {
   Status Begin() const;
   Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
   Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
+  // The driver's lock list of this cursor's client.
+  Status ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
   uint16_t CloseAdapter();
 

@@ -1,8 +1,9 @@
-// Turns a table's text into UTF-8: from a code page by number (437, 850, 1250, 1252 ...) or
-// from a character set by name: the system's names ("ISO-8859-2") and the spellings people type
-// ("850", "cp850", "windows-1252", "latin-1", "utf-8"), through the system's converters.
-// Single-byte code pages go through a table built once; others are converted text by text.
-// Bytes the code page leaves undefined become U+FFFD. A decoder is used by one thread at a time.
+// Turns a table's text into UTF-8 and UTF-8 back into a table's text: from a code page by number
+// (437, 850, 1250, 1252 ...) or from a character set by name: the system's names ("ISO-8859-2")
+// and the spellings people type ("850", "cp850", "windows-1252", "latin-1", "utf-8"), through
+// the system's converters. Single-byte code pages go through a table built once; others are
+// converted text by text. Bytes the code page leaves undefined become U+FFFD. A decoder is used
+// by one thread at a time.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,9 @@ class ORVAL_PUBLIC TextDecoder {
   ~TextDecoder();
 
   std::string ToUtf8(std::string_view text) const;
+  // The text in the code page; Code::ValueDoesNotFit when a character has no place in it or
+  // utf8 is not valid UTF-8 (*text is then empty).
+  Status FromUtf8(std::string_view utf8, std::string* text) const;
   // The character set converted from, as the system names it ("CP1250").
   const std::string& name() const { return name_; }
 
@@ -37,6 +41,7 @@ class ORVAL_PUBLIC TextDecoder {
   bool singleByte_ = false;
   std::string table_[256];         // single-byte: the UTF-8 form of each byte
   mutable void* iconv_ = nullptr;  // the converter, for the other code pages
+  mutable void* back_ = nullptr;   // from UTF-8, opened when first needed
 };
 
 }  // namespace orval
