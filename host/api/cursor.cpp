@@ -29,6 +29,12 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(p, strnlen(p, bytes.size()));
 }
 
+// A header byte as people read it: 0x7B.
+std::string HexByte(uint8_t b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
 // The stored letter, but '_' for the lock field and '?' for a code without one.
 char DisplayLetter(uint16_t physicalType) {
   if (physicalType == PhysLockInfo) return '_';
@@ -162,10 +168,12 @@ Status Cursor::Load() {
   ReadTagFlags(props_.path, header.headerLength, &fields_);
   record_.assign(props_.recordSize, ' ');
   // A code page the system cannot convert still leaves the table readable in its own bytes.
+  const std::string mark = "the table's code-page mark " + HexByte(header.languageId);
   if (props_.codePage == 0) {
-    decoderStatus_ = Status(Code::NotSupported, "the table's code-page mark names no code page", props_.path);
+    decoderStatus_ = Status(Code::NotSupported, mark + " names no code page", props_.path);
   } else if (Status s = TextDecoder::ForCodePage(props_.codePage, &decoder_); !s.ok()) {
-    decoderStatus_ = Status(s.code(), s.message(), props_.path);
+    const bool marked = CodePageOfTable(header.languageId, 0) != 0;
+    decoderStatus_ = Status(s.code(), marked ? s.message() + " (named by " + mark + ")" : s.message(), props_.path);
   }
   return Status();
 }
