@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "command.h"
+#include "output.h"
 #include "report.h"
 #include "table_open.h"
 
@@ -19,13 +20,14 @@ int Main(const std::vector<std::string>& args) {
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Prints the number of records of a table that are not deleted, or of all its\n"
-              "records with --deleted.",
+              "records with --deleted. Records its header counts that the file does not hold are\n"
+              "not counted, and end the command with exit status 1 and a message.",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::NotShown, &t)) return e;
   uint32_t count = 0;
   orval::Status s = t.cursor->SetIncludeDeleted(o.Has("deleted"));
   if (s.ok()) s = t.cursor->VisibleCount(&count);
@@ -33,8 +35,10 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  std::printf("%u\n", count);
-  return kExitOk;
+  Output out(stdout);
+  out.Printf("%u\n", count);
+  if (int e = FinishOutput(kName, out)) return e;
+  return CheckRecordsHeld(kName, *t.cursor);
 }
 
 const Command kCommand(kName, "count a table's records", Main);

@@ -1,9 +1,12 @@
 // orval export: a table's records into a CSV or JSON-lines file.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "command.h"
+#include "output.h"
 #include "progress_bar.h"
 #include "record_output.h"
 #include "report.h"
@@ -14,7 +17,7 @@ namespace {
 
 constexpr char kName[] = "export";
 
-orval::Status NotWritten(const std::string& path, const char* why) {
+orval::Status NotOpened(const std::string& path, const char* why) {
   return orval::Status(orval::Code::NoWriteAccess, std::string("the output file could not be written: ") + why, path);
 }
 
@@ -30,48 +33,65 @@ int Main(const std::vector<std::string>& args) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE --csv FILE | --json FILE",
               "Writes a table's records in record-number order to a file, with text in UTF-8.\n"
               "Deleted records are left out unless --deleted is given. A long export shows its\n"
-              "progress on standard error when that is a terminal.",
+              "progress on standard error when that is a terminal. A memo value that cannot be\n"
+              "read is written as null, with a line on standard error, and the exit status is 1;\n"
+              "so it is when the file holds fewer records than its header counts. An export that\n"
+              "fails otherwise leaves no file behind.",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   if (o.Has("csv") == o.Has("json")) return UsageError(kName, "give --csv FILE or --json FILE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
   std::string path = o.Has("csv") ? *o.Value("csv") : *o.Value("json");
-  FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+  const bool toStdout = path == "-";
+  FILE* file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
   if (!file) {
-    ReportFailure(kName, NotWritten(path, std::strerror(errno)));
+    ReportFailure(kName, NotOpened(path, std::strerror(errno)));
     return kExitFailed;
   }
+  Output out(file, toStdout ? std::string() : path);
   uint32_t total = 0;
   orval::Status s = t.cursor->RecordCount(&total);
   uint64_t done = 0;
+  bool atEnd = false;
+  uint64_t damaged = 0;
   {
     ProgressBar bar("exporting", s.ok() ? total : 0);
-    RecordOutput out(file, o.Has("csv") ? OutputForm::Csv : OutputForm::Json, walk, *t.decoder);
-    out.Begin();
+    RecordOutput records(out, o.Has("csv") ? OutputForm::Csv : OutputForm::Json, walk, *t.decoder, kName);
+    records.Begin();
     orval::Status failed;
     if (s.ok()) {
-      s = Walk(*t.cursor, walk, [&] {
-        failed = out.Write(*t.cursor);
-        bar.Update(++done);
-        return failed.ok();
-      });
+      s = Walk(
+          *t.cursor, walk,
+          [&] {
+            failed = records.Write(*t.cursor);
+            bar.Update(++done);
+            return failed.ok() && !out.failed();
+          },
+          &atEnd);
     }
     if (s.ok()) s = failed;
-    if (!out.Finish() && s.ok()) s = NotWritten(path, std::strerror(errno));
+    if (!out.Flush() && s.ok()) s = out.failure();
+    damaged = records.damagedValues();
   }
-  if (file != stdout && std::fclose(file) != 0 && s.ok()) s = NotWritten(path, std::strerror(errno));
+  if (!toStdout && std::fclose(file) != 0 && s.ok()) s = WriteFailure(path, errno);
   if (!s.ok()) {
-    // A cut export would pass for the whole table.
-    if (file != stdout) std::remove(path.c_str());
-    ReportFailure(kName, s);
+    // A cut export would pass for the whole table. Only a file is removed, never a device or
+    // a pipe that was written to.
+    struct stat st;
+    if (!toStdout && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
+    if (!out.closedPipe()) ReportFailure(kName, s);
     return kExitFailed;
   }
-  return kExitOk;
+  // Every record the file holds is in the export, the damaged values as nulls: it stays, and
+  // the exit status says what it lacks.
+  if (atEnd)
+    if (int e = CheckRecordsHeld(kName, *t.cursor)) return e;
+  return damaged ? kExitFailed : kExitOk;
 }
 
 const Command kCommand(kName, "write a table's records to a CSV or JSON file", Main);
