@@ -8,6 +8,7 @@
 #include "options.h"
 #include "orval/expression.h"
 #include "output.h"
+#include "record_filter.h"
 #include "record_walk.h"
 #include "report.h"
 #include "table_open.h"
@@ -107,6 +108,7 @@ int Main(const std::vector<std::string>& args) {
   specs.push_back({"key", nullptr, "print the index key instead of the value, in hex and as text"});
   specs.push_back({"deleted", nullptr, "evaluate for deleted records too"});
   specs.push_back({"json", nullptr, "write one JSON object a line: the record number and the value (or key)"});
+  for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
@@ -114,10 +116,11 @@ int Main(const std::vector<std::string>& args) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE EXPR",
               "Evaluates an xBase expression for every record of a table and prints each\n"
               "record number with the value, or with the index key the expression makes\n"
-              "(--key: numbers as 12-byte decimal keys, as in MDX tags). A backslash, line break\n"
-              "or tab in a text value is written as \\\\, \\n, \\r or \\t, so that each line is one\n"
-              "record. Records its header counts that the file does not hold end the command\n"
-              "with exit status 1 and a message.",
+              "(--key: numbers as 12-byte decimal keys, as in MDX tags); with --where, for the\n"
+              "records for which a condition holds. A backslash, line break or tab in a text value\n"
+              "is written as \\\\, \\n, \\r or \\t, so that each line is one record. Records its\n"
+              "header counts that the file does not hold end the command with exit status 1 and a\n"
+              "message.",
               specs);
     return kExitOk;
   }
@@ -129,6 +132,7 @@ int Main(const std::vector<std::string>& args) {
 
   OpenedTable t;
   if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
+  if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::unique_ptr<orval::Expression> expression;
   orval::Status s = orval::Expression::Compile(
       *t.cursor, o.positional()[1], keys ? orval::NumberKeys::Decimal : orval::NumberKeys::Double, &expression);
@@ -174,7 +178,9 @@ int Main(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (int e = FinishOutput(kName, out)) return e;
-  return atEnd ? CheckRecordsHeld(kName, *t.cursor) : kExitOk;
+  const bool filtered = RecordFilterComplete(kName, *t.cursor);
+  const int held = atEnd ? CheckRecordsHeld(kName, *t.cursor) : kExitOk;
+  return filtered && held == kExitOk ? kExitOk : kExitFailed;
 }
 
 const Command kCommand(kName, "evaluate an expression for a table's records", Main);

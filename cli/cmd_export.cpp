@@ -8,6 +8,7 @@
 #include "command.h"
 #include "output.h"
 #include "progress_bar.h"
+#include "record_filter.h"
 #include "record_output.h"
 #include "report.h"
 #include "table_open.h"
@@ -24,6 +25,7 @@ orval::Status NotOpened(const std::string& path, const char* why) {
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = TableOptionSpecs();
   for (const OptionSpec& s : RecordWalkSpecs()) specs.push_back(s);
+  for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   specs.push_back({"csv", "FILE", "write CSV (RFC 4180) with a header row to FILE ('-': standard output)"});
   specs.push_back({"json", "FILE", "write one JSON object a line to FILE ('-': standard output)"});
   Options o;
@@ -32,11 +34,12 @@ int Main(const std::vector<std::string>& args) {
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE --csv FILE | --json FILE",
               "Writes a table's records in record-number order to a file, with text in UTF-8.\n"
-              "Deleted records are left out unless --deleted is given. A long export shows its\n"
-              "progress on standard error when that is a terminal. A memo value that cannot be\n"
-              "read is written as null, with a line on standard error, and the exit status is 1;\n"
-              "so it is when the file holds fewer records than its header counts. An export that\n"
-              "fails otherwise leaves no file behind.",
+              "Deleted records are left out unless --deleted is given; --where keeps the records\n"
+              "for which a condition holds. A long export shows its progress on standard error\n"
+              "when that is a terminal. A memo value that cannot be read is written as null, with\n"
+              "a line on standard error, and the exit status is 1; so it is when the file holds\n"
+              "fewer records than its header counts. An export that fails otherwise leaves no file\n"
+              "behind.",
               specs);
     return kExitOk;
   }
@@ -46,6 +49,7 @@ int Main(const std::vector<std::string>& args) {
   if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
+  if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::string path = o.Has("csv") ? *o.Value("csv") : *o.Value("json");
   const bool toStdout = path == "-";
   FILE* file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
@@ -79,14 +83,16 @@ int Main(const std::vector<std::string>& args) {
     damaged = records.damagedValues();
   }
   if (!toStdout && std::fclose(file) != 0 && s.ok()) s = WriteFailure(path, errno);
+  // A cut export would pass for the whole table, or for every record the condition selects.
+  // Only a file is removed, never a device or a pipe that was written to.
+  const bool complete = s.ok() && RecordFilterComplete(kName, *t.cursor);
+  struct stat st;
+  if (!complete && !toStdout && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
   if (!s.ok()) {
-    // A cut export would pass for the whole table. Only a file is removed, never a device or
-    // a pipe that was written to.
-    struct stat st;
-    if (!toStdout && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
     if (!out.closedPipe()) ReportFailure(kName, s);
     return kExitFailed;
   }
+  if (!complete) return kExitFailed;
   // Every record the file holds is in the export, the damaged values as nulls: it stays, and
   // the exit status says what it lacks.
   if (atEnd)

@@ -54,7 +54,7 @@ int OpenTableArgument(const char* command, const Options& options, const std::st
   if (encoding)
     if (int usage = CheckEncoding(command, *encoding)) return usage;
   if (!StartEngine(command, options, &table->engine)) return kExitFailed;
-  AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
+  AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
@@ -66,6 +66,7 @@ int OpenTableArgument(const char* command, const Options& options, const std::st
     if (!s.ok()) s = orval::Status(s.code(), s.message() + "; give --encoding", s.path());
   }
   if (!s.ok()) {
+    if (table->cancelled) s = orval::Status(s.code(), "the open was cancelled: " + s.message(), s.path());
     ReportFailure(command, s);
     return kExitFailed;
   }

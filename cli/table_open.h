@@ -17,6 +17,7 @@ struct OpenedTable {
   std::unique_ptr<orval::Database> database;
   std::unique_ptr<orval::Cursor> cursor;
   const orval::TextDecoder* decoder = nullptr;  // the cursor's; null when there is none and none was needed
+  bool cancelled = false;                       // the driver asked, and the question was cancelled
   ~OpenedTable();
 };
 

@@ -80,9 +80,12 @@ uint16_t Cursor::CloseAdapter() {
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   CursorAdapter* a = adapter_->object;
   adapter_->object = nullptr;
-  adapter_->engine = nullptr;
   onRecord_ = false;
-  return a ? a->ops->Close(a) : 0;
+  // Closing drops the filter in the driver; its expression is released after it.
+  const uint16_t r = a ? a->ops->Close(a) : 0;
+  static_cast<void>(DropFilterLocked());
+  adapter_->engine = nullptr;
+  return r;
 }
 
 Status Cursor::Failure(uint16_t code) const {

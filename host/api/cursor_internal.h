@@ -6,6 +6,7 @@
 
 #include "abi/cursor_adapter.h"
 #include "abi/cursor_props.h"
+#include "abi/expression_object.h"
 #include "engine_impl.h"
 #include "orval/cursor.h"
 #include "orval/database.h"
@@ -26,6 +27,16 @@ struct Cursor::Adapter {
     if (!engine) return {};
     return std::unique_lock(engine->impl_->mutex);
   }
+};
+
+// A cursor's filter: the handle the driver gave it and the driver's expression object of its
+// condition, which the filter's callback asks about each record the filter code does not
+// decide, counting the records it could not evaluate.
+struct CursorFilter {
+  void* handle = nullptr;
+  ExpressionObject* object = nullptr;
+  uint32_t failures = 0;
+  uint32_t firstFailure = 0;
 };
 
 // The code page a table's text is in, by its header's language id and its language driver's

@@ -163,7 +163,8 @@ TEST_F(DamagedTables, ADamagedMemoValueIsNullAndReported) {
   EXPECT_EQ(r.err.rfind("orval list: record 1, field NOTE: ", 0), 0u) << r.err;
 }
 
-// A table, or its memo file, that the user may not read is refused access, not missing.
+// A table, its memo file or its index file that the user may not read is refused access, not
+// missing.
 TEST_F(DamagedTables, RefusedPermissionIsNoMissingFile) {
   const std::string t = MemoTable("         1", "         3");
   OrvalSetup other;
@@ -177,6 +178,13 @@ TEST_F(DamagedTables, RefusedPermissionIsNoMissingFile) {
   r = RunOrvalWith({"list", t}, home_, other);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "orval list: " + t + ": access to the file is refused (ErrFileAccess 0x2405)\n");
+  for (const char* name : {"ORDERS.DBF", "ORDERS.MDX"})
+    std::filesystem::copy_file(testenv::FixturesDir() + "/index/" + name, home_.File(name));
+  ASSERT_EQ(chmod(home_.File("ORDERS.MDX").c_str(), 0), 0);
+  r = RunOrvalWith({"count", home_.File("ORDERS.DBF")}, home_, other);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "orval count: " + home_.File("ORDERS.MDX") + ": access to the file is refused (ErrFileAccess 0x2405)\n");
   r = RunOrvalWith({"list", home_.File("none.dbf")}, home_, other);
   EXPECT_EQ(r.err, "orval list: " + home_.File("none.dbf") + ": the table cannot be found (ErrTableNotFound 0x2728)\n");
 }

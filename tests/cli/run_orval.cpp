@@ -65,11 +65,9 @@ int Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& 
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Runs the program with HOME at home and extraEnv added, as setup says.
-OrvalRun Run(const std::vector<std::string>& args, const testenv::TempDir& home, const OrvalSetup& setup,
+// Runs argv with HOME at home and extraEnv added, as setup says.
+OrvalRun Run(const std::vector<std::string>& argv, const testenv::TempDir& home, const OrvalSetup& setup,
              const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> argv{testenv::BuildDir() + "/bin/orval"};
-  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> env;
   for (char** p = environ; *p; ++p) {
     std::string v = *p;
@@ -98,15 +96,26 @@ OrvalRun Run(const std::vector<std::string>& args, const testenv::TempDir& home,
   return r;
 }
 
+std::vector<std::string> OrvalArgv(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{testenv::BuildDir() + "/bin/orval"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
 }  // namespace
 
 OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& home,
                   const std::vector<std::string>& extraEnv) {
-  return Run(args, home, OrvalSetup{}, extraEnv);
+  return Run(OrvalArgv(args), home, OrvalSetup{}, extraEnv);
 }
 
 OrvalRun RunOrvalWith(const std::vector<std::string>& args, const testenv::TempDir& home, const OrvalSetup& setup) {
-  return Run(args, home, setup, {});
+  return Run(OrvalArgv(args), home, setup, {});
+}
+
+OrvalRun RunProgram(const std::vector<std::string>& argv, const testenv::TempDir& home,
+                    const std::vector<std::string>& extraEnv) {
+  return Run(argv, home, OrvalSetup{}, extraEnv);
 }
 
 int RunPython(const std::string& script, const std::string& path, const testenv::TempDir& scratch, std::string* err) {

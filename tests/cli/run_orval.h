@@ -18,6 +18,10 @@ struct OrvalRun {
 OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& home,
                   const std::vector<std::string>& extraEnv = {});
 
+// Runs any program (argv[0] its path) the same way, in the same environment as RunOrval.
+OrvalRun RunProgram(const std::vector<std::string>& argv, const testenv::TempDir& home,
+                    const std::vector<std::string>& extraEnv = {});
+
 // Where the program's standard output goes, and as whom it runs.
 struct OrvalSetup {
   std::string stdoutPath;      // a file (such as /dev/full) in place of the captured output

@@ -5,11 +5,11 @@
 #include "engine/binding.h"
 #include "fields/field_convert.h"
 #include "frame/driver_globals.h"
+#include "frame/file_path.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"
 #include "storage/dbf/dbf_memo_link.h"
-#include "storage/dbf/dbf_path.h"
 #include "storage/lock/lock_manager.h"
 #include "storage/memo/memo_file.h"
 

@@ -20,6 +20,20 @@
 namespace orval {
 
 class Database;
+struct CompileFailure;
+struct CursorFilter;
+
+// How the cursor's filter is answered.
+struct FilterPlan {
+  bool set = false;         // a filter is in force
+  bool filterCode = false;  // the engine's filter code evaluates records; else the expression evaluator
+  enum class Records { None, Exact, Superset };
+  // A record set the index ranges filled: Exact holds exactly the passing records, Superset
+  // at least them (each is still evaluated); None: every record is evaluated.
+  Records records = Records::None;
+  uint32_t setRecords = 0;  // records in the set
+  uint16_t ranges = 0;      // index ranges that filled it
+};
 
 // The first 32 bytes of the table file, decoded.
 struct TableHeader {
@@ -178,6 +192,21 @@ class ORVAL_PUBLIC Cursor {
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
 
+  // A filter: movement delivers only the records for which condition, an xBase expression of
+  // the table's fields, is true; it replaces the filter set before. The condition is compiled by
+  // the driver and, where it compares fields with constants, also into the engine's filter code
+  // and its tree, from which index ranges can answer it. Code::NotSupported when it does not
+  // compile (the error in the message and in *failure), Code::InvalidType when it is not a
+  // logical expression.
+  Status SetFilter(const std::string& condition, CompileFailure* failure = nullptr);
+  Status ClearFilter();
+  bool hasFilter() const { return filter_ != nullptr; }
+  Status GetFilterPlan(FilterPlan* plan);
+  // Records the condition could not be evaluated for since it was set (they count as not
+  // passing), and the first of them (0: none).
+  uint32_t filterFailures() const;
+  uint32_t firstFilterFailure() const;
+
   // Records the table file holds wholly, deleted ones included: the header's count, or fewer
   // when the file ends before the last of them (it was cut, or another program is appending one
   // at this moment). Records past the file's end are never read.
@@ -225,6 +254,7 @@ class ORVAL_PUBLIC Cursor {
   friend class Database;
   friend class Engine;
   friend class Expression;
+  friend class Index;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
@@ -237,6 +267,9 @@ class ORVAL_PUBLIC Cursor {
   Status ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
   uint16_t CloseAdapter();
+  // Drops the filter in the driver (unless the adapter is closed already) and releases its
+  // expression; the Engine's lock is held.
+  uint16_t DropFilterLocked();
 
   Database* database_;
   std::unique_ptr<Adapter> adapter_;
@@ -250,6 +283,7 @@ class ORVAL_PUBLIC Cursor {
   uint16_t bookmarkSize_ = 0;
   std::unique_ptr<TextDecoder> decoder_;
   Status decoderStatus_;  // why there is no decoder_
+  std::unique_ptr<CursorFilter> filter_;
 };
 
 }  // namespace orval

@@ -89,6 +89,7 @@ class ORVAL_PUBLIC Engine {
   friend class Database;
   friend class Cursor;
   friend class Expression;
+  friend class Index;
   Engine();
   Status Load(const EngineOptions& options);
   void Unload();
