@@ -1,8 +1,8 @@
 // Writes filter code by hand for the tests: instructions with their operands, constants that
 // land after the code, and a block whose header words can be set to anything.
 #pragma once
-#include <algorithm>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
