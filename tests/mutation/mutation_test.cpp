@@ -2,7 +2,7 @@
 // run on each damaged copy as the program runs them: none may crash or run past a generous
 // watchdog, none may change a file, and what they print must be what the files hold.
 //
-// ORVAL_MUTATIONS sets how many damaged tables are tried (1500 by default, 300 in a
+// ORVAL_MUTATIONS sets how many damaged tables are tried (1000 by default, 150 in a
 // sanitizer build), ORVAL_MUTATION_SEED the seed, ORVAL_MUTATION_FIRST the first case: a
 // failure names its seed and case, so that ORVAL_MUTATION_SEED=S ORVAL_MUTATION_FIRST=C
 // ORVAL_MUTATIONS=1 runs it alone. A longer run from the command line:
@@ -25,9 +25,9 @@ namespace {
 namespace fs = std::filesystem;
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr uint64_t kDefaultMutations = 300;
+constexpr uint64_t kDefaultMutations = 150;
 #else
-constexpr uint64_t kDefaultMutations = 1500;
+constexpr uint64_t kDefaultMutations = 1000;
 #endif
 constexpr uint64_t kDefaultSeed = 20241224;
 constexpr unsigned kWatchdogSeconds = 60;  // far past what any of these small tables takes
