@@ -14,7 +14,9 @@
 #include "abi/open_modes.h"
 #include "abi/result_codes.h"
 #include "fields/field_types.h"
+#include "frame/parked_file.h"
 #include "storage/dbf/dbf_format.h"
+#include "storage/dbf/dbf_header_check.h"
 
 struct DbfFile;
 struct MemoFile;
@@ -137,6 +139,10 @@ struct DbfFile {
   // A header that counts more is kept as it is and its surplus is never read: the file ends
   // before them (it was cut, or another program is appending one at this moment).
   uint32_t fileRecords;
+  // The memo object the header asks for, opened again when a parked object is taken back.
+  dbf::MemoNeed memoNeed;
+  // While parked: what the table file was when its handle was closed.
+  ParkedFile parked;
   DbfFileOps opsTable;
 };
 static_assert(offsetof(DbfFile, ops) == offsetof(CacheClient, ops));
