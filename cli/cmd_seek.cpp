@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "key_order.h"
+#include "output.h"
 #include "record_output.h"
 #include "report.h"
 #include "table_open.h"
@@ -50,7 +51,7 @@ int Main(const std::vector<std::string>& args) {
   if (!WantsKeyOrder(o)) return UsageError(kName, "give --tag or --index");
   if (o.Has("csv") && o.Has("json")) return UsageError(kName, "give --csv or --json, not both");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   orval::Cursor& cursor = *t.cursor;
   RecordWalk walk;
   if (!ParseRecordWalk(o, cursor, &walk, &error)) return UsageError(kName, error);
@@ -84,19 +85,17 @@ int Main(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
-  RecordOutput out(stdout, form, walk, *t.decoder);
+  Output output(stdout);
+  RecordOutput out(output, form, walk, *t.decoder, kName);
   out.Begin();
   s = WriteFrom(cursor, out, o.Has("all") && inRange);
-  const bool written = out.Finish();
   if (!s.ok()) {
+    output.Flush();
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  if (!written) {
-    std::fprintf(stderr, "orval %s: standard output could not be written\n", kName);
-    return kExitFailed;
-  }
-  return kExitOk;
+  if (int e = FinishOutput(kName, output)) return e;
+  return out.damagedValues() ? kExitFailed : kExitOk;
 }
 
 const Command kCommand(kName, "print the record of a key in an index tag's order", Main);
