@@ -25,22 +25,6 @@ std::string Row(const std::string& name, const std::string& amount = "", char fl
   return " " + pad(name, 10, false) + pad(amount, 8, true) + std::string(1, flag) + pad(day, 8, false);
 }
 
-// A second client of the driver in this process, current while it lives.
-class OtherClient {
- public:
-  OtherClient() : previous_(host::CurrentSession()), client_(host::CreateSession()) { host::SelectSession(client_); }
-  ~OtherClient() {
-    host::SelectSession(previous_);
-    host::DestroySession(client_);
-  }
-  void Leave() { host::SelectSession(previous_); }
-  void Enter() { host::SelectSession(client_); }
-
- private:
-  uint32_t previous_;
-  uint32_t client_;
-};
-
 class RecordChangeTest : public CursorTest {
  protected:
   void SetUp() override {
