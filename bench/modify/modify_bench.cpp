@@ -95,11 +95,12 @@ Tables& TheTables() {
   return tables;
 }
 
-// Record i: a name, an amount and a day that spread the keys over their tags.
+// Record i: a name, an amount and a day that spread the keys over their tags; a salt gives it
+// another name and amount.
 std::string Image(uint32_t i, uint32_t salt = 0) {
   char record[64];
   std::snprintf(record, sizeof record, " CUSTOMER %08u%-3u%10.2f2026%02u%02u", (i * 2654435761u + salt) % 100000000u,
-                salt % 1000, (i % 50000) * 0.5, i % 12 + 1, i % 28 + 1);
+                salt % 1000, ((i + salt) % 50000) * 0.5, i % 12 + 1, i % 28 + 1);
   return std::string(record, 1 + 20 + 10 + 8);
 }
 

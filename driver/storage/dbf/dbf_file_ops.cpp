@@ -1,5 +1,6 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18). The bulk record operations, the key scan and the protection slots are not offered.
+// and 18). The bulk record operations other than the gap of an insertion, the key scan and the
+// protection slots are not offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -36,7 +37,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
       .ReadRecordBatch = NotOffered,
-      .OpenGap = NotOffered,
+      .OpenGap = OpenGap,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,
       .RemoveWatch = RemoveWatch,
