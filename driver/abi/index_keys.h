@@ -22,6 +22,11 @@ constexpr double kBlankDateKey = 1.0E+100;
 constexpr int32_t kFirstCalendarDay = 1721426;
 constexpr int32_t kLastCalendarDay = 5373484;
 
+// The search modes of an order's seek (the cursor adapter's slot 21).
+constexpr uint16_t kOrderSeekEqual = 0;      // the first key equal to the search key
+constexpr uint16_t kOrderSeekAfter = 1;      // after every key equal to it
+constexpr uint16_t kOrderSeekAtOrAfter = 2;  // the first key not below it
+
 // The engine's 728-byte index description (IndexDesc): filled by a tag at open, copied out by
 // the orders, completed by the adapter for a new index. Texts NUL-terminated within their fields.
 constexpr size_t kIndexDescSize = 728;

@@ -104,6 +104,16 @@ std::vector<std::string> OrvalArgv(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& home,
                   const std::vector<std::string>& extraEnv) {
   return Run(OrvalArgv(args), home, OrvalSetup{}, extraEnv);

@@ -13,6 +13,9 @@ struct OrvalRun {
   std::string out, err;
 };
 
+// The lines of a program's output, without their line ends (a CR before the LF too).
+std::vector<std::string> OutputLines(const std::string& text);
+
 // HOME is set to home, ORVAL_CONFIG and XDG_CONFIG_HOME are removed; extraEnv adds NAME=value
 // entries.
 OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& home,
