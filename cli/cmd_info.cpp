@@ -26,6 +26,30 @@ std::string LanguageText(const orval::TableProperties& p, const orval::TableHead
   return s + ", code page " + (p.codePage ? std::to_string(p.codePage) : std::string("unknown"));
 }
 
+// The rights of the user who opened a protected table.
+std::string RightsText(const orval::TableProperties::Rights& r) {
+  std::string s;
+  for (auto [granted, name] :
+       {std::pair{r.read, "read"}, {r.modify, "modify"}, {r.insert, "insert"}, {r.remove, "delete"}})
+    if (granted) s += (s.empty() ? "" : ", ") + std::string(name);
+  return s.empty() ? "none" : s;
+}
+
+const char* AccessText(orval::FieldAccess a) {
+  switch (a) {
+    case orval::FieldAccess::Full: return "full";
+    case orval::FieldAccess::ReadOnly: return "read-only";
+    case orval::FieldAccess::None: return "none";
+  }
+  return "?";
+}
+
+// A protected table's descriptors are enciphered: whether a field has a tag is not known.
+std::string TagText(const orval::TableProperties& p, const orval::Field& f) {
+  if (p.isProtected) return "?";
+  return f.tagged ? "yes" : "no";
+}
+
 void PrintText(OpenedTable& t, const orval::TableHeader& h) {
   const orval::TableProperties& p = t.cursor->properties();
   TextTable head({"table", p.path});
@@ -37,12 +61,19 @@ void PrintText(OpenedTable& t, const orval::TableHeader& h) {
   head.AddRow({"record length", std::to_string(h.recordLength)});
   head.AddRow({"production index", h.productionIndex ? "yes" : "no"});
   head.AddRow({"language driver", LanguageText(p, h)});
+  head.AddRow({"protected", p.isProtected ? "yes" : "no"});
+  if (p.isProtected) head.AddRow({"rights", RightsText(p.rights)});
   head.Print(stdout);
   std::fputs("\n", stdout);
-  TextTable fields({"#", "name", "type", "width", "decimals", "tag"});
-  for (const orval::Field& f : t.cursor->fields())
-    fields.AddRow({std::to_string(f.number), t.decoder->ToUtf8(f.name), std::string(1, f.letter),
-                   std::to_string(f.width), std::to_string(f.decimals), f.tagged ? "yes" : "no"});
+  std::vector<std::string> columns = {"#", "name", "type", "width", "decimals", "tag"};
+  if (p.isProtected) columns.push_back("access");
+  TextTable fields(columns);
+  for (const orval::Field& f : t.cursor->fields()) {
+    std::vector<std::string> row = {std::to_string(f.number), t.decoder->ToUtf8(f.name),  std::string(1, f.letter),
+                                    std::to_string(f.width),  std::to_string(f.decimals), TagText(p, f)};
+    if (p.isProtected) row.push_back(AccessText(f.access));
+    fields.AddRow(row);
+  }
   fields.Print(stdout);
 }
 
@@ -61,6 +92,16 @@ void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
   j.StringMember("languageDriver", p.languageDriver);
   j.IntMember("languageId", h.languageId);
   j.IntMember("codePage", p.codePage);
+  j.BoolMember("protected", p.isProtected);
+  if (p.isProtected) {
+    j.Key("rights");
+    j.BeginObject();
+    j.BoolMember("read", p.rights.read);
+    j.BoolMember("modify", p.rights.modify);
+    j.BoolMember("insert", p.rights.insert);
+    j.BoolMember("delete", p.rights.remove);
+    j.EndObject();
+  }
   j.Key("fields");
   j.BeginArray();
   for (const orval::Field& f : t.cursor->fields()) {
@@ -69,7 +110,8 @@ void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
     j.StringMember("type", std::string(1, f.letter));
     j.IntMember("width", f.width);
     j.IntMember("decimals", f.decimals);
-    j.BoolMember("tagged", f.tagged);
+    if (!p.isProtected) j.BoolMember("tagged", f.tagged);
+    if (p.isProtected) j.StringMember("access", AccessText(f.access));
     j.EndObject();
   }
   j.EndArray();
@@ -86,14 +128,15 @@ int Main(const std::vector<std::string>& args) {
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Shows a table's header (version, level, last update, record count, header and\n"
-              "record length, production-index flag, language driver) and its fields (name,\n"
-              "type letter, width, decimals, whether the production index has a tag on it).",
+              "record length, production-index flag, language driver, whether it is protected\n"
+              "and the user's rights on it) and its fields (name, type letter, width, decimals,\n"
+              "whether the production index has a tag on it, the user's access to it).",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (!OpenTableArgument(kName, o, o.positional()[0], &t, false)) return kExitFailed;
   orval::TableHeader h;
   if (orval::Status s = t.cursor->ReadHeader(&h); !s.ok()) {
     ReportFailure(kName, s);

@@ -79,6 +79,7 @@ bool Options::Parse(const std::vector<std::string>& args, const std::vector<Opti
       *error = "option '--" + name + "' needs a value";
       return false;
     }
+    given_.emplace_back(name, values_[name]);
   }
   return true;
 }
@@ -87,6 +88,13 @@ std::optional<std::string> Options::Value(const std::string& name) const {
   auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::string> Options::Values(const std::string& name) const {
+  std::vector<std::string> all;
+  for (const auto& [n, v] : given_)
+    if (n == name) all.push_back(v);
+  return all;
 }
 
 void PrintHelp(FILE* out, const char* name, const char* usage, const char* description,

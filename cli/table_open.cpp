@@ -3,6 +3,7 @@
 #include "engine_start.h"
 #include "input_request.h"
 #include "report.h"
+#include "table_login.h"
 
 namespace cli {
 
@@ -23,18 +24,25 @@ std::vector<OptionSpec> TableOptionSpecs() {
        "latin-1 or utf-8), in place of the table's own",
        OptionGroup::Table},
   };
+  for (const OptionSpec& s : LoginOptionSpecs()) specs.push_back(s);
   for (const OptionSpec& s : EngineOptionSpecs()) specs.push_back(s);
   return specs;
 }
 
-bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
+bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table,
+                       bool readsRecords) {
   if (!StartEngine(command, options, &table->engine)) return false;
   AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
+  AnswerLogins(command, table->engine.get(), options);
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
   if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
+  // Without the read right every record reads blank: a blank table is not what the file holds.
+  if (s.ok() && readsRecords && !table->cursor->properties().rights.read)
+    s = orval::Status(orval::Code::NoTableRight, "the user may not read the table's records",
+                      table->cursor->properties().path);
   if (s.ok() && options.Has("encoding")) s = table->cursor->SetEncoding(*options.Value("encoding"));
   if (s.ok()) {
     s = table->cursor->GetDecoder(&table->decoder);

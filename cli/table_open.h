@@ -19,11 +19,13 @@ struct OpenedTable {
   ~OpenedTable();
 };
 
-// --answer and --encoding, and the engine options.
+// --answer and --encoding, the login options and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();
 
-// Starts the engine and opens the table at path; on failure prints the command's one-line
-// message and returns false.
-bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table);
+// Starts the engine and opens the table at path, answering the driver's questions and its login
+// request for a protected table; a command that reads records needs the user's read right. On
+// failure prints the command's one-line message and returns false.
+bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table,
+                       bool readsRecords = true);
 
 }  // namespace cli

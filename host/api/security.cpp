@@ -89,7 +89,7 @@ User UserOf(const UserRecord& r) {
 // A table's path as the driver takes it: the full path, so that its reports name the file.
 std::string FullPath(const std::string& path) {
   std::error_code e;
-  std::filesystem::path full = std::filesystem::absolute(path, e);
+  std::filesystem::path full = std::filesystem::absolute(path, e).lexically_normal();
   return e ? path : full.string();
 }
 
