@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "cipher/table_cipher.h"
 #include "engine/binding.h"
@@ -467,6 +469,42 @@ TEST_F(ProtectedDbfTest, DamagedEncipheredHeadersAreRefused) {
   WriteFile("T.DBF", b);
   EXPECT_EQ(OpenTable(&o, key), ErrHeaderCorrupt);
   EXPECT_EQ(XBFINDOBJ(Path("T.DBF").c_str(), kRegistryDbfFile), 0u);
+}
+
+// A table enciphered by the second implementation of the cipher, from the format's rules
+// (tests/fixtures/protected/make_protected_fixture.py).
+TEST_F(ProtectedDbfTest, ATableEncipheredElsewhereFromTheRulesOpens) {
+  Bytes fixture;
+  {
+    std::ifstream in(testenv::FixturesDir() + "/protected/SALES.DBF", std::ios::binary);
+    fixture.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_FALSE(fixture.empty());
+  WriteFile("T.DBF", fixture);
+  const uint8_t key[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  Opened o;
+  ASSERT_EQ(OpenTable(&o, key), 0);
+  DbfFile* f = o.file;
+  ASSERT_EQ(f->fieldCount, 2);
+  EXPECT_STREQ(f->nativeDescs[1].name, "CITY");
+  EXPECT_EQ(RecordText(f, 1), " Ann       Oslo     ");
+  EXPECT_EQ(RecordText(f, 3), " Cid       Lima     ");
+  ProtectionRecord p{};
+  std::vector<FieldRightItem> level3(2), level4(2);
+  p.levels[2].fields = level3.data();
+  p.levels[3].fields = level4.data();
+  ASSERT_EQ(f->ops->GetProtection(f, &p, nullptr), 0);
+  EXPECT_STREQ(p.groupName, "SALES");
+  EXPECT_EQ(p.readLevel, 6);
+  EXPECT_EQ(p.modifyLevel, 3);
+  EXPECT_EQ(p.deleteLevel, 1);
+  EXPECT_EQ(level3[1].right, kProtectFull);
+  EXPECT_EQ(level4[1].right, kProtectNone);
+  EXPECT_EQ(level4[0].right, kProtectFull);
+  const uint8_t wrong[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEE};
+  CloseTable(o);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  EXPECT_EQ(OpenTable(&o, wrong), ErrBadPassword);
 }
 
 }  // namespace
