@@ -53,18 +53,20 @@ bool ReadSecretVariable(const char* name, orval::Secret* out) {
 
 bool CanAskAtTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+// Echo goes off before the prompt shows, so that nothing typed after the prompt is echoed, and
+// without flushing what was typed ahead.
 bool AskSecret(const std::string& prompt, orval::Secret* out) {
-  std::fputs(prompt.c_str(), stderr);
-  std::fflush(stderr);
   termios saved{};
   const bool terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (terminal) {
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
   }
+  std::fputs(prompt.c_str(), stderr);
+  std::fflush(stderr);
   bool got = ReadLine(stdin, out);
-  if (terminal) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  if (terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
   std::fputs("\n", stderr);
   return got;
 }

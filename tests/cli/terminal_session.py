@@ -7,6 +7,7 @@ usage: terminal_session.py N LINE1 ... LINEN PROGRAM ARGS..."""
 import os
 import pty
 import select
+import signal
 import sys
 
 
@@ -22,7 +23,11 @@ def main():
     while True:
         ready, _, _ = select.select([fd], [], [], 10)
         if not ready:
-            break
+            # Waiting for input that will not come: the session failed.
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+            sys.stdout.write(shown.decode("latin-1"))
+            sys.exit(98)
         try:
             data = os.read(fd, 4096)
         except OSError:

@@ -106,7 +106,7 @@ TEST_F(SecurityFileTest, UsersAreAddedFoundChangedAndRemoved) {
   EXPECT_STREQ(got.groupName, "SALES");
   EXPECT_STREQ(got.password, "apple-pie");
   EXPECT_STREQ(got.fullName, "alice of SALES");
-  EXPECT_EQ(got.level, 3);
+  EXPECT_EQ(+got.level, 3);  // a copy: the record is packed
   got = {};
   got.entryNumber = 3;
   EXPECT_EQ(s->ops->GetUser(s, &got), ErrBadPassword);
@@ -165,8 +165,8 @@ TEST_F(SecurityFileTest, UserModeChecksUsersAndChangesNothing) {
   UserRecord r = Record("alice", "SALES", "apple-pie");
   r.fullName[0] = 0;
   ASSERT_EQ(s->ops->GetUser(s, &r), 0);
-  EXPECT_EQ(r.level, 4);
-  EXPECT_EQ(r.entryNumber, 2);
+  EXPECT_EQ(+r.level, 4);
+  EXPECT_EQ(+r.entryNumber, 2);
   EXPECT_STREQ(r.fullName, "alice of SALES");
   UserRecord wrong = Record("alice", "SALES", "apxle-pie");
   EXPECT_EQ(s->ops->GetUser(s, &wrong), ErrBadPassword);
