@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "command.h"
+#include "record_filter.h"
 #include "report.h"
 #include "table_open.h"
 
@@ -13,19 +14,21 @@ constexpr char kName[] = "count";
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = TableOptionSpecs();
   specs.push_back({"deleted", nullptr, "count deleted records too"});
+  for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Prints the number of records of a table that are not deleted, or of all its\n"
-              "records with --deleted.",
+              "records with --deleted; with --where, of those for which a condition holds.",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
   if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   uint32_t count = 0;
   orval::Status s = t.cursor->SetIncludeDeleted(o.Has("deleted"));
   if (s.ok()) s = t.cursor->VisibleCount(&count);
@@ -33,6 +36,7 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
+  if (!RecordFilterComplete(kName, *t.cursor)) return kExitFailed;
   std::printf("%u\n", count);
   return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include "command.h"
 #include "options.h"
 #include "orval/expression.h"
+#include "record_filter.h"
 #include "record_walk.h"
 #include "report.h"
 #include "table_open.h"
@@ -63,6 +64,7 @@ int Main(const std::vector<std::string>& args) {
   specs.push_back({"record", "RECNO", "evaluate for this record only (deleted or not)"});
   specs.push_back({"key", nullptr, "print the index key instead of the value, in hex and as text"});
   specs.push_back({"deleted", nullptr, "evaluate for deleted records too"});
+  for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
@@ -70,7 +72,8 @@ int Main(const std::vector<std::string>& args) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE EXPR",
               "Evaluates an xBase expression for every record of a table and prints each\n"
               "record number with the value, or with the index key the expression makes\n"
-              "(--key: numbers as 12-byte decimal keys, as in MDX tags).",
+              "(--key: numbers as 12-byte decimal keys, as in MDX tags); with --where, for the\n"
+              "records for which a condition holds.",
               specs);
     return kExitOk;
   }
@@ -82,6 +85,7 @@ int Main(const std::vector<std::string>& args) {
 
   OpenedTable t;
   if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::unique_ptr<orval::Expression> expression;
   orval::Status s = orval::Expression::Compile(
       *t.cursor, o.positional()[1], keys ? orval::NumberKeys::Decimal : orval::NumberKeys::Double, &expression);
@@ -116,7 +120,7 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  return kExitOk;
+  return RecordFilterComplete(kName, *t.cursor) ? kExitOk : kExitFailed;
 }
 
 const Command kCommand(kName, "evaluate an expression for a table's records", Main);

@@ -5,6 +5,7 @@
 
 #include "command.h"
 #include "progress_bar.h"
+#include "record_filter.h"
 #include "record_output.h"
 #include "report.h"
 #include "table_open.h"
@@ -21,6 +22,7 @@ orval::Status NotWritten(const std::string& path, const char* why) {
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = TableOptionSpecs();
   for (const OptionSpec& s : RecordWalkSpecs()) specs.push_back(s);
+  for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   specs.push_back({"csv", "FILE", "write CSV (RFC 4180) with a header row to FILE ('-': standard output)"});
   specs.push_back({"json", "FILE", "write one JSON object a line to FILE ('-': standard output)"});
   Options o;
@@ -29,8 +31,9 @@ int Main(const std::vector<std::string>& args) {
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE --csv FILE | --json FILE",
               "Writes a table's records in record-number order to a file, with text in UTF-8.\n"
-              "Deleted records are left out unless --deleted is given. A long export shows its\n"
-              "progress on standard error when that is a terminal.",
+              "Deleted records are left out unless --deleted is given; --where keeps the records\n"
+              "for which a condition holds. A long export shows its progress on standard error\n"
+              "when that is a terminal.",
               specs);
     return kExitOk;
   }
@@ -40,6 +43,7 @@ int Main(const std::vector<std::string>& args) {
   if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
+  if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::string path = o.Has("csv") ? *o.Value("csv") : *o.Value("json");
   FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
   if (!file) {
@@ -65,13 +69,14 @@ int Main(const std::vector<std::string>& args) {
     if (!out.Finish() && s.ok()) s = NotWritten(path, std::strerror(errno));
   }
   if (file != stdout && std::fclose(file) != 0 && s.ok()) s = NotWritten(path, std::strerror(errno));
+  // A cut export would pass for the whole table, or for every record the condition selects.
+  const bool complete = s.ok() && RecordFilterComplete(kName, *t.cursor);
+  if (!complete && file != stdout) std::remove(path.c_str());
   if (!s.ok()) {
-    // A cut export would pass for the whole table.
-    if (file != stdout) std::remove(path.c_str());
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  return kExitOk;
+  return complete ? kExitOk : kExitFailed;
 }
 
 const Command kCommand(kName, "write a table's records to a CSV or JSON file", Main);

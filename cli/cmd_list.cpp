@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "command.h"
+#include "record_filter.h"
 #include "record_output.h"
 #include "report.h"
 #include "table_open.h"
@@ -14,6 +15,7 @@ constexpr char kName[] = "list";
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = TableOptionSpecs();
   for (const OptionSpec& s : RecordWalkSpecs()) specs.push_back(s);
+  for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   specs.push_back({"csv", nullptr, "write CSV (RFC 4180) with a header row"});
   specs.push_back({"json", nullptr, "write one JSON object a line"});
   Options o;
@@ -23,7 +25,8 @@ int Main(const std::vector<std::string>& args) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Lists a table's records in record-number order: as a table with the record number\n"
               "first, as CSV or as JSON. Text is converted to UTF-8 from the table's code page.\n"
-              "Deleted records are left out unless --deleted is given.",
+              "Deleted records are left out unless --deleted is given; --where keeps the records\n"
+              "for which a condition holds.",
               specs);
     return kExitOk;
   }
@@ -33,6 +36,7 @@ int Main(const std::vector<std::string>& args) {
   if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
+  if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
   RecordOutput out(stdout, form, walk, *t.decoder);
   out.Begin();
@@ -51,7 +55,7 @@ int Main(const std::vector<std::string>& args) {
     std::fprintf(stderr, "orval %s: standard output could not be written\n", kName);
     return kExitFailed;
   }
-  return kExitOk;
+  return RecordFilterComplete(kName, *t.cursor) ? kExitOk : kExitFailed;
 }
 
 const Command kCommand(kName, "list a table's records", Main);

@@ -8,6 +8,7 @@
 #include "secret_input.h"
 #include "security_admin.h"
 #include "table_login.h"
+#include "table_open.h"
 
 namespace cli {
 namespace {
@@ -58,8 +59,10 @@ bool ApplyFieldRules(const Options& o, orval::Engine* engine, const std::string&
   AnswerLogins(kName, engine, o);
   std::unique_ptr<orval::Database> db;
   std::unique_ptr<orval::Cursor> cursor;
-  orval::Status s = orval::Database::Open(engine, DirectoryOf(table), &db);
-  if (s.ok()) s = db->OpenTable(table.substr(table.rfind('/') + 1), orval::OpenOptions{true, false}, &cursor);
+  std::string dir, name;
+  SplitTablePath(table, &dir, &name);
+  orval::Status s = orval::Database::Open(engine, dir, &db);
+  if (s.ok()) s = db->OpenTable(name, orval::OpenOptions{true, false}, &cursor);
   if (!s.ok()) {
     ReportFailure(kName, s);
     return false;
@@ -126,8 +129,10 @@ int Main(const std::vector<std::string>& args) {
   std::vector<FieldRule> rules;
   if (!ParseFieldRules(o.Values("field"), &rules, &error)) return UsageError(kName, error);
 
+  std::string dir, name;
+  SplitTablePath(table, &dir, &name);
   SecurityAdmin admin;
-  if (!OpenSecurityAdmin(kName, o, DirectoryOf(table), &admin)) return kExitFailed;
+  if (!OpenSecurityAdmin(kName, o, dir, &admin)) return kExitFailed;
   if (!rules.empty() && !ApplyFieldRules(o, admin.engine.get(), table, rules, &p)) return kExitFailed;
   orval::Status s = admin.file->Protect(table, p);
   if (s.ok()) s = admin.file->Close();

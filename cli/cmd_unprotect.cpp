@@ -5,6 +5,7 @@
 #include "engine_start.h"
 #include "report.h"
 #include "security_admin.h"
+#include "table_open.h"
 
 namespace cli {
 namespace {
@@ -28,8 +29,10 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   const std::string table = o.positional()[0];
+  std::string dir, name;
+  SplitTablePath(table, &dir, &name);
   SecurityAdmin admin;
-  if (!OpenSecurityAdmin(kName, o, DirectoryOf(table), &admin)) return kExitFailed;
+  if (!OpenSecurityAdmin(kName, o, dir, &admin)) return kExitFailed;
   orval::Status s = admin.file->Unprotect(table);
   if (s.ok()) s = admin.file->Close();
   if (!s.ok()) {

@@ -8,6 +8,9 @@
 namespace cli {
 namespace {
 
+// The keyword of the choice that gives the operation up.
+constexpr char kCancelKeyword[] = "Cancel";
+
 void Show(const char* command, const orval::InputRequest& r) {
   std::fprintf(stderr, "orval %s: %s\n", command, r.message.c_str());
   for (int i = 0; i < r.choiceCount && i < orval::InputRequest::kMaxChoices; ++i)
@@ -38,29 +41,32 @@ int AskAtTerminal(const char* command, const orval::InputRequest& r) {
 
 }  // namespace
 
-void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer) {
-  engine->SetCallback(orval::CallbackKind::InputRequest, [command, answer](orval::CallbackCall& call) -> uint16_t {
-    orval::InputRequest r;
-    if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
-    int choice = 0;
-    if (answer) {
-      choice = ByKeyword(r, *answer);
-      if (!choice) {
-        Show(command, r);
-        std::fprintf(stderr, "orval %s: --answer %s is none of these choices\n", command, answer->c_str());
-      }
-    } else if (isatty(STDIN_FILENO)) {
-      choice = AskAtTerminal(command, r);
-    } else {
-      Show(command, r);
-      std::fprintf(stderr, "orval %s: give the choice with --answer KEYWORD or --answer NUMBER\n", command);
-    }
-    if (!choice) return orval::kAnswerCancel;
-    r.selected = static_cast<uint16_t>(choice);
-    r.remember = false;
-    r.WriteAnswer(call.data);
-    return orval::kAnswerFilledIn;
-  });
+void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer,
+                         bool* cancelled) {
+  engine->SetCallback(
+      orval::CallbackKind::InputRequest, [command, answer, cancelled](orval::CallbackCall& call) -> uint16_t {
+        orval::InputRequest r;
+        if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
+        int choice = 0;
+        if (answer) {
+          choice = ByKeyword(r, *answer);
+          if (!choice) {
+            Show(command, r);
+            std::fprintf(stderr, "orval %s: --answer %s is none of these choices\n", command, answer->c_str());
+          }
+        } else if (isatty(STDIN_FILENO)) {
+          choice = AskAtTerminal(command, r);
+        } else {
+          Show(command, r);
+          std::fprintf(stderr, "orval %s: give the choice with --answer KEYWORD or --answer NUMBER\n", command);
+        }
+        if (cancelled) *cancelled = !choice || strcasecmp(r.keywords[choice - 1].c_str(), kCancelKeyword) == 0;
+        if (!choice) return orval::kAnswerCancel;
+        r.selected = static_cast<uint16_t>(choice);
+        r.remember = false;
+        r.WriteAnswer(call.data);
+        return orval::kAnswerFilledIn;
+      });
 }
 
 }  // namespace cli

@@ -10,7 +10,9 @@
 
 namespace cli {
 
-// command names the orval command in what is shown; it must outlive the engine.
-void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer);
+// command names the orval command in what is shown; it must outlive the engine, as must
+// cancelled, which is set when a request ends in its Cancel choice or without a choice.
+void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer,
+                         bool* cancelled = nullptr);
 
 }  // namespace cli

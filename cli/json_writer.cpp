@@ -5,6 +5,7 @@
 namespace cli {
 
 void JsonWriter::Newline() {
+  if (oneLine_) return;
   out_ += '\n';
   out_.append(2 * hasItems_.size(), ' ');
 }
@@ -15,7 +16,7 @@ void JsonWriter::BeforeValue() {
     return;
   }
   if (hasItems_.empty()) return;
-  if (hasItems_.back()) out_ += ',';
+  if (hasItems_.back()) out_ += oneLine_ ? ", " : ",";
   hasItems_.back() = true;
   Newline();
 }
@@ -68,6 +69,16 @@ void JsonWriter::Utf8String(const std::string& value) {
 void JsonWriter::Int(int64_t value) {
   BeforeValue();
   out_ += std::to_string(value);
+}
+
+void JsonWriter::Number(const std::string& text) {
+  BeforeValue();
+  out_ += text;
+}
+
+void JsonWriter::Null() {
+  BeforeValue();
+  out_ += "null";
 }
 
 void JsonWriter::Bool(bool value) {

@@ -11,6 +11,8 @@ namespace cli {
 
 class JsonWriter {
  public:
+  // oneLine: the whole value on one line ({"a": 1, "b": [2, 3]}), as JSON lines want it.
+  explicit JsonWriter(bool oneLine = false) : oneLine_(oneLine) {}
   void BeginObject();
   void EndObject();
   void BeginArray();
@@ -21,6 +23,9 @@ class JsonWriter {
   // Text already in UTF-8: its bytes of 0x80 and above are written as they are.
   void Utf8String(const std::string& value);
   void Int(int64_t value);
+  // A number already written as JSON number text ("-12.5", "1.5E+100").
+  void Number(const std::string& text);
+  void Null();
   void Bool(bool value);
   // A member of the current object: Key, then the value.
   void StringMember(const std::string& name, const std::string& value);
@@ -37,6 +42,7 @@ class JsonWriter {
   std::string out_;
   std::vector<bool> hasItems_;  // one entry per open object or array
   bool afterKey_ = false;
+  bool oneLine_ = false;
 };
 
 }  // namespace cli

@@ -70,16 +70,15 @@ bool Options::Parse(const std::vector<std::string>& args, const std::vector<Opti
         *error = "option '--" + name + "' takes no value";
         return false;
       }
-      values_[name] = "";
+      values_[name].push_back("");
     } else if (eq != std::string::npos) {
-      values_[name] = a.substr(eq + 1);
+      values_[name].push_back(a.substr(eq + 1));
     } else if (i + 1 < args.size()) {
-      values_[name] = args[++i];
+      values_[name].push_back(args[++i]);
     } else {
       *error = "option '--" + name + "' needs a value";
       return false;
     }
-    given_.emplace_back(name, values_[name]);
   }
   return true;
 }
@@ -87,14 +86,12 @@ bool Options::Parse(const std::vector<std::string>& args, const std::vector<Opti
 std::optional<std::string> Options::Value(const std::string& name) const {
   auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
-  return it->second;
+  return it->second.back();
 }
 
 std::vector<std::string> Options::Values(const std::string& name) const {
-  std::vector<std::string> all;
-  for (const auto& [n, v] : given_)
-    if (n == name) all.push_back(v);
-  return all;
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
 
 void PrintHelp(FILE* out, const char* name, const char* usage, const char* description,

@@ -33,13 +33,12 @@ class Options {
   bool help() const { return help_; }
   // The last value given for name.
   std::optional<std::string> Value(const std::string& name) const;
-  // Every value given for name, in order (an option that may be repeated).
+  // Every value given for name, in order.
   std::vector<std::string> Values(const std::string& name) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
-  std::map<std::string, std::string> values_;
-  std::vector<std::pair<std::string, std::string>> given_;  // every name and value, in order
+  std::map<std::string, std::vector<std::string>> values_;
   std::vector<std::string> positional_;
   bool help_ = false;
 };

@@ -13,11 +13,6 @@ SecurityAdmin::~SecurityAdmin() {
   engine.reset();
 }
 
-std::string DirectoryOf(const std::string& tablePath) {
-  size_t slash = tablePath.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : tablePath.substr(0, slash);
-}
-
 bool OpenSecurityAdmin(const char* command, const Options& options, const std::string& directory,
                        SecurityAdmin* admin) {
   orval::Secret password;

@@ -15,9 +15,6 @@ struct SecurityAdmin {
   ~SecurityAdmin();
 };
 
-// The directory a table lies in.
-std::string DirectoryOf(const std::string& tablePath);
-
 // Starts the engine and opens the security file of the directory as its administrator; on
 // failure prints the command's one-line message and returns false.
 bool OpenSecurityAdmin(const char* command, const Options& options, const std::string& directory, SecurityAdmin* admin);

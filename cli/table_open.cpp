@@ -29,14 +29,19 @@ std::vector<OptionSpec> TableOptionSpecs() {
   return specs;
 }
 
+void SplitTablePath(const std::string& path, std::string* dir, std::string* name) {
+  size_t slash = path.rfind('/');
+  *dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table,
                        bool readsRecords) {
   if (!StartEngine(command, options, &table->engine)) return false;
-  AnswerInputRequests(command, table->engine.get(), options.Value("answer"));
+  AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
   AnswerLogins(command, table->engine.get(), options);
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string dir, name;
+  SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
   if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
   // Without the read right every record reads blank: a blank table is not what the file holds.
@@ -49,6 +54,7 @@ bool OpenTableArgument(const char* command, const Options& options, const std::s
     if (!s.ok()) s = orval::Status(s.code(), s.message() + " (give --encoding)", s.path());
   }
   if (!s.ok()) {
+    if (table->cancelled) s = orval::Status(s.code(), "the open was cancelled: " + s.message(), s.path());
     ReportFailure(command, s);
     return false;
   }

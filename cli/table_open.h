@@ -16,8 +16,12 @@ struct OpenedTable {
   std::unique_ptr<orval::Database> database;
   std::unique_ptr<orval::Cursor> cursor;
   const orval::TextDecoder* decoder = nullptr;  // the cursor's
+  bool cancelled = false;                       // the driver asked, and the question was cancelled
   ~OpenedTable();
 };
+
+// A TABLE argument as the directory of its database and the table's name in it.
+void SplitTablePath(const std::string& path, std::string* dir, std::string* name);
 
 // --answer and --encoding, the login options and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();

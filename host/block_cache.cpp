@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
-#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace host::cache {
@@ -33,7 +33,7 @@ struct FileEntry {
   bool inUse = false;
   CacheClient* client = nullptr;
   uint32_t blockBytes = 0;
-  std::map<uint32_t, BlockList::iterator> blocks;
+  std::unordered_map<uint32_t, BlockList::iterator> blocks;
   Block* last = nullptr;  // the block of the latest lookup, for runs of hits on one block
 };
 
@@ -147,6 +147,7 @@ Result WriteDirty(uint8_t key) {
     for (auto& [number, it] : f->blocks)
       if (it->dirty) dirty.push_back(number);
   }
+  std::sort(dirty.begin(), dirty.end());
   for (size_t i = 0; i < dirty.size();) {
     FileEntry* f = Entry(key);
     if (!f) break;

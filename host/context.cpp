@@ -18,6 +18,7 @@ constexpr size_t kMaxUserName = 31;
 
 struct Session {
   std::unique_ptr<uint8_t[]> context;
+  uint32_t lockWaitMs = kLockWaitForever;
 };
 
 std::mutex g_mutex;
@@ -109,6 +110,25 @@ bool SetLockRetry(uint32_t client, int16_t value) {
   uint8_t* c = ContextLocked(client);
   if (c) std::memcpy(c + kContextLockRetry, &value, sizeof value);
   return c != nullptr;
+}
+
+bool SetLockWait(uint32_t client, uint32_t milliseconds) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_sessions.find(client);
+  if (it == g_sessions.end()) return false;
+  it->second.lockWaitMs = milliseconds;
+  return true;
+}
+
+uint32_t LockWait(uint32_t client) {
+  std::lock_guard lock(g_mutex);
+  auto it = g_sessions.find(client);
+  return it == g_sessions.end() ? kLockWaitForever : it->second.lockWaitMs;
+}
+
+uint32_t CurrentLockWait() {
+  std::lock_guard lock(g_mutex);
+  return CurrentLocked().lockWaitMs;
 }
 
 bool SetCredentials(uint32_t client, std::string_view group, std::string_view user, std::string_view password) {

@@ -3,13 +3,17 @@
 // 8-byte date-time is a little-endian IEEE double: date x 86,400,000 + time.
 #include <time.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
 #include "services.h"
+#include "settings.h"
 
 namespace host {
 namespace {
+
+std::atomic<uint32_t> g_tickOffset{0};
 
 constexpr int64_t kMsPerDay = 86'400'000;
 // Days from 1 March of year 0 (the start of the computation's era) to 1 January of year 1.
@@ -107,8 +111,10 @@ Result EngineGetTime(uint16_t* hours, uint16_t* minutes, uint16_t* milliseconds)
 uint32_t EngineTickCount() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                               static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u);
+  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u;
+  return static_cast<uint32_t>(ms + g_tickOffset.load());
 }
+
+void AdvanceTickCount(uint32_t ms) { g_tickOffset += ms; }
 
 }  // namespace host

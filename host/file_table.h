@@ -12,6 +12,10 @@
 
 namespace host {
 
+// The byte whose lock keeps an open's share mode: a read lock for shared opens, a write lock
+// for exclusive ones. It lies outside every range xBase programs lock (those end at 0xEFFFFFFF).
+constexpr uint64_t kShareModeByte = 0xF0000000;
+
 struct LockedRange {
   uint64_t start;
   uint64_t end;  // one past the last byte

@@ -22,8 +22,6 @@
 namespace host {
 namespace {
 
-// Outside every range that xBase programs lock (those end at 0xEFFFFFFF).
-constexpr off_t kShareByte = 0xF0000000;
 constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;
 
 std::mutex g_mutex;
@@ -77,7 +75,7 @@ Result TakeShareLock(int fd, bool exclusive, bool fdWritable) {
   struct flock fl {};
   fl.l_type = exclusive && fdWritable ? F_WRLCK : F_RDLCK;
   fl.l_whence = SEEK_SET;
-  fl.l_start = kShareByte;
+  fl.l_start = static_cast<off_t>(kShareModeByte);
   fl.l_len = 1;
   if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
   return errno == EAGAIN || errno == EACCES ? Result{ErrFileLocked} : Result{0};

@@ -10,13 +10,12 @@
 #include <thread>
 
 #include "file_table.h"
+#include "sessions.h"
 
 namespace host {
 namespace {
 
 constexpr uint32_t kWaitForever = 0xFFFFFFFF;
-// The share-mode byte of the file services; user ranges must leave it alone.
-constexpr uint64_t kShareByte = 0xF0000000;
 constexpr auto kRetryPause = std::chrono::milliseconds(5);
 
 bool Overlaps(const LockedRange& a, uint64_t start, uint64_t end) { return a.start < end && start < a.end; }
@@ -48,11 +47,14 @@ struct flock Range(short type, uint64_t start, uint64_t end) {
 
 }  // namespace
 
-// Waits: 0 tries once, n retries for n milliseconds, 0xFFFFFFFF waits without limit.
+// Waits: 0 tries once, n retries for n milliseconds, 0xFFFFFFFF waits as the current session
+// says (without limit unless it sets a lock wait).
 Result EngineFileLock(uint16_t handle, uint32_t offset, uint32_t length, uint32_t waitMs) {
   if (length == 0) return ErrInvalidParameter;
+  if (waitMs == kWaitForever) waitMs = CurrentLockWait();
   uint64_t start = offset, end = start + length;
-  if (start <= kShareByte && kShareByte < end) return ErrInvalidParameter;
+  // The share-mode byte belongs to the file services.
+  if (start <= kShareModeByte && kShareModeByte < end) return ErrInvalidParameter;
   int fd;
   short type;
   if (Result r = CheckOwnLocks(handle, start, end, &fd, &type)) return r;

@@ -29,6 +29,14 @@ ORVAL_HOST_EXPORT void SetRememberedAnswers(uint32_t client, uint32_t word);
 // exist. The lock-retry word: -1 lets memo and index locks wait without limit, another value
 // below 10 makes them wait 10 s.
 ORVAL_HOST_EXPORT bool SetLockRetry(uint32_t client, int16_t value);
+// How long a lock request of a session that asks to wait without limit (0xFFFFFFFF) waits for a
+// range another handle or program holds: kLockWaitForever (the default) without limit, 0 not
+// at all, else that many milliseconds. Waits the driver gives in milliseconds stay as given.
+constexpr uint32_t kLockWaitForever = 0xFFFFFFFF;
+ORVAL_HOST_EXPORT bool SetLockWait(uint32_t client, uint32_t milliseconds);
+// kLockWaitForever for a session that does not exist.
+ORVAL_HOST_EXPORT uint32_t LockWait(uint32_t client);
+ORVAL_HOST_EXPORT uint32_t CurrentLockWait();
 // Group, user name and password, as a login leaves them; false (changing nothing) when a text
 // does not fit its 32-byte field with its NUL.
 ORVAL_HOST_EXPORT bool SetCredentials(uint32_t client, std::string_view group, std::string_view user,

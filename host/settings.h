@@ -27,6 +27,10 @@ ORVAL_HOST_EXPORT bool DefaultLangDriverReportsAscii();
 ORVAL_HOST_EXPORT void SetUserName(const std::string& name);
 ORVAL_HOST_EXPORT std::string UserName();
 
+// Tests move the engine's tick count forward (EngineTickCount: the monotonic clock plus the
+// offset), for the checks that wait for time to pass.
+ORVAL_HOST_EXPORT void AdvanceTickCount(uint32_t ms);
+
 // Puts the settings above the language driver's back to their defaults.
 ORVAL_HOST_EXPORT void ResetSettings();
 

@@ -115,6 +115,22 @@ constexpr uint32_t kPropCursorName = 0x0005000B;         // 32
 constexpr uint32_t kPropCallbackFilter = 0x02050001;     // 2
 constexpr uint32_t kPropShareMode = 0x02050002;          // 2
 constexpr uint32_t kPropSuppressLockStamp = 0xFF050002;  // 2
+constexpr uint32_t kPropFilterPlans = 0xFF050003;        // a FilterPlanRecord per filter, in list order
+
+// How one filter of a cursor is answered (kPropFilterPlans, read only).
+#pragma pack(push, 1)
+struct FilterPlanRecord {
+  uintptr_t handle;  // the filter's handle
+  uint16_t id;
+  uint16_t active;
+  uint16_t hasCode;      // 1: the engine's filter code evaluates it
+  uint16_t hasCallback;  // 1: a client callback evaluates it where no code does
+  uint16_t setState;     // 0 no record set, 1 an exact set, 3 a superset
+  uint16_t rangeCount;   // index ranges that filled the set
+  uint32_t setRecords;   // records in the set
+};
+#pragma pack(pop)
+static_assert(sizeof(FilterPlanRecord) == sizeof(uintptr_t) + 16);
 
 // The engine's record properties, filled by the movement operations that take one.
 #pragma pack(push, 1)

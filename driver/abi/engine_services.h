@@ -37,6 +37,9 @@ struct CacheClient {
   uint16_t writeBehindHint;
 };
 
+// The parameter block of EngineSortTable (abi/sort_service.h).
+struct SortParameters;
+
 // Record filled by EngineGetDate.
 struct EngineDate {
   uint16_t year;
@@ -145,7 +148,7 @@ using EngineDestroyProc = void (*)(void* object);
     (const char* source, uint16_t sourceMode, const char* target, uint16_t targetMode))                              \
   X(997, EngineIsSharedDrive, RC, Result, (const char* name, uint16_t* flag))                                        \
   X(1002, EngineStrToFloat, VAL, double, (const char* text))                                                         \
-  X(1003, EngineSortTable, RC, Result, (void* parameters))                                                           \
+  X(1003, EngineSortTable, RC, Result, (const SortParameters* parameters))                                           \
   X(1005, EngineCacheNewBlock, RC, Result,                                                                           \
     (uint8_t key, uint32_t block, CacheFileRecord * record, uint8_t * *data, uint16_t modify))                       \
   X(1006, EngineCacheReleaseDirty, RC, Result, (uint8_t key, uint16_t handle))                                       \

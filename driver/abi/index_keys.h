@@ -1,6 +1,5 @@
 // Index keys as the engine receives them: the key types, the lengths of the fixed key forms,
-// the key of a blank date, and the parts of the engine's 728-byte index description the
-// driver completes.
+// the key of a blank date, and the engine's 728-byte index description.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +17,32 @@ constexpr uint16_t kDoubleKeyLength = 8;    // a little-endian IEEE double
 // The day number a blank date keys as: above every date.
 constexpr double kBlankDateKey = 1.0E+100;
 
-// The index description (IndexDesc) as far as the driver reads and completes it.
+// The engine's 728-byte index description (IndexDesc): filled by a tag at open, copied out by
+// the orders, completed by the adapter for a new index. Texts NUL-terminated within their fields.
 constexpr size_t kIndexDescSize = 728;
 constexpr size_t kIndexDescPath = 0;  // the index file's name
 constexpr size_t kIndexDescPathSize = 128;
-constexpr size_t kIndexDescMaintained = 200;  // word: non-zero for the production index
-constexpr size_t kIndexDescBlockSize = 692;   // word: 0 takes the configured block size
+constexpr size_t kIndexDescIndexId = 128;  // word: 0
+constexpr size_t kIndexDescTagName = 130;  // empty for an NDX file
+constexpr size_t kIndexDescTagNameSize = 32;
+constexpr size_t kIndexDescFormatName = 162;  // "BTREE"
+constexpr size_t kIndexDescFormatNameSize = 32;
+constexpr size_t kIndexDescPrimary = 194;        // word: 0
+constexpr size_t kIndexDescUnique = 196;         // word
+constexpr size_t kIndexDescDescending = 198;     // word
+constexpr size_t kIndexDescMaintained = 200;     // word: non-zero for the production index
+constexpr size_t kIndexDescSubset = 202;         // word: the tag has a FOR condition
+constexpr size_t kIndexDescExpressionKey = 204;  // word: the key is an expression, not one field
+constexpr size_t kIndexDescCost = 206;           // word: 0
+constexpr size_t kIndexDescKeyFieldCount = 208;  // word: 1 for a single-field key, else 0
+constexpr size_t kIndexDescKeyLength = 210;      // word
+constexpr size_t kIndexDescOutOfDate = 212;      // word: the tag's rebuild flag
+constexpr size_t kIndexDescKeyType = 214;        // word: kKeyCharacter, kKeyDouble or kKeyBcd
+constexpr size_t kIndexDescKeyFields = 216;      // 16 words: the field of a single-field key first
+constexpr size_t kIndexDescKeyExpression = 248;
+constexpr size_t kIndexDescExpressionSize = 221;
+constexpr size_t kIndexDescForExpression = 469;
+constexpr size_t kIndexDescCaseInsensitive = 690;  // word
+constexpr size_t kIndexDescBlockSize = 692;        // word: 0 takes the configured block size
+constexpr size_t kIndexDescRestriction = 694;      // word
+constexpr char kIndexFormatBtree[] = "BTREE";

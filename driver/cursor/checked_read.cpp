@@ -73,17 +73,42 @@ Result BeyondEnd(TableCursor* c, uint32_t n, bool* beyond) {
 
 Result Advance(TableCursor* c, bool forward, bool* inSet) {
   *inSet = false;
-  if (!c->bitmap) {
-    c->currentRecNo += forward ? 1 : static_cast<uint32_t>(-1);
-    return 0;
+  if (RecordSet* set = c->bitmap) {
+    uint32_t n = c->currentRecNo;
+    // Records above the set's highest are not covered by it: they are stepped to one by one.
+    const bool covered = forward || n == kRecNoBeforeFirst || n - 1 <= set->highest;
+    const Result r = !covered ? Result{ErrEndOfTable} : forward ? NextRecord(set, &n) : PreviousRecord(set, &n);
+    if (r == 0) {
+      c->currentRecNo = n;
+      *inSet = true;
+      return 0;
+    }
+    if (r == ErrRecordSetStale) {
+      c->ops->RebuildFilterBitmap(c, -1);
+    } else if (forward && r == ErrEndOfTable) {
+      if (c->currentRecNo < set->highest) c->currentRecNo = set->highest;
+    } else if (covered) {
+      c->currentRecNo = forward ? kRecNoAfterLast : kRecNoBeforeFirst;
+      return r;
+    }
   }
-  uint32_t n = c->currentRecNo;
-  Result r = forward ? NextRecord(c->bitmap, &n) : PreviousRecord(c->bitmap, &n);
-  if (r) {
-    c->currentRecNo = forward ? kRecNoAfterLast : kRecNoBeforeFirst;
-    return r;
+  c->currentRecNo += forward ? 1 : static_cast<uint32_t>(-1);
+  return 0;
+}
+
+Result TestCursorSet(TableCursor* c, uint32_t n, bool* inSet) {
+  *inSet = false;
+  // A record the set does not cover is read and evaluated.
+  if (!c->bitmap || n > c->bitmap->highest) return 0;
+  bool bit = false;
+  Result r = TestRecord(c->bitmap, n, &bit);
+  if (r == ErrRecordSetStale) {
+    c->ops->RebuildFilterBitmap(c, -1);
+    if (!c->bitmap) return 0;
+    r = TestRecord(c->bitmap, n, &bit);
   }
-  c->currentRecNo = n;
+  if (r) return 0;
+  if (!bit) return ErrNoCurrentRecord;
   *inSet = true;
   return 0;
 }

@@ -21,10 +21,16 @@ Result BeyondEnd(TableCursor* c, uint32_t n, bool* beyond);
 Result FreshRecordCount(TableCursor* c, uint32_t* count);
 
 // Moves currentRecNo to the next (forward) or prior candidate: the neighbour record, or the
-// next or prior member of the cursor's set, in which case *inSet is true. Without a further
-// member the cursor goes after the last record (forward) or before the first and the set's
-// answer is returned.
+// next or prior member of the cursor's set, in which case *inSet is true. Records above the
+// set's highest are candidates one by one; a stale set is rebuilt and the step is a plain one.
+// Without a further member the cursor goes after the last record (forward) or before the first
+// and the set's answer is returned.
 Result Advance(TableCursor* c, bool forward, bool* inSet);
+
+// What the cursor's set says of record n before it is read: ErrNoCurrentRecord when the set
+// leaves it out; *inSet when the set holds it. A stale set is rebuilt first; a record the set
+// does not cover is left to the filters.
+Result TestCursorSet(TableCursor* c, uint32_t n, bool* inSet);
 
 // True when every record is a candidate: deleted records are visible and no filter is installed.
 inline bool IsSimpleWalk(const TableCursor* c) { return c->includeDeleted && !c->filterState; }

@@ -1,7 +1,6 @@
 // What the table object asks of a cursor's order list and filter list when it is opened,
-// cloned, changed or closed. The driver opens no index orders, so no cursor holds any, and the
-// order operations answer for an empty list only (a list they cannot walk gives
-// ErrNotSupported). The filter operations are the filter list's.
+// cloned, changed or closed. The orders are index_order.h's; the filter operations are the
+// filter list's.
 #pragma once
 #include <cstdint>
 
@@ -17,8 +16,8 @@ uint16_t CountOrders(const TableCursor* c);
 // 0x02050001 through the order's property setter.
 Result TellOrdersSoftDelete(TableCursor* c, uint16_t includeDeleted);
 Result TellOrdersProp(TableCursor* c, uint32_t id, uint16_t value);
-// Renames every order's index file to the production index name of newTablePath, stopping at
-// the first failure.
+// Renames the production index of the cursor's orders to the production index name of
+// newTablePath, stopping at the first failure; other index files keep their names.
 Result RenameOrders(TableCursor* c, const char* newTablePath, uint16_t flag);
 
 // Tells every order the cursor's filter state.

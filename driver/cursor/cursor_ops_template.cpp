@@ -3,20 +3,11 @@
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
+#include "cursor/index_order.h"
 #include "cursor/navigation.h"
 #include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
-
-namespace {
-
-// The cursor reads no index files. A missing one is told apart all the same (ErrIndexNotFound),
-// so that the production-index procedure offers what suits a missing index.
-Result OpenIndexUnreadable(TableCursor*, const char* path, uint16_t, uint16_t) {
-  return path && EngineFileExists(path) != 1 ? ErrIndexNotFound : ErrNotSupported;
-}
-
-}  // namespace
 
 const CursorOps kCursorOpsTemplate = {
     .GetCursorProps = GetCursorProps,
@@ -36,8 +27,8 @@ const CursorOps kCursorOpsTemplate = {
     .SetToBookmark = SetToBookmark,
     .CompareBookmarks = CompareBookmarks,
     .CloneCursor = CloneCursor,
-    .OpenIndex = OpenIndexUnreadable,
-    .CloseIndex = NotOffered,
+    .OpenIndex = OpenIndex,
+    .CloseIndex = CloseIndex,
     .empty19 = nullptr,
     .empty20 = nullptr,
     .GetRecordAt = GetRecordAt,
@@ -63,15 +54,15 @@ const CursorOps kCursorOpsTemplate = {
     .CloseAllBlobs = CursorCloseAllBlobs,
     .empty42 = nullptr,
     .empty43 = nullptr,
-    .AcquireTableLock = NotOffered,
-    .ReleaseTableLock = NotOffered,
-    .ReleaseRecordLock = NotOffered,
+    .AcquireTableLock = AcquireTableLock,
+    .ReleaseTableLock = ReleaseTableLock,
+    .ReleaseRecordLock = ReleaseRecordLock,
     .FlushTable = NotOffered,
     .RereadTable = RereadTable,
     .empty49 = nullptr,
-    .IsRecordLocked = NotOffered,
-    .GetTableLockState = NotOffered,
-    .IsTableShared = NotOffered,
+    .IsRecordLocked = IsRecordLocked,
+    .GetTableLockState = GetTableLockState,
+    .IsTableShared = IsTableShared,
     .GetOrderDesc = NotOffered,
     .ReadRecordBlock = ReadRecordBlock,
     .WriteRecordBlock = NotOffered,
@@ -112,14 +103,14 @@ const CursorOps kCursorOpsTemplate = {
     .ModifyRecord = CursorModifyRecord,
     .DeleteRecord = NotOffered,
     .GetChangeCounter = GetChangeCounter,
-    .ListLocks = NotOffered,
+    .ListLocks = ListCursorLocks,
     .RecallRecord = NotOffered,
     .InsertRecordAt = NotOffered,
     .FindFirstBlobField = FindFirstBlobField,
     .CopyBlobsFrom = NotOffered,
     .FindOrderByKey = NotOffered,
     .GetOwner = GetOwner,
-    .IsRecordNumberLocked = NotOffered,
+    .IsRecordNumberLocked = IsRecordNumberLocked,
     .SetOwner = SetOwner,
     .GetOrderDescs = NotOffered,
     .RebuildFilterBitmap = RebuildFilterBitmap,

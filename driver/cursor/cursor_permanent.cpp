@@ -5,9 +5,9 @@
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
 #include "engine/database_name.h"
+#include "frame/file_path.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file.h"
-#include "storage/dbf/dbf_path.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ Result MakePermanent(TableCursor* c, const char* newName, uint16_t flag) {
   char expanded[kMaxPath + 1];
   char path[kMaxPath + 1];
   if (Result r = ExpandDatabaseName(c->database, newName, expanded)) return r;
-  if (!dbf::NormalisePath(expanded, path, sizeof path)) return ErrInvalidFileName;
+  if (!NormalisePath(expanded, path, sizeof path)) return ErrInvalidFileName;
   // Names are compared as the file system does, exactly; the table's own name keeps its files.
   if (std::strcmp(path, f->path) == 0) {
     f->temporary = 0;

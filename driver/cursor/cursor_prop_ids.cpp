@@ -5,6 +5,7 @@
 #include "abi/cursor_props.h"
 #include "cursor/cursor_lists.h"
 #include "cursor/cursor_slots.h"
+#include "cursor/filter_list.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -106,6 +107,7 @@ Result SetCallbackFilterMode(TableCursor* c, uintptr_t value) {
 }  // namespace
 
 Result GetProp(TableCursor* c, uint32_t id, uint16_t bufferLength, void* buffer, uint16_t* returned) {
+  if (id == kPropFilterPlans) return GetFilterPlans(c, bufferLength, buffer, returned);
   const uint16_t size = PropSize(c, id);
   if (!size) return ErrNotSupported;
   if (returned) *returned = size;

@@ -47,3 +47,22 @@ Result SetOwner(TableCursor* c, uintptr_t owner);
 uint16_t HasFilters(TableCursor* c);
 uint16_t GetBookmarkSize(TableCursor* c);
 uint16_t FindFirstBlobField(TableCursor* c);
+
+// Locks and lock queries over the cursor's TableLock (slots 44 to 46, 50 to 52, 93, 100).
+// The table lock waits without limit (as the engine's lock service decides) and, on a
+// read/write cursor of a table with a lock field, stamps record 1; a table without records has
+// nothing to stamp. A stamp that fails gives the level just taken back and ErrNotFound.
+Result AcquireTableLock(TableCursor* c, uint16_t type);
+// all: every level; else one level of a non-zero type.
+Result ReleaseTableLock(TableCursor* c, uint16_t all, uint16_t type);
+// all: every record lock of the holder; else the current record's (ErrNotLocked when not held).
+Result ReleaseRecordLock(TableCursor* c, uint16_t all);
+// Whether this cursor's holder (its client) holds the lock of the current or the given record.
+Result IsRecordLocked(TableCursor* c, uint16_t* flag);
+Result IsRecordNumberLocked(TableCursor* c, uint32_t recNo, uint16_t* flag);
+// kind 1: 1 when the table is open exclusively; any other kind: the table lock's nesting count.
+Result GetTableLockState(TableCursor* c, uint16_t kind, uint16_t* value);
+// 0 for a table open exclusively; else 1 when operating-system locks are taken for it.
+Result IsTableShared(TableCursor* c, uint16_t* flag);
+// The holder's locks to the sink (table locks first when includeTableLocks).
+Result ListCursorLocks(TableCursor* c, uint16_t wanted, uint16_t includeTableLocks, LockListSink* sink);

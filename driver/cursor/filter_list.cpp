@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "abi/byte_order.h"
+#include "abi/cursor_props.h"
 #include "cursor/cursor_lists.h"
+#include "cursor/filter_table.h"
 #include "engine/binding.h"
+#include "expr/filter_code.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
 #include "storage/dbf/dbf_file.h"
@@ -27,7 +30,8 @@ bool AnyOwnSet(const TableCursor* c) {
 }
 
 void FreeNode(FilterNode* n) {
-  FreeRecordSet(n->bitmap);
+  DropFilterSet(n);
+  EngineFree(n->compiled);
   EngineFree(n);
 }
 
@@ -45,10 +49,22 @@ void Insert(TableCursor* c, FilterNode* node) {
   *at = node;
 }
 
-// After the list changed: the file stops tracking changes for this cursor when no filter keeps
-// a set of its own, and the orders learn the filter state.
+// A cursor whose filters keep sets of their own is told of every record change on its file;
+// when the file's list is full, the sets are dropped, since they could not be kept up to date.
+void TrackChanges(TableCursor* c) {
+  const uintptr_t self = reinterpret_cast<uintptr_t>(c);
+  if (!AnyOwnSet(c)) {
+    c->file->ops->RemoveWatch(c->file, self);
+    return;
+  }
+  if (c->file->ops->AddWatch(c->file, self) != 0)
+    for (FilterNode* n = c->filters; n; n = n->next) DropFilterSet(n);
+}
+
+// After the list changed: change tracking follows the filters' sets, and the orders learn the
+// filter state.
 Result AfterListChange(TableCursor* c) {
-  if (!AnyOwnSet(c)) c->file->ops->RemoveWatch(c->file, reinterpret_cast<uintptr_t>(c));
+  TrackChanges(c);
   return TellOrdersFilterState(c, c->filterState);
 }
 
@@ -70,16 +86,27 @@ void DiscardSet(TableCursor* c) {
   c->bitmapValid = kSetNone;
 }
 
-}  // namespace
+// The engine's filter code for the node's tree, made while slot 81 hands out the filter
+// comparisons. Code that does not fit the table's records counts as a failed compilation.
+Result Compile(TableCursor* c, FilterNode* node) {
+  PatchFilterCompare(c->ops);
+  void* program = nullptr;
+  Result r = EngineCompileFilter(c->owner, node->expression, &program);
+  RestoreFieldCompare(c->ops);
+  if (r == 0 && !FilterProgramFits(program, c->file->recordLength)) r = ErrInvalidState;
+  if (r) {
+    EngineFree(program);
+    return r;
+  }
+  node->compiled = program;
+  return 0;
+}
 
-Result AddFilter(TableCursor* c, uintptr_t clientData, uint16_t priority, uint16_t option, const void* expression,
-                 void* callback, void** filter) {
-  if (!filter) return ErrInvalidParameter;
-  *filter = nullptr;
+// A new node with its own copy of the expression block.
+Result NewNode(uintptr_t clientData, uint16_t priority, uint16_t option, const void* expression, void* callback,
+               FilterNode** out) {
+  *out = nullptr;
   if (!expression && !callback) return ErrFilterEmpty;
-  // Filters the driver evaluates from the engine's filter code are not offered: a filter needs
-  // the client's callback.
-  if (!callback) return ErrNotSupported;
   uint16_t expressionLength = 0;
   if (expression) {
     expressionLength = LoadLe16(static_cast<const uint8_t*>(expression) + 2);
@@ -96,12 +123,40 @@ Result AddFilter(TableCursor* c, uintptr_t clientData, uint16_t priority, uint16
     std::memcpy(copy, expression, expressionLength);
     node->expression = copy;
   }
+  *out = node;
+  return 0;
+}
+
+// Gives the node the set its tree allows, and puts it into the list as the newest filter.
+Result Link(TableCursor* c, FilterNode* node) {
+  if (node->expression) {
+    CursorFilterTable table;
+    MakeCursorFilterTable(c, &table);
+    BuildFilterRecordSet(&table.table, node);
+  }
   Insert(c, node);
   ++c->filterCount;
   c->filterState = 2;
   node->id = ++c->filterIdCounter;
+  return AfterListChange(c);
+}
+
+}  // namespace
+
+Result AddFilter(TableCursor* c, uintptr_t clientData, uint16_t priority, uint16_t option, const void* expression,
+                 void* callback, void** filter) {
+  if (!filter) return ErrInvalidParameter;
+  *filter = nullptr;
+  FilterNode* node = nullptr;
+  if (Result r = NewNode(clientData, priority, option, expression, callback, &node)) return r;
+  // Without a callback the filter stands on its code alone.
+  if (expression)
+    if (Result r = Compile(c, node); r && !callback) {
+      FreeNode(node);
+      return r;
+    }
   *filter = node;
-  return TellOrdersFilterState(c, c->filterState);
+  return Link(c, node);
 }
 
 Result DropFilter(TableCursor* c, void* filter) {
@@ -164,12 +219,15 @@ Result GetFilterInfo(TableCursor* c, void* filter, uint16_t id, uint16_t positio
 }
 
 Result RebuildFilterBitmap(TableCursor* c, int16_t mode) {
-  uint16_t state = CombinedSetState(c->filters);
+  CursorFilterTable table;
+  MakeCursorFilterTable(c, &table);
+  const uint16_t state = RefreshFilterSets(c->filters, mode, &table.table);
+  TrackChanges(c);
   if (state == kSetNone) {
     DiscardSet(c);
     return 0;
   }
-  uint32_t records = c->file->recordCount;
+  const uint32_t records = c->file->recordCount;
   if (mode == 0 && c->bitmap) {
     if (ResetRecordSet(c->bitmap, records)) DiscardSet(c);
   } else {
@@ -181,12 +239,42 @@ Result RebuildFilterBitmap(TableCursor* c, int16_t mode) {
     DiscardSet(c);
     return 0;
   }
-  c->bitmapValid = state;
+  c->bitmapValid = CombinedSetState(c->filters);
   return 0;
 }
 
 int16_t EvaluateCursorFilters(TableCursor* c, const uint8_t* record, uint32_t n, bool inSet) {
   return XBFILTEREVAL(c->filters, c->bitmap, c->bitmapValid, inSet ? 1 : 0, c->callbackFilterMode, record, n);
+}
+
+Result GetFilterPlans(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned) {
+  const size_t size = size_t{c->filterCount} * sizeof(FilterPlanRecord);
+  if (size > 0xFFFF) return ErrBufferTooSmall;
+  if (returned) *returned = static_cast<uint16_t>(size);
+  if (!buffer) return 0;
+  if (bufferLength < size) return ErrBufferTooSmall;
+  auto* out = static_cast<uint8_t*>(buffer);
+  for (const FilterNode* n = c->filters; n; n = n->next) {
+    FilterPlanRecord plan{};
+    plan.handle = reinterpret_cast<uintptr_t>(n);
+    plan.id = n->id;
+    plan.active = n->active;
+    plan.hasCode = n->compiled ? 1 : 0;
+    plan.hasCallback = n->callback ? 1 : 0;
+    plan.setState = n->bitmap ? n->hasBitmap : kSetNone;
+    plan.rangeCount = n->bitmap ? CountIndexRanges(n->ranges) : 0;
+    plan.setRecords = n->bitmap ? CountRecords(n->bitmap) : 0;
+    std::memcpy(out, &plan, sizeof plan);
+    out += sizeof plan;
+  }
+  return 0;
+}
+
+void UpdateTrackingCursors(DbfFile* file, const uint8_t* record, uint32_t recNo) {
+  for (uint16_t i = 0; i < file->watchCount; ++i) {
+    auto* c = reinterpret_cast<TableCursor*>(file->watchList[i]);
+    UpdateFilterSetsForRecord(c->filters, c->callbackFilterMode, &c->bitmap, &c->bitmapValid, record, recNo);
+  }
 }
 
 Result DropAllFilters(TableCursor* c) {
@@ -197,14 +285,20 @@ Result DropAllFilters(TableCursor* c) {
 
 Result CopyFilters(TableCursor* source, TableCursor* clone) {
   for (const FilterNode* n = source->filters; n; n = n->next) {
-    void* handle = nullptr;
-    if (Result r = clone->ops->AddFilter(clone, n->clientData, n->priority, n->option, n->expression,
-                                         reinterpret_cast<void*>(n->callback), &handle))
+    FilterNode* copy = nullptr;
+    if (Result r =
+            NewNode(n->clientData, n->priority, n->option, n->expression, reinterpret_cast<void*>(n->callback), &copy))
       return r;
-    auto* copy = static_cast<FilterNode*>(handle);
-    copy->id = n->id;
+    // The same table: the source's code serves the clone as it is.
+    if (n->compiled)
+      if (Result r = CopyFilterProgram(n->compiled, &copy->compiled)) {
+        FreeNode(copy);
+        return r;
+      }
     copy->active = n->active;
+    if (Result r = Link(clone, copy)) return r;
+    copy->id = n->id;
   }
   clone->filterIdCounter = source->filterIdCounter;
-  return source->filterState ? clone->ops->RebuildFilterBitmap(clone, 1) : Result{0};
+  return source->filterState ? clone->ops->RebuildFilterBitmap(clone, 0) : Result{0};
 }

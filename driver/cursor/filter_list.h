@@ -23,7 +23,10 @@ struct FilterInfo {
 #pragma pack(pop)
 
 // Slot 58. A new filter starts inactive; *filter gets its handle. ErrFilterEmpty without
-// expression and callback; an expression alone is not offered (ErrNotSupported).
+// expression and callback. An expression (the engine's filter tree) is compiled by the engine
+// into filter code; when that fails, a filter without callback fails with the engine's answer,
+// one with a callback is evaluated through it. The optimiser then gives the filter the record
+// set its tree allows.
 Result AddFilter(TableCursor* c, uintptr_t clientData, uint16_t priority, uint16_t option, const void* expression,
                  void* callback, void** filter);
 // Slots 59 to 61: null means every filter. ErrFilterNotFound for a handle not in the list.
@@ -37,6 +40,14 @@ Result GetFilterInfo(TableCursor* c, void* filter, uint16_t id, uint16_t positio
 // combined set only while the active filters' own sets decide it.
 Result RebuildFilterBitmap(TableCursor* c, int16_t mode);
 
+// The property kPropFilterPlans: a FilterPlanRecord for each filter, in list order.
+Result GetFilterPlans(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned);
+
 // The answer of the active filters for record n (1 pass, 0 fail, -2 stop). inSet: the
 // cursor's set already says n passes.
 int16_t EvaluateCursorFilters(TableCursor* c, const uint8_t* record, uint32_t n, bool inSet);
+
+// The record-change upkeep after record recNo of file was added, changed, deleted or recalled
+// (record: its image as stored now): every cursor that tracks the file's changes gets its
+// filters' sets and its combined set brought up to date.
+void UpdateTrackingCursors(DbfFile* file, const uint8_t* record, uint32_t recNo);

@@ -1,7 +1,6 @@
 // The record-by-record movements: next, prior, the current record, a record by number.
 #include "cursor/checked_read.h"
 #include "cursor/navigation.h"
-#include "expr/record_set.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -90,10 +89,7 @@ Result GetRecord(TableCursor* c, uint16_t lock, uint8_t* buffer, void* recProps)
   if (stopped) return ErrEndOfTable;
   if (c->currentRecNo == kRecNoBeforeFirst) return ErrBeginOfTable;
   bool inSet = false;
-  if (c->bitmap) {
-    if (!TestRecord(c->bitmap, c->currentRecNo)) return ErrNoCurrentRecord;
-    inSet = true;
-  }
+  if (Result r = TestCursorSet(c, c->currentRecNo, &inSet)) return r;
   Result r = ReadInto(c, c->currentRecNo, inSet, lock, buffer, recProps);
   return r == ErrRecordFiltered ? Result{ErrNoCurrentRecord} : r;
 }
@@ -110,10 +106,7 @@ Result GetRecordAt(TableCursor* c, const uint32_t* recNo, uint16_t lock, uint8_t
   }
   if (n == c->currentRecNo && c->pendingStatus) return c->pendingStatus;
   bool inSet = false;
-  if (c->bitmap) {
-    if (!TestRecord(c->bitmap, n)) return ErrNoCurrentRecord;
-    inSet = true;
-  }
+  if (Result r = TestCursorSet(c, n, &inSet)) return r;
   Result r = ReadInto(c, n, inSet, lock, buffer, recProps);
   if (r) return r == ErrRecordFiltered ? Result{ErrNoCurrentRecord} : r;
   c->currentRecNo = n;

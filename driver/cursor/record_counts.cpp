@@ -14,9 +14,14 @@ Result CountVisibleRecords(TableCursor* c, uint32_t* count) {
   if (!count) return ErrInvalidParameter;
   *count = 0;
   if (IsSimpleWalk(c)) return FreshRecordCount(c, count);
-  if (c->includeDeleted && c->bitmap && c->bitmapValid == kSetExact) {
-    *count = CountRecords(c->bitmap);
-    return 0;
+  if (c->includeDeleted && c->bitmap && c->bitmapValid == kSetExact && !IsRecordSetStale(c->bitmap)) {
+    // Only a set that covers every record answers alone.
+    uint32_t records = 0;
+    if (Result r = FreshRecordCount(c, &records)) return r;
+    if (c->bitmap->highest >= records) {
+      *count = CountRecords(c->bitmap);
+      return 0;
+    }
   }
   uint32_t savedRecNo = c->currentRecNo;
   uint16_t savedStatus = c->pendingStatus;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cursor/checked_read.h"
+#include "cursor/filter_list.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/record_blobs.h"
 #include "storage/dbf/dbf_file.h"
@@ -80,7 +81,11 @@ Result CursorModifyRecord(TableCursor* c, uint32_t n, const uint8_t* record, uin
   c->ops->PutRecordImage(c, record, stored);
   if (blobs) PlaceRecordBlobs(c, record, old, stored);
   if (!c->suppressLockStamp) StampRecordLockField(f, stored, true);
+  // The filters' record sets of the cursors that track the file learn the new record; should
+  // it not be written after all, they learn the old one again.
+  UpdateTrackingCursors(f, stored, n);
   Result r = f->ops->ReleaseRecord(f, 1);
+  if (r) UpdateTrackingCursors(f, old, n);
   if (blobs) {
     Result freed = FinishRecordBlobs(c, old, r == 0);
     if (r == 0) r = freed;

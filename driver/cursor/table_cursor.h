@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "abi/memo_ops.h"
 #include "abi/open_modes.h"
@@ -75,6 +76,8 @@ struct TableCursor {
   char cursorName[kCursorNameSize];
   CursorOps opsTable;
 };
+// What the engine relies on when it calls a cursor's slots (CursorOpsOf).
+static_assert(std::is_standard_layout_v<TableCursor> && offsetof(TableCursor, ops) == 0);
 
 // The block's size and the places of its variable parts for a table.
 struct CursorBlockLayout {

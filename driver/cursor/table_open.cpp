@@ -38,10 +38,12 @@ Result WithDefaultExtension(const char* path, char* out) {
   return EngineSetExtension(out, path, "DBF");
 }
 
-// The results of the production index open that mean "the index cannot be used".
+// The results of the production index open that mean "the index cannot be used": missing,
+// damaged (a header that does not hold, a file that is no index this driver reads), built
+// with another language driver or marked incomplete, or of a kind not offered.
 bool CallsForProcedure(Result r) {
-  return r == ErrIndexNotFound || r == ErrHeaderCorrupt || r == ErrIndexDamaged || r == ErrIndexVersion ||
-         r == ErrNotSupported;
+  return r == ErrIndexNotFound || r == ErrHeaderCorrupt || r == ErrFileCorrupt || r == ErrUnknownIndexFormat ||
+         r == ErrIndexDamaged || r == ErrIndexVersion || r == ErrNotSupported;
 }
 
 Result OpenProductionIndex(TableCursor* c) {

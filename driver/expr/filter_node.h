@@ -3,14 +3,10 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/filter_program.h"
+
 struct RecordSet;
-
-// A client's filter function: 1 the record passes, 0 it does not, -2 stop the walk here.
-using FilterCallback = int16_t (*)(uintptr_t clientData, const uint8_t* record, uint32_t recNo);
-
-constexpr int16_t kFilterPass = 1;
-constexpr int16_t kFilterFail = 0;
-constexpr int16_t kFilterStop = -2;
+struct IndexRange;
 
 // Set states of a filter or of a cursor's combined set.
 constexpr uint16_t kSetNone = 0;
@@ -23,12 +19,13 @@ struct FilterNode {
   uint16_t id;
   uintptr_t clientData;
   uint16_t priority;
-  uint16_t option;
-  const uint8_t* expression;  // the node's own copy of the engine's filter expression, or null
-  void* compiled;             // the engine's compiled form of it, or null
-  FilterCallback callback;
-  uint16_t hasBitmap;  // set state of bitmap
-  uint16_t preferCallback;
+  uint16_t option;            // the caller's; the optimiser sets 1 when the tree cannot be used
+  const uint8_t* expression;  // the node's own copy of the engine's filter tree, or null
+  void* compiled;             // the engine's filter code for it (abi/filter_program.h), or null
+  FilterCallback callback;    // null when the compiled form stands alone
+  uint16_t hasBitmap;         // set state of bitmap
+  uint16_t preferCallback;    // with the cursor's callback filter mode, ask the callback
   RecordSet* bitmap;
+  IndexRange* ranges;  // the index ranges that filled bitmap (freed with it), or null
   // The expression copy follows the node in the same block.
 };

@@ -1,5 +1,6 @@
 #include "keys/numeric_key.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -94,4 +95,46 @@ void LargestNumericKey(uint8_t out[kNumericKeyLength]) {
 void SmallestNumericKey(uint8_t out[kNumericKeyLength]) {
   LargestNumericKey(out);
   PutWord(out, static_cast<uint16_t>(WordOf(out) | kSignBit));
+}
+
+void NumericKeyText(const uint8_t key[kNumericKeyLength], char* out, size_t size) {
+  constexpr int kPlainLimit = 20;
+  const uint16_t w = WordOf(key);
+  char digits[kMaxDigits + 1] = {};
+  int count = 0;
+  for (int i = 0; i < kMaxDigits; ++i) {
+    const int d = (key[2 + i / 2] >> (i % 2 ? 0 : 4)) & 0x0F;
+    digits[i] = static_cast<char>('0' + (d > 9 ? 9 : d));
+    if (d) count = i + 1;
+  }
+  char text[64];
+  size_t n = 0;
+  if (count == 0) {
+    text[n++] = '0';
+  } else {
+    if (w & kSignBit) text[n++] = '-';
+    const int e = static_cast<int>(w & 0x3FF) - kBias;
+    if (e > kPlainLimit || e < -kPlainLimit) {
+      text[n++] = digits[0];
+      if (count > 1) {
+        text[n++] = '.';
+        for (int i = 1; i < count; ++i) text[n++] = digits[i];
+      }
+      n += static_cast<size_t>(std::snprintf(text + n, sizeof text - n, "E%+d", e - 1));
+    } else if (e <= 0) {
+      text[n++] = '0';
+      text[n++] = '.';
+      for (int i = 0; i < -e; ++i) text[n++] = '0';
+      for (int i = 0; i < count; ++i) text[n++] = digits[i];
+    } else {
+      for (int i = 0; i < e; ++i) text[n++] = i < count ? digits[i] : '0';
+      if (count > e) {
+        text[n++] = '.';
+        for (int i = e; i < count; ++i) text[n++] = digits[i];
+      }
+    }
+  }
+  text[n] = '\0';
+  if (size == 0) return;
+  std::snprintf(out, size, "%s", text);
 }

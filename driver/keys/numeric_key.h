@@ -16,5 +16,10 @@ void EncodeNumericKey(const char* text, size_t length, bool countTrailingZeros, 
 // -1, 0 or 1 for a against b.
 int CompareNumericKeys(const uint8_t* a, const uint8_t* b);
 
+// The value of a key as decimal text: plain for exponents of -20 to 20 ("-123.45", "0.00123",
+// "0"), else with an exponent part ("1.5E+100"); at most 32 characters and a NUL. The digits
+// after the last non-zero one are left out, whatever the digit count says.
+void NumericKeyText(const uint8_t key[kNumericKeyLength], char* out, size_t size);
+
 void LargestNumericKey(uint8_t out[kNumericKeyLength]);
 void SmallestNumericKey(uint8_t out[kNumericKeyLength]);

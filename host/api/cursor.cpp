@@ -66,7 +66,7 @@ Cursor::~Cursor() { static_cast<void>(Close()); }
 
 Status Cursor::Begin() const {
   if (!adapter_->object || !adapter_->engine) return Status(Code::InvalidState, "the cursor is closed", props_.path);
-  return adapter_->engine->BeginDriverCall();
+  return adapter_->engine->BeginDriverCall(database_->session_);
 }
 
 uint16_t Cursor::CloseAdapter() {
@@ -74,9 +74,12 @@ uint16_t Cursor::CloseAdapter() {
   open.erase(std::remove(open.begin(), open.end(), this), open.end());
   CursorAdapter* a = adapter_->object;
   adapter_->object = nullptr;
-  adapter_->engine = nullptr;
   onRecord_ = false;
-  return a ? a->ops->Close(a) : 0;
+  // Closing drops the filter in the driver; its expression is released after it.
+  const uint16_t r = a ? a->ops->Close(a) : 0;
+  static_cast<void>(DropFilterLocked());
+  adapter_->engine = nullptr;
+  return r;
 }
 
 Status Cursor::Failure(uint16_t code) const {

@@ -6,13 +6,6 @@
 #include "cursor_internal.h"
 
 namespace orval {
-namespace {
-
-constexpr size_t kRecPropsSize = sizeof(RecordProps);
-constexpr size_t kRecPropsRecNo = offsetof(RecordProps, recNo);
-constexpr size_t kRecPropsDeleted = offsetof(RecordProps, deleted);
-
-}  // namespace
 
 Status Cursor::Took(uint16_t result, const uint8_t* recordProps) {
   if (result) {

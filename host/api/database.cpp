@@ -9,6 +9,7 @@
 #include "abi/engine_database.h"
 #include "abi/engine_services.h"
 #include "cursor_internal.h"
+#include "sessions.h"
 
 namespace orval {
 
@@ -27,8 +28,8 @@ Result Database::Object::ExpandName(EngineDatabase* db, const char* name, char* 
   return 0;
 }
 
-Database::Database(Engine* engine, std::string directory)
-    : engine_(engine), directory_(std::move(directory)), object_(std::make_unique<Object>()) {
+Database::Database(Engine* engine, std::string directory, uint32_t session)
+    : engine_(engine), directory_(std::move(directory)), object_(std::make_unique<Object>()), session_(session) {
   static constexpr EngineDatabaseOps kOps = [] {
     EngineDatabaseOps ops{};
     ops.ExpandName = Object::ExpandName;
@@ -38,9 +39,12 @@ Database::Database(Engine* engine, std::string directory)
   object_->owner = this;
 }
 
-Database::~Database() = default;
+Database::~Database() {
+  if (session_) host::DestroySession(session_);
+}
 
-Status Database::Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database) {
+Status Database::Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database,
+                      const DatabaseOptions& options) {
   if (!engine || !database) return Status(Code::InvalidParameter);
   database->reset();
   std::string dir = directory.empty() ? "." : directory;
@@ -52,7 +56,7 @@ Status Database::Open(Engine* engine, const std::string& directory, std::unique_
   if (!full) return Status(Code::CannotOpen, "the database directory cannot be resolved", dir);
   dir = full;
   free(full);
-  database->reset(new Database(engine, dir));
+  database->reset(new Database(engine, dir, options.ownClient ? host::CreateSession() : 0));
   return Status();
 }
 
@@ -67,7 +71,7 @@ Status Database::OpenTable(const std::string& name, const OpenOptions& options, 
   std::unique_ptr<Cursor> c;
   {
     std::lock_guard lock(engine_->impl_->mutex);
-    if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+    if (Status s = engine_->BeginDriverCall(session_); !s.ok()) return s;
     if (name.empty() || name.find('\0') != std::string::npos) return Status(Code::InvalidFileName, {}, name);
     void* adapter = nullptr;
     // Opened with physical values first: the descriptors the cursor reads at load are the
@@ -90,7 +94,7 @@ Status Database::OpenTable(const std::string& name, const OpenOptions& options, 
 Status Database::CountOtherUsers(const std::string& name, uint16_t* count) {
   if (!count) return Status(Code::InvalidParameter);
   std::lock_guard lock(engine_->impl_->mutex);
-  if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
+  if (Status s = engine_->BeginDriverCall(session_); !s.ok()) return s;
   if (Result r = engine_->impl_->slots()->CountOtherUsers(engine_->impl_->object, &object_->base, name.c_str(), count))
     return engine_->DriverFailure(r);
   return Status();

@@ -148,8 +148,9 @@ Status Engine::Shutdown() {
   return Status();
 }
 
-Status Engine::BeginDriverCall() const {
+Status Engine::BeginDriverCall(uint32_t client) const {
   if (!impl_->object) return Status(Code::InvalidState, "the engine is shut down");
+  host::SelectSession(client ? client : impl_->session);
   // What the error stack holds afterwards was reported by this call.
   host::ClearReportedErrors();
   return Status();

@@ -7,6 +7,7 @@
 #include "abi/ini_file.h"
 #include "config.h"
 #include "settings.h"
+#include "sort.h"
 
 extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
 
@@ -27,13 +28,20 @@ std::string Env(const char* name) {
 
 // "LOCAL SHARE" of [ENGINE]: what EngineGetLocalShare answers. "LANGDRIVER": the engine's
 // default language driver; "ascii" keeps the default one, which then calls itself "ascii".
-// "CACHE SIZE": the block cache's limit in KB.
+// "CACHE SIZE": the block cache's limit in KB. "SORT MEMORY": the sort's memory budget in KB.
 Status ApplyEngineSettings(const std::string& path) {
   host::ResetSettings();
   host::SetDefaultLangDriver(kDefaultLangDriver, false);
   OrvalSetCacheLimitKb(0);
+  OrvalSetSortMemoryKb(0);
   for (const host::ConfigEntry& e : host::ConfigSection(host::kEngineSection)) {
-    if (ini::SameName(e.key, "CACHE SIZE")) {
+    if (ini::SameName(e.key, "SORT MEMORY")) {
+      char* end = nullptr;
+      unsigned long kb = std::strtoul(e.value.c_str(), &end, 10);
+      if (e.value.empty() || *end != 0 || kb == 0 || kb > host::sort::kMaxSortMemoryKb)
+        return Status(Code::BadConfigValue, "[ENGINE] SORT MEMORY must be a number of KB from 1 to 4194304", path);
+      OrvalSetSortMemoryKb(static_cast<uint32_t>(kb));
+    } else if (ini::SameName(e.key, "CACHE SIZE")) {
       char* end = nullptr;
       unsigned long kb = std::strtoul(e.value.c_str(), &end, 10);
       if (e.value.empty() || *end != 0 || kb == 0 || kb > 4u * 1024 * 1024)

@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 
-#include <bit>
 #include <cstring>
 
 #include "abi/expression_object.h"
@@ -12,6 +11,8 @@
 #include "abi/result_codes.h"
 #include "cursor_internal.h"
 #include "engine_impl.h"
+#include "expression_internal.h"
+#include "key_values.h"
 
 namespace orval {
 
@@ -22,28 +23,6 @@ constexpr bool SameKeyType(KeyType type, uint16_t driverType) { return static_ca
 static_assert(SameKeyType(KeyType::Text, kKeyCharacter) && SameKeyType(KeyType::NumberField, kKeyNumericText) &&
               SameKeyType(KeyType::Boolean, kKeyLogical) && SameKeyType(KeyType::Date, ::kKeyDate) &&
               SameKeyType(KeyType::Number, kKeyDouble) && SameKeyType(KeyType::Decimal, kKeyBcd));
-
-double DoubleOf(const std::vector<uint8_t>& key) {
-  uint64_t bits = 0;
-  for (int i = 0; i < 8 && i < static_cast<int>(key.size()); ++i) bits |= uint64_t{key[i]} << (8 * i);
-  return std::bit_cast<double>(bits);
-}
-
-// The calendar date of a Julian day number.
-Date DateOfDay(int64_t day) {
-  int64_t l = day + 68569;
-  const int64_t n = 4 * l / 146097;
-  l -= (146097 * n + 3) / 4;
-  const int64_t i = 4000 * (l + 1) / 1461001;
-  l = l - 1461 * i / 4 + 31;
-  const int64_t j = 80 * l / 2447;
-  Date d;
-  d.day = static_cast<uint16_t>(l - 2447 * j / 80);
-  l = j / 11;
-  d.month = static_cast<uint16_t>(j + 2 - 12 * l);
-  d.year = static_cast<int32_t>(100 * (n - 49) + i + l);
-  return d;
-}
 
 // The table's record image as the driver holds it: the delete flag, then every field.
 std::vector<uint8_t> RecordImage(const Cursor& cursor) {
@@ -64,10 +43,6 @@ std::string ExprErrorText(ExprError error) {
 }
 
 }  // namespace
-
-struct Expression::Object {
-  ExpressionObject* object = nullptr;
-};
 
 Expression::Expression(Engine* engine) : engine_(engine), object_(std::make_unique<Object>()) {}
 
@@ -132,14 +107,17 @@ Status Expression::Compile(const Cursor& cursor, const std::string& text, Number
 Status Expression::Key(const Cursor& cursor, std::vector<uint8_t>* key) {
   if (!key) return Status(Code::InvalidParameter);
   if (!cursor.onRecord()) return Status(Code::NoCurrentRecord);
+  return KeyOf(cursor, RecordImage(cursor), cursor.recordNumber(), key);
+}
+
+Status Expression::KeyOf(const Cursor& cursor, const std::vector<uint8_t>& image, uint32_t recordNumber,
+                         std::vector<uint8_t>* key) {
   std::lock_guard lock(engine_->impl_->mutex);
   if (Status s = engine_->BeginDriverCall(); !s.ok()) return s;
-  const std::vector<uint8_t> image = RecordImage(cursor);
   key->assign(keyLength_, 0);
   ExpressionObject* o = object_->object;
-  if (o->keyGen(o, image.data(), cursor.recordNumber(), key->data()) != 0)
-    return Status(Code::KeyBuildFailed,
-                  "the expression cannot be evaluated for record " + std::to_string(cursor.recordNumber()),
+  if (o->keyGen(o, image.data(), recordNumber, key->data()) != 0)
+    return Status(Code::KeyBuildFailed, "the expression cannot be evaluated for record " + std::to_string(recordNumber),
                   cursor.properties().path);
   return Status();
 }
@@ -157,7 +135,7 @@ Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
       break;
     case KeyType::Date: {
       value->type = ExpressionValue::Type::Date;
-      const double day = DoubleOf(key);
+      const double day = DoubleOfKey(key);
       value->blank = day == kBlankDateKey;
       if (!value->blank) value->date = DateOfDay(static_cast<int64_t>(day));
       break;
@@ -165,7 +143,7 @@ Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
     case KeyType::Number:
     case KeyType::NumberField:
       value->type = ExpressionValue::Type::Number;
-      value->number = DoubleOf(key);
+      value->number = DoubleOfKey(key);
       break;
     default:
       value->type = ExpressionValue::Type::Text;

@@ -49,6 +49,7 @@ void CursorTest::TearDown() {
   for (TableCursor* c : cursors_) CloseCursor(c);
   cursors_.clear();
   // Parked file objects go now, while the test's files still exist.
+  EngineCacheReleaseClass(kCacheClassIndex);
   EngineCacheReleaseClass(kCacheClassDbf);
   g_driver.lockManager->ops->Destroy(g_driver.lockManager);
   g_driver.lockManager = nullptr;

@@ -129,13 +129,13 @@ TEST_F(CursorOpsTest, FilterCompilePatchHandsOutFilterComparisonsUntilRestored) 
   EXPECT_EQ(SlotOf(*c->ops, 81), SlotOf(kCursorOpsTemplate, 81));
 }
 
-TEST_F(CursorOpsTest, IndexOpenTellsAMissingFileFromOneItCannotRead) {
+TEST_F(CursorOpsTest, IndexOpenTellsAMissingFileFromADamagedOne) {
   WriteTable("CUST.DBF", KnownFields(), 1);
   TableCursor* c = OpenOk("CUST.DBF");
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrIndexNotFound);
   WriteFile("X.MDX", Bytes(512, 0));
-  EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrNotSupported);
+  EXPECT_EQ(c->ops->OpenIndex(c, Path("X.MDX").c_str(), 0, 0), ErrFileCorrupt);
 }
 
 TEST_F(CursorOpsTest, ValueSlotsAnswerFromTheCursorsOwnFields) {

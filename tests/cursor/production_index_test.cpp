@@ -102,8 +102,8 @@ class ProductionIndexTest : public CursorTest {
   }
   // A cursor on a table without the flag, for running the procedure with any failure.
   TableCursor* Plain() { return OpenOk("PLAIN.DBF"); }
-  // An index file beside CUST.DBF that the driver does not read: "kind not supported".
-  void PutUnreadableIndex() { WriteFile("CUST.MDX", Bytes(512, 0)); }
+  // A damaged index file beside CUST.DBF: its first page is no MDX header.
+  void PutDamagedIndex() { WriteFile("CUST.MDX", Bytes(512, 0)); }
   Result Run(TableCursor* c, Result failing) { return ProductionIndexProcedure(c, failing, "/nowhere/PLAIN.MDX"); }
 };
 
@@ -124,18 +124,18 @@ TEST_F(ProductionIndexTest, WithoutAnAnswerTheOpenFailsAndLeavesNothingOpen) {
   EXPECT_EQ(again->file->shareMode, kShareExclusive);
 }
 
-// An index file that is there is one the driver does not read; a missing one is missing.
+// An index file that is there is a damaged one; a missing one is missing.
 TEST_F(ProductionIndexTest, TheIndexIsLookedForUnderTheCompanionName) {
   TableCursor* c = nullptr;
-  PutUnreadableIndex();
-  EXPECT_EQ(Open("CUST", &c), ErrNotSupported);
+  PutDamagedIndex();
+  EXPECT_EQ(Open("CUST", &c), ErrFileCorrupt);
   WriteTable("CUST.DAT", KnownFields(), 1, 1);
   EXPECT_EQ(Open("CUST.DAT", &c), ErrIndexNotFound);
   WriteFile("CUST.DAX", Bytes(512, 0));
-  EXPECT_EQ(Open("CUST.DAT", &c), ErrNotSupported);
+  EXPECT_EQ(Open("CUST.DAT", &c), ErrFileCorrupt);
   WriteTable("CUST.A", KnownFields(), 1, 1);
   WriteFile("CUST.A_X", Bytes(512, 0));
-  EXPECT_EQ(Open("CUST.A", &c), ErrNotSupported);
+  EXPECT_EQ(Open("CUST.A", &c), ErrFileCorrupt);
   EXPECT_EQ(c, nullptr);
 }
 
@@ -214,12 +214,24 @@ TEST_F(ProductionIndexTest, WithoutAHandlerTheAnswerIsGiveUp) {
 }
 
 TEST_F(ProductionIndexTest, ChoiceThreeIsGivingUpWhereItIsNotOffered) {
-  PutUnreadableIndex();
   AnswerPrompts();
   prompt_.choice = 3;
-  TableCursor* c = nullptr;
-  EXPECT_EQ(Open("CUST.DBF", &c), ErrNotSupported);
+  TableCursor* c = Plain();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(Run(c, ErrNotSupported), ErrNotSupported);
   EXPECT_EQ(prompt_.lastBlock.choiceCount, 2);
+}
+
+TEST_F(ProductionIndexTest, ADamagedIndexFileIsAskedAboutLikeAMissingOne) {
+  PutDamagedIndex();
+  AnswerPrompts();
+  prompt_.choice = 1;
+  TableCursor* c = OpenOk("CUST.DBF");
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(prompt_.calls, 1);
+  EXPECT_EQ(prompt_.lastBlock.choiceCount, 3);
+  EXPECT_EQ(c->openMode, kOpenReadOnly);
+  EXPECT_EQ(c->orders, nullptr);
 }
 
 TEST_F(ProductionIndexTest, ChoiceThreeWithoutCdxMeansOpenWithoutTheIndex) {

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
-#include <iterator>
 
 #include "engine/binding.h"
+#include "file_bytes.h"
 #include "frame/driver_globals.h"
 #include "settings.h"
 
@@ -52,15 +51,9 @@ Bytes MakeTable(const std::vector<dbf::NewField>& fields, uint32_t records, uint
   return b;
 }
 
-Bytes ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes ReadFile(const std::string& path) { return testenv::ReadFileBytes(path); }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteFile(const std::string& path, const Bytes& bytes) { testenv::WriteFileBytes(path, bytes); }
 
 void DbfFileTest::SetUp() {
   host::ResetSettings();

@@ -75,3 +75,23 @@ TEST(NumericKey, Order) {
 }
 
 }  // namespace
+
+TEST(NumericKey, ReadsBackAsDecimalText) {
+  struct Case {
+    const char* text;
+    const char* read;
+  };
+  for (const Case& c : {Case{"123.45", "123.45"}, Case{"0.00123", "0.00123"}, Case{"-5", "-5"}, Case{"1500", "1500"},
+                        Case{"", "0"}, Case{"-0.5", "-0.5"}, Case{"12345678901234567890", "12345678901234567890"},
+                        Case{"1.5E100", "1.5E+100"}, Case{"-2E-50", "-2E-50"}, Case{"100.10", "100.1"}}) {
+    const std::vector<uint8_t> key = Key(c.text, true);
+    char text[40];
+    NumericKeyText(key.data(), text, sizeof text);
+    EXPECT_STREQ(text, c.read) << c.text;
+  }
+  std::vector<uint8_t> largest(kNumericKeyLength);
+  LargestNumericKey(largest.data());
+  char text[40];
+  NumericKeyText(largest.data(), text, sizeof text);
+  EXPECT_STREQ(text, "9.9999999999999999999E+307");
+}

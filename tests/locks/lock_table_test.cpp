@@ -78,8 +78,8 @@ TEST_F(LockTableTest, RecordLockTakesItsByteAndReleasesTheGuard) {
   uint16_t slot = 99;
   ASSERT_EQ(h->ops->LockRecord(h, &r, 0, &slot), 0);
   EXPECT_EQ(slot, 0);
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, RecordLockOffset(1)));
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::RecordLockOffset(1)));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
   uint16_t again = 99;
   EXPECT_EQ(h->ops->LockRecord(h, &r, 0, &again), ErrAlreadyLocked);
   EXPECT_EQ(again, 0);
@@ -88,7 +88,7 @@ TEST_F(LockTableTest, RecordLockTakesItsByteAndReleasesTheGuard) {
   EXPECT_EQ(h->ops->IsRecordLocked(h, &r, &flag), 0);
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(h->ops->UnlockRecord(h, &r), 0);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, RecordLockOffset(1)));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::RecordLockOffset(1)));
   EXPECT_EQ(h->ops->UnlockRecord(h, &r), ErrNotLocked);
   h->ops->Release(h);
 }
@@ -99,15 +99,15 @@ TEST_F(LockTableTest, WriteLockFreesOwnRecordBytesUntilItEnds) {
   uint16_t slot = 0;
   ASSERT_EQ(h->ops->LockRecord(h, &r, 0, &slot), 0);
   ASSERT_EQ(h->ops->AcquireWrite(h, 1, 0), 0);
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, kGuardByte));
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, kMarkByte));
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, RecordLockOffset(7)));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::kMarkByte));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::RecordLockOffset(7)));
   uint16_t state = 0;
   EXPECT_EQ(h->ops->GetTableLockState(h, 0, &state), 0);
   EXPECT_EQ(state, 1);
   EXPECT_EQ(h->ops->ReleaseWrite(h, 0), 0);
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, RecordLockOffset(7)));
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::RecordLockOffset(7)));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
   EXPECT_EQ(h->ops->ReleaseWrite(h, 0), ErrNotLocked);
   h->ops->Release(h);
 }
@@ -124,28 +124,28 @@ TEST_F(LockTableTest, NestingAndEntryLimits) {
   EXPECT_EQ(h->ops->LockRecord(h, &extra, 0, &slot), ErrRecordLocksFull);
   // Closing the last open releases every lock the holder still had.
   EXPECT_EQ(h->ops->Release(h), 0);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, RecordLockOffset(50)));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::RecordLockOffset(50)));
 }
 
 TEST_F(LockTableTest, GuardAndMarkLocks) {
   TableLock* h = Open();
   ASSERT_EQ(h->ops->AcquireGuard(h), 0);
   ASSERT_EQ(h->ops->AcquireGuard(h), 0);
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
   EXPECT_EQ(h->ops->ReleaseGuard(h), 0);
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
   EXPECT_EQ(h->ops->ReleaseGuard(h), 0);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
   EXPECT_EQ(h->ops->ReleaseGuard(h), ErrNotLocked);
   ASSERT_EQ(h->ops->AcquireMark(h), 0);
-  EXPECT_FALSE(ByteFreeForOtherProcess(path_, kMarkByte));
+  EXPECT_FALSE(ByteFreeForOtherProcess(path_, dbf::kMarkByte));
   EXPECT_EQ(h->ops->ReleaseMark(h), 0);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, kMarkByte));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::kMarkByte));
   EXPECT_EQ(h->ops->ReleaseMark(h), ErrNotLocked);
   // A guard still held at the last close goes with it.
   ASSERT_EQ(h->ops->AcquireGuard(h), 0);
   h->ops->Release(h);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
 }
 
 TEST_F(LockTableTest, RecordHeldByAnotherProgramRefusesTheLock) {
@@ -155,7 +155,7 @@ TEST_F(LockTableTest, RecordHeldByAnotherProgramRefusesTheLock) {
   if (pid == 0) {
     uint16_t h = 0;
     EngineFileOpen(path_.c_str(), 64, &h, 0);
-    EngineFileLock(h, RecordLockOffset(3), 1, 0);
+    EngineFileLock(h, dbf::RecordLockOffset(3), 1, 0);
     char c = 1;
     (void)!write(ready[1], &c, 1);
     sleep(2);
@@ -168,7 +168,7 @@ TEST_F(LockTableTest, RecordHeldByAnotherProgramRefusesTheLock) {
   uint16_t slot = 0;
   EXPECT_EQ(h->ops->LockRecord(h, &r, 0, &slot), ErrLockedByOther);
   EXPECT_EQ(h->recordCount, 0);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, kGuardByte));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::kGuardByte));
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   h->ops->Release(h);
@@ -215,7 +215,7 @@ TEST_F(LockTableTest, WithoutOsLocksConflictsStayInMemory) {
   uint32_t r = 5;
   uint16_t slot = 0;
   ASSERT_EQ(h->ops->LockRecord(h, &r, 0, &slot), 0);
-  EXPECT_TRUE(ByteFreeForOtherProcess(path_, RecordLockOffset(5)));
+  EXPECT_TRUE(ByteFreeForOtherProcess(path_, dbf::RecordLockOffset(5)));
   m->ops->Destroy(m);
 }
 

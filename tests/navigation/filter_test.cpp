@@ -2,11 +2,18 @@
 // reports, clones, and the combined record set that lets a walk jump between passing records.
 #include <cstring>
 
+#include "abi/capability_records.h"
+#include "abi/filter_tree.h"
+#include "adapter/adapter_open.h"
 #include "cursor/filter_list.h"
 #include "cursor/navigation.h"
 #include "engine/binding.h"
+#include "expr/filter_eval.h"
 #include "expr/record_set.h"
+#include "filter_tree_writer.h"
 #include "navigation_fixture.h"
+#include "settings.h"
+#include "storage/dbf/dbf_file.h"
 #include "storage/lock/lock_manager.h"
 
 namespace navtest {
@@ -95,15 +102,16 @@ TEST_F(FilterTest, EveryActiveFilterMustPass) {
   EXPECT_EQ(moved, 2);
 }
 
-TEST_F(FilterTest, AddRefusesAFilterWithoutCallback) {
+TEST_F(FilterTest, AddRefusesAFilterWithNothingToEvaluate) {
   WriteNumbered("T.DBF", 2);
   TableCursor* c = OpenWith("T.DBF", 1);
   ASSERT_NE(c, nullptr);
   void* handle = reinterpret_cast<void*>(1);
   EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, nullptr, nullptr, &handle), ErrFilterEmpty);
   EXPECT_EQ(handle, nullptr);
+  // An expression the engine cannot compile, and no callback to fall back on.
   const uint8_t expression[8] = {1, 0, 8, 0, 0, 0, 0, 0};
-  EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, expression, nullptr, &handle), ErrNotSupported);
+  EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, expression, nullptr, &handle), ErrInvalidState);
   const uint8_t truncated[4] = {1, 0, 2, 0};
   EXPECT_EQ(c->ops->AddFilter(c, 0, 1, 0, truncated, Callback(Odd), &handle), ErrInvalidParameter);
   EXPECT_EQ(c->ops->HasFilters(c), 0);
@@ -269,6 +277,202 @@ TEST_F(FilterSetTest, ACallbackFilterBesideASetMakesItASuperset) {
   uint32_t count = 0;
   ASSERT_EQ(c->ops->CountVisibleRecords(c, &count), 0);
   EXPECT_EQ(count, 4u) << "a superset is counted by walking";
+}
+
+TEST_F(FilterSetTest, RecordsPastTheSetAreEvaluated) {
+  WriteNumbered("T.DBF", 12);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  CallLog log;
+  void* f = Add(c, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log));
+  GiveExactSet(f, {3, 6}, 8);  // made when the table had 8 records
+  ASSERT_EQ(c->ops->ActivateFilter(c, f), 0);
+  ASSERT_EQ(c->bitmap->highest, 8u) << "the combined set covers what the filter's covers";
+  EXPECT_EQ(WalkForward(c), (List{3, 6, 9, 12})) << "9 to 12 are not in the set, so they are asked";
+  ASSERT_EQ(c->ops->SetToEnd(c), 0);
+  EXPECT_EQ(WalkBackward(c), (List{12, 9, 6, 3}));
+  uint8_t record[28];
+  uint32_t nine = 9;
+  EXPECT_EQ(c->ops->GetRecordAt(c, &nine, 0, record, nullptr), 0);
+  uint32_t count = 0;
+  ASSERT_EQ(c->ops->CountVisibleRecords(c, &count), 0);
+  EXPECT_EQ(count, 4u) << "a set short of the table is not counted alone";
+}
+
+// A watched object whose version the test moves.
+struct Versioned {
+  WatchedObject object{&kOps};
+  uint8_t version = 1;
+  static Result Current(WatchedObject* self, uint8_t* version) {
+    *version = reinterpret_cast<Versioned*>(self)->version;
+    return 0;
+  }
+  static constexpr WatchedObjectOps kOps{Current};
+};
+
+TEST_F(FilterSetTest, AStaleSetIsDroppedAndTheFilterAsked) {
+  WriteNumbered("T.DBF", 12);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  CallLog log;
+  void* f = Add(c, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log));
+  GiveExactSet(f, {3, 5}, 12);  // 5 no longer passes: the data changed since
+  Versioned index;
+  ASSERT_EQ(WatchObject(static_cast<FilterNode*>(f)->bitmap, &index.object, 1), 0);
+  ASSERT_EQ(c->ops->ActivateFilter(c, f), 0);
+  EXPECT_EQ(WalkForward(c), (List{3})) << "the walk lands on the set's members, which are still asked";
+  EXPECT_EQ(log.seen, (List{3, 5}));
+  index.version = 2;
+  host::AdvanceTickCount(kWatchCheckMs);
+  ASSERT_EQ(c->ops->SetToBegin(c), 0);
+  EXPECT_EQ(WalkForward(c), (List{3, 6, 9, 12}));
+  EXPECT_EQ(static_cast<FilterNode*>(f)->bitmap, nullptr) << "the filter lost its set";
+  EXPECT_EQ(c->bitmap, nullptr);
+}
+
+// Nine records, a filter with an exact set of the multiples of three, the cursor tracking the
+// file's changes.
+class TrackingTest : public FilterSetTest {
+ protected:
+  void SetUp() override {
+    FilterSetTest::SetUp();
+    WriteNumbered("T.DBF", 9);
+    c_ = OpenWith("T.DBF", 1);
+    ASSERT_NE(c_, nullptr);
+    f_ = Add(c_, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log_));
+    GiveExactSet(f_, {3, 6, 9}, 9);
+    ASSERT_EQ(c_->ops->ActivateFilter(c_, f_), 0);
+    ASSERT_EQ(c_->file->ops->AddWatch(c_->file, reinterpret_cast<uintptr_t>(c_)), 0);
+  }
+  TableCursor* c_ = nullptr;
+  void* f_ = nullptr;
+  CallLog log_;
+};
+
+TEST_F(TrackingTest, TrackingCursorsFollowARecordChange) {
+  TableCursor* c = c_;
+  void* f = f_;
+  // Record 4 now holds R12, which passes; record 6 holds R7, which does not.
+  uint8_t image[28];
+  std::memset(image, ' ', sizeof image);
+  std::memcpy(image + 1, "R12", 3);
+  UpdateTrackingCursors(c->file, image, 4);
+  std::memcpy(image + 1, "R7 ", 3);
+  UpdateTrackingCursors(c->file, image, 6);
+  bool bit = false;
+  ASSERT_EQ(TestRecord(c->bitmap, 4, &bit), 0);
+  EXPECT_TRUE(bit);
+  ASSERT_EQ(TestRecord(c->bitmap, 6, &bit), 0);
+  EXPECT_FALSE(bit);
+  ASSERT_EQ(TestRecord(static_cast<FilterNode*>(f)->bitmap, 6, &bit), 0);
+  EXPECT_FALSE(bit) << "the filter's own set too";
+  ASSERT_EQ(c->ops->DropFilter(c, f), 0);
+  EXPECT_EQ(c->file->watchCount, 0) << "no filter keeps a set: the cursor stops tracking";
+}
+
+TEST_F(TrackingTest, AChangeThroughTheCursorReachesTheSetsOfTrackingCursors) {
+  TableCursor* c = c_;
+  uint8_t image[28];
+  uint32_t four = 4;
+  ASSERT_EQ(c->ops->GetRecordAt(c, &four, 0, image, nullptr), ErrNoCurrentRecord) << "not in the set";
+  uint8_t* stored = nullptr;
+  ASSERT_EQ(c->ops->SetToRecNo(c, 4, &stored), 0);
+  std::memcpy(image, stored, sizeof image);
+  std::memcpy(image + 1, "R12", 3);
+  ASSERT_EQ(c->ops->ModifyRecord(c, 4, image, 0, 0), 0);
+  ASSERT_EQ(c->ops->SetToBegin(c), 0);
+  EXPECT_EQ(WalkForward(c), (List{3, 12, 6, 9})) << "record 4, now R12, passes";
+}
+
+// Filters with the engine's filter tree, added through a cursor adapter as the engine does:
+// the engine compiles them into filter code.
+class FilterCodeTest : public NavigationTest {
+ protected:
+  CursorAdapter* Adapter(uint16_t shareMode = 0) {
+    CursorAdapter* a = nullptr;
+    EXPECT_EQ(OpenCursorAdapter(db_.object(), "T", "VELLO", nullptr, nullptr, 0, {0, shareMode, 2, 0}, &a), 0);
+    adapters_.push_back(a);
+    return a;
+  }
+  void TearDown() override {
+    for (CursorAdapter* a : adapters_) a->ops->Close(a);
+    NavigationTest::TearDown();
+  }
+  // NAME = "R<n>" in the 10-byte NAME field, as the exact comparison means it.
+  static std::vector<uint8_t> NameIs(const char* name) {
+    host::FilterTreeWriter w;
+    std::string padded(name);
+    padded.resize(10, ' ');
+    std::vector<uint8_t> tree;
+    EXPECT_TRUE(w.Finish(w.Binary(TreeEqual, w.Field(1, "NAME"), w.Constant(LogText, padded.data(), 10)), &tree));
+    return tree;
+  }
+  static std::vector<uint32_t> Walk(CursorAdapter* a) {
+    std::vector<uint32_t> out;
+    uint8_t record[64];
+    uint8_t props[14];
+    a->ops->SetToBegin(a);
+    while (a->ops->GetNextRecord(a, 0, record, props) == 0) out.push_back(NumberOf(record));
+    return out;
+  }
+  std::vector<CursorAdapter*> adapters_;
+};
+
+TEST_F(FilterCodeTest, ATreeAloneIsCompiledIntoFilterCode) {
+  WriteNumbered("T.DBF", 6);
+  CursorAdapter* a = Adapter();
+  std::vector<uint8_t> tree = NameIs("R4");
+  void* handle = nullptr;
+  ASSERT_EQ(a->ops->AddFilter(a, 0, 1, 0, tree.data(), nullptr, &handle), 0);
+  tree.assign(tree.size(), 0);  // the filter keeps its own copy
+  auto* node = static_cast<FilterNode*>(handle);
+  EXPECT_NE(node->compiled, nullptr);
+  EXPECT_EQ(node->preferCallback, 1) << "a character constant";
+  ASSERT_EQ(a->ops->ActivateFilter(a, handle), 0);
+  EXPECT_EQ(Walk(a), (std::vector<uint32_t>{4}));
+  // A tree the engine cannot compile needs a callback.
+  host::FilterTreeWriter w;
+  std::vector<uint8_t> opaque;
+  ASSERT_TRUE(w.Finish(w.Binary(TreeAnd, w.Opaque(), w.Opaque()), &opaque));
+  void* none = nullptr;
+  EXPECT_EQ(a->ops->AddFilter(a, 0, 1, 0, opaque.data(), nullptr, &none), ErrInvalidState);
+  EXPECT_EQ(none, nullptr);
+  ASSERT_EQ(a->ops->AddFilter(a, 0, 1, 0, opaque.data(), Callback(Odd), &none), 0);
+  EXPECT_EQ(static_cast<FilterNode*>(none)->compiled, nullptr);
+}
+
+TEST_F(FilterCodeTest, AClonesFilterCodeIsItsOwn) {
+  WriteNumbered("T.DBF", 6);
+  CursorAdapter* a = Adapter();
+  const std::vector<uint8_t> tree = NameIs("R5");
+  void* handle = nullptr;
+  ASSERT_EQ(a->ops->AddFilter(a, 0, 1, 0, tree.data(), nullptr, &handle), 0);
+  ASSERT_EQ(a->ops->ActivateFilter(a, handle), 0);
+  CursorAdapter* clone = nullptr;
+  ASSERT_EQ(a->ops->Clone(a, 0, 0, &clone), 0);
+  adapters_.push_back(clone);
+  ASSERT_EQ(a->ops->DropFilter(a, handle), 0);
+  EXPECT_EQ(Walk(a).size(), 6u);
+  EXPECT_EQ(Walk(clone), (std::vector<uint32_t>{5})) << "the clone's code outlives the source's";
+}
+
+TEST_F(FilterCodeTest, ATreeThatRestrictsNothingGivesTheOnlyUserAFullSet) {
+  WriteNumbered("T.DBF", 6);
+  host::FilterTreeWriter w;
+  std::vector<uint8_t> tree;
+  ASSERT_TRUE(w.Finish(w.Binary(TreeOr, w.Opaque(), w.Opaque()), &tree));
+  for (uint16_t shareMode : {uint16_t{0}, uint16_t{1}}) {
+    CursorAdapter* a = Adapter(shareMode);
+    void* handle = nullptr;
+    ASSERT_EQ(a->ops->AddFilter(a, 0, 1, 0, tree.data(), Callback(Odd), &handle), 0);
+    auto* node = static_cast<FilterNode*>(handle);
+    EXPECT_EQ(node->hasBitmap, shareMode ? kSetSuperset : kSetNone);
+    ASSERT_EQ(a->ops->ActivateFilter(a, handle), 0);
+    EXPECT_EQ(Walk(a), (std::vector<uint32_t>{1, 3, 5}));
+    EXPECT_EQ(a->tableCursor->file->watchCount, shareMode ? 1 : 0) << "a cursor with a set tracks changes";
+    a->ops->Close(a);
+    adapters_.pop_back();
+  }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "engine/binding.h"
+#include "frame/file_path.h"
 #include "frame/object_registry.h"
 #include "storage/dbf/dbf_file_internal.h"
-#include "storage/dbf/dbf_path.h"
 #include "storage/memo/memo_file.h"
 
 namespace dbf {

@@ -5,22 +5,16 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/dbf_lock_layout.h"
 #include "abi/engine_services.h"
 #include "abi/lock_list.h"
 #include "abi/open_modes.h"
 #include "abi/result_codes.h"
 
-constexpr uint32_t kGuardByte = 0xEFFFFFFE;
-constexpr uint32_t kMarkByte = 0xEFFFFFFF;
-constexpr uint32_t kRecordRegionStart = 0xB46535FE;
-constexpr uint32_t kRecordRegionLength = 1000000000;
 constexpr uint16_t kLockFileSlots = 512;
 constexpr uint16_t kLockHolderSlots = 32;
 constexpr uint16_t kLockRecordEntries = 100;
 constexpr uint16_t kLockMaxWriteNesting = 100;
-
-// A record lock is on the byte just below the guard byte, counting down by record number.
-constexpr uint32_t RecordLockOffset(uint32_t record) { return kGuardByte - record; }
 
 struct LockManager;
 struct FileLockRecord;

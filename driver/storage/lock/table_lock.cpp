@@ -26,7 +26,7 @@ Result Unlock(FileLockRecord* f, uint32_t offset, uint32_t length) {
 
 void RelockRecordBytes(FileLockRecord* f) {
   for (const FileLockEntry& e : f->entries)
-    if (e.inUse) Lock(f, RecordLockOffset(e.record), 1, 0);
+    if (e.inUse) Lock(f, dbf::RecordLockOffset(e.record), 1, 0);
 }
 
 Result ReleaseWriteLock(TableLock* h) {
@@ -34,7 +34,7 @@ Result ReleaseWriteLock(TableLock* h) {
   if (f->writeOwner != h) return ErrNotLockOwner;
   if (OsLocking(f)) {
     RelockRecordBytes(f);
-    Unlock(f, kGuardByte, 2);
+    Unlock(f, dbf::kTableLockStart, dbf::kTableLockLength);
   }
   f->writeOwner = nullptr;
   return 0;
@@ -43,7 +43,7 @@ Result ReleaseWriteLock(TableLock* h) {
 Result UnlockEntry(TableLock* h, HolderLockEntry& e) {
   FileLockRecord* f = h->file;
   Result r = 0;
-  if (OsLocking(f) && !f->writeOwner) r = Unlock(f, RecordLockOffset(e.record), 1);
+  if (OsLocking(f) && !f->writeOwner) r = Unlock(f, dbf::RecordLockOffset(e.record), 1);
   e.fileEntry->inUse = 0;
   e.fileEntry->owner = nullptr;
   --f->recordLockCount;
@@ -69,7 +69,7 @@ Result AcquireGuard(TableLock* h) {
   if (h->guardCount == 0 && !h->exclusive) {
     if (f->guardOwner && f->guardOwner != h) return ErrLockedByOther;
     if (f->writeOwner && f->writeOwner != h) return ErrTableWriteLocked;
-    if (!f->writeOwner && OsLocking(f) && Lock(f, kGuardByte, 1, kWaitForever)) return ErrTableWriteLocked;
+    if (!f->writeOwner && OsLocking(f) && Lock(f, dbf::kGuardByte, 1, kWaitForever)) return ErrTableWriteLocked;
     f->guardOwner = h;
   }
   ++h->guardCount;
@@ -82,7 +82,7 @@ Result ReleaseGuard(TableLock* h) {
   if (h->guardCount == 1 && !h->exclusive) {
     if (f->guardOwner != h) return ErrNotLockOwner;
     f->guardOwner = nullptr;
-    if (!f->writeOwner && OsLocking(f)) Unlock(f, kGuardByte, 1);
+    if (!f->writeOwner && OsLocking(f)) Unlock(f, dbf::kGuardByte, 1);
   }
   --h->guardCount;
   return 0;
@@ -93,7 +93,7 @@ Result AcquireMark(TableLock* h) {
   if (h->markHeld) return 0;
   if (!h->exclusive) {
     if (f->markOwner && f->markOwner != h) return ErrLockedByOther;
-    if (!f->writeOwner && OsLocking(f) && Lock(f, kMarkByte, 1, kWaitForever)) return ErrTableWriteLocked;
+    if (!f->writeOwner && OsLocking(f) && Lock(f, dbf::kMarkByte, 1, kWaitForever)) return ErrTableWriteLocked;
     f->markOwner = h;
   }
   h->markHeld = 1;
@@ -106,7 +106,7 @@ Result ReleaseMark(TableLock* h) {
   if (!h->exclusive) {
     if (f->markOwner != h) return ErrNotLockOwner;
     f->markOwner = nullptr;
-    if (!f->writeOwner && OsLocking(f)) Unlock(f, kMarkByte, 1);
+    if (!f->writeOwner && OsLocking(f)) Unlock(f, dbf::kMarkByte, 1);
   }
   h->markHeld = 0;
   return 0;
@@ -121,16 +121,16 @@ Result AcquireWrite(TableLock* h, uint16_t wanted, int16_t waitSeconds) {
     for (const FileLockEntry& e : f->entries)
       if (e.inUse && e.owner != h) return ErrLockedByOther;
     if (OsLocking(f)) {
-      if (Lock(f, kGuardByte, 2, WaitMs(waitSeconds))) return ErrTableWriteLocked;
+      if (Lock(f, dbf::kTableLockStart, dbf::kTableLockLength, WaitMs(waitSeconds))) return ErrTableWriteLocked;
       // Our own record bytes must not block the test that no other program holds a record.
       for (const FileLockEntry& e : f->entries)
-        if (e.inUse) Unlock(f, RecordLockOffset(e.record), 1);
-      if (Lock(f, kRecordRegionStart, kRecordRegionLength, kWaitForever)) {
+        if (e.inUse) Unlock(f, dbf::RecordLockOffset(e.record), 1);
+      if (Lock(f, dbf::kRecordRegionStart, dbf::kRecordRegionLength, kWaitForever)) {
         RelockRecordBytes(f);
-        Unlock(f, kGuardByte, 2);
+        Unlock(f, dbf::kTableLockStart, dbf::kTableLockLength);
         return ErrLockedByOther;
       }
-      Unlock(f, kRecordRegionStart, kRecordRegionLength);
+      Unlock(f, dbf::kRecordRegionStart, dbf::kRecordRegionLength);
     }
   }
   if (h->writeCount == 0 && !h->exclusive) f->writeOwner = h;
@@ -178,9 +178,9 @@ Result LockRecord(TableLock* h, const uint32_t* record, int16_t waitSeconds, uin
   if (OsLocking(f) && !f->writeOwner) {
     bool ownGuard = f->guardOwner == h;
     uint32_t wait = WaitMs(waitSeconds);
-    if (!ownGuard && Lock(f, kGuardByte, 1, wait)) return ErrTableWriteLocked;
-    Result lr = Lock(f, RecordLockOffset(r), 1, wait);
-    if (!ownGuard) Unlock(f, kGuardByte, 1);
+    if (!ownGuard && Lock(f, dbf::kGuardByte, 1, wait)) return ErrTableWriteLocked;
+    Result lr = Lock(f, dbf::RecordLockOffset(r), 1, wait);
+    if (!ownGuard) Unlock(f, dbf::kGuardByte, 1);
     if (lr) return ErrLockedByOther;
   }
   *fe = FileLockEntry{r, h, 1};

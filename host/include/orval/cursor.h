@@ -13,12 +13,27 @@
 #include <vector>
 
 #include "orval/export.h"
+#include "orval/locks.h"
 #include "orval/status.h"
 #include "orval/text_decoder.h"
 
 namespace orval {
 
 class Database;
+struct CompileFailure;
+struct CursorFilter;
+
+// How the cursor's filter is answered.
+struct FilterPlan {
+  bool set = false;         // a filter is in force
+  bool filterCode = false;  // the engine's filter code evaluates records; else the expression evaluator
+  enum class Records { None, Exact, Superset };
+  // A record set the index ranges filled: Exact holds exactly the passing records, Superset
+  // at least them (each is still evaluated); None: every record is evaluated.
+  Records records = Records::None;
+  uint32_t setRecords = 0;  // records in the set
+  uint16_t ranges = 0;      // index ranges that filled it
+};
 
 // The first 32 bytes of the table file, decoded.
 struct TableHeader {
@@ -182,10 +197,55 @@ class ORVAL_PUBLIC Cursor {
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
 
+  // A filter: movement delivers only the records for which condition, an xBase expression of
+  // the table's fields, is true; it replaces the filter set before. The condition is compiled by
+  // the driver and, where it compares fields with constants, also into the engine's filter code
+  // and its tree, from which index ranges can answer it. Code::NotSupported when it does not
+  // compile (the error in the message and in *failure), Code::InvalidType when it is not a
+  // logical expression.
+  Status SetFilter(const std::string& condition, CompileFailure* failure = nullptr);
+  Status ClearFilter();
+  bool hasFilter() const { return filter_ != nullptr; }
+  Status GetFilterPlan(FilterPlan* plan);
+  // Records the condition could not be evaluated for since it was set (they count as not
+  // passing), and the first of them (0: none).
+  uint32_t filterFailures() const;
+  uint32_t firstFilterFailure() const;
+
   // Records in the table, deleted ones included (the header's count).
   Status RecordCount(uint32_t* count);
   // Records this cursor would deliver.
   Status VisibleCount(uint32_t* count);
+
+  // Locks belong to the cursor's client (its Database's): the cursors of one client share
+  // them, and every client's exclude every other client's and program's. Closing the client's
+  // last cursor on the table gives its locks back, and the system drops them when the process
+  // ends.
+  // Locks the current record and reads it afresh (a lock the client holds already counts), and
+  // stamps the record's lock-information field where the table has one. Code::LockedByOther
+  // when another client or program holds the record after the wait, Code::TableWriteLocked
+  // when another holds the table lock, Code::InUse while another client of this process
+  // appends; the cursor then stays where it was.
+  Status LockRecord(const LockOptions& options = {});
+  // Gives the current record's lock back; Code::NotLocked when the client does not hold it.
+  Status UnlockRecord();
+  Status UnlockAllRecords();
+  // Whether the cursor's client holds the lock of the current record.
+  Status IsRecordLocked(bool* locked);
+  // The table lock, which nests: each LockTable adds a level, UnlockTable takes one away (all
+  // of them with all). Refused with Code::LockedByOther while another client or program holds
+  // a record, with Code::TableWriteLocked while another holds the table lock. On a table open
+  // read/write with a lock-information field it stamps record 1.
+  Status LockTable(const LockOptions& options = {});
+  Status UnlockTable(bool all = false);
+  // How many levels of the table lock the client holds.
+  Status TableLockLevel(uint16_t* levels);
+  // Whether the table's locks are taken where other programs see them: false for a table
+  // open exclusively, or one that "LOCAL SHARE" FALSE keeps to this process on a local drive.
+  Status IsShared(bool* shared);
+  // Who holds which lock on the table: the cursor's own client, the engine's other clients,
+  // and other processes and programs as the operating system reports them.
+  Status ListLocks(std::vector<LockInfo>* locks);
 
  private:
   // The cursor adapter the driver opened and the Engine whose lock serialises the calls
@@ -194,6 +254,7 @@ class ORVAL_PUBLIC Cursor {
   friend class Database;
   friend class Engine;
   friend class Expression;
+  friend class Index;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
@@ -201,8 +262,13 @@ class ORVAL_PUBLIC Cursor {
   Status Failure(uint16_t code) const;
   Status Begin() const;
   Status ReadBlob(const Field& field, Value* value);
+  // The driver's lock list of this cursor's client.
+  Status ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
   uint16_t CloseAdapter();
+  // Drops the filter in the driver (unless the adapter is closed already) and releases its
+  // expression; the Engine's lock is held.
+  uint16_t DropFilterLocked();
 
   Database* database_;
   std::unique_ptr<Adapter> adapter_;
@@ -216,6 +282,7 @@ class ORVAL_PUBLIC Cursor {
   uint16_t bookmarkSize_ = 0;
   std::unique_ptr<TextDecoder> decoder_;
   Status decoderStatus_;  // why there is no decoder_
+  std::unique_ptr<CursorFilter> filter_;
 };
 
 }  // namespace orval

@@ -1,16 +1,24 @@
 // A database: a directory of tables, opened through a started Engine. Table names are taken
 // relative to the directory (an absolute path stays as it is) and open as Cursors. The Engine
-// must outlive its Databases, and a Database the Cursors opened through it.
+// must outlive its Databases, and a Database the Cursors opened through it. A database's
+// cursors are one client of the driver: the engine's own unless the database is opened as a
+// client of its own, whose locks then conflict with the other clients' as two programs' would.
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "orval/cursor.h"
 #include "orval/engine.h"
 #include "orval/export.h"
+#include "orval/locks.h"
 #include "orval/status.h"
 
 namespace orval {
+
+struct DatabaseOptions {
+  bool ownClient = false;  // a client of the driver of its own, with its own lock wait
+};
 
 struct OpenOptions {
   bool readOnly = false;
@@ -20,7 +28,8 @@ struct OpenOptions {
 class ORVAL_PUBLIC Database {
  public:
   // ErrCannotOpen when directory is not a directory.
-  static Status Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database);
+  static Status Open(Engine* engine, const std::string& directory, std::unique_ptr<Database>* database,
+                     const DatabaseOptions& options = {});
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
   ~Database();
@@ -36,14 +45,22 @@ class ORVAL_PUBLIC Database {
   // How many cursors besides one of our own have the table open.
   Status CountOtherUsers(const std::string& name, uint16_t* count);
 
+  // The locks other processes and programs hold on a table file right now, asked of the
+  // operating system without taking any and without opening the table ("DBF" is added to a
+  // name without an extension when the name itself is no file). Locks of this process are
+  // left out. ErrCannotOpen when the file cannot be read. path (may be null) gets the full path
+  // of the file asked about.
+  Status ProbeLocks(const std::string& name, std::vector<LockInfo>* locks, std::string* path = nullptr);
+
  private:
   struct Object;
   friend class Cursor;
-  Database(Engine* engine, std::string directory);
+  Database(Engine* engine, std::string directory, uint32_t session);
 
   Engine* engine_;
   std::string directory_;
   std::unique_ptr<Object> object_;
+  uint32_t session_;  // the client of its cursors; 0: the engine's
 };
 
 }  // namespace orval

@@ -102,6 +102,7 @@ class ORVAL_PUBLIC Engine {
   friend class Cursor;
   friend class Expression;
   friend class SecurityFile;
+  friend class Index;
   Engine();
   Status Load(const EngineOptions& options);
   void Unload();
@@ -109,8 +110,9 @@ class ORVAL_PUBLIC Engine {
   bool Invoke(CallbackCall& call, uint16_t* answer);
   // A failure of the driver: its code with the file the driver reported, if any.
   Status DriverFailure(uint16_t code) const;
-  // ErrInvalidState once shut down; else clears the error stack for the call to come.
-  Status BeginDriverCall() const;
+  // ErrInvalidState once shut down; else makes the client the current one (0: the engine's
+  // own) and clears the error stack for the call to come.
+  Status BeginDriverCall(uint32_t client = 0) const;
 
   std::unique_ptr<Impl> impl_;
   DriverSettings settings_;

@@ -70,7 +70,12 @@ class ORVAL_PUBLIC Expression {
 
  private:
   struct Object;
+  // A cursor's filter keeps the driver's object of its condition.
+  friend class Cursor;
   Expression(Engine* engine);
+  // The key of a record image.
+  Status KeyOf(const Cursor& cursor, const std::vector<uint8_t>& image, uint32_t recordNumber,
+               std::vector<uint8_t>* key);
   Engine* engine_;
   std::unique_ptr<Object> object_;
   KeyType keyType_ = KeyType::Text;

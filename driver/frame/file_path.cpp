@@ -1,8 +1,6 @@
-#include "storage/dbf/dbf_path.h"
+#include "frame/file_path.h"
 
 #include <cstring>
-
-namespace dbf {
 
 bool NormalisePath(const char* path, char* out, size_t outSize) {
   if (outSize == 0) return false;
@@ -45,5 +43,3 @@ bool NormalisePath(const char* path, char* out, size_t outSize) {
   out[n] = 0;
   return true;
 }
-
-}  // namespace dbf

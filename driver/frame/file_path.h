@@ -1,11 +1,7 @@
-// The normalised form of a table path, the key under which its file object is shared: "." and
+// The normalised form of a file path, the key under which its file object is shared: "." and
 // empty components removed, ".." folded into its parent, letter case kept.
 #pragma once
 #include <cstddef>
 
-namespace dbf {
-
 // False when the result, with its NUL, would not fit outSize bytes.
 bool NormalisePath(const char* path, char* out, size_t outSize);
-
-}  // namespace dbf

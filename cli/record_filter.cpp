@@ -1,0 +1,75 @@
+#include "record_filter.h"
+
+#include <cstdio>
+#include <string>
+
+#include "orval/expression.h"
+#include "report.h"
+
+namespace cli {
+namespace {
+
+std::string Plural(uint32_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void Explain(const char* command, const std::string& condition, const orval::FilterPlan& plan) {
+  std::fprintf(stderr, "orval %s: where %s\n", command, condition.c_str());
+  std::fprintf(stderr, "orval %s:   evaluated by %s\n", command,
+               plan.filterCode ? "the engine's filter code" : "the expression evaluator");
+  using Records = orval::FilterPlan::Records;
+  if (plan.records == Records::None) {
+    std::fprintf(stderr, "orval %s:   no index range answers it: every record is evaluated\n", command);
+    return;
+  }
+  const std::string set = Plural(plan.setRecords, "record", "records");
+  if (plan.ranges == 0) {
+    std::fprintf(stderr, "orval %s:   no index range answers it: a set of all %s, each evaluated\n", command,
+                 set.c_str());
+  } else if (plan.records == Records::Exact) {
+    std::fprintf(stderr, "orval %s:   %s filled an exact set of %s: no record is evaluated\n", command,
+                 Plural(plan.ranges, "index range", "index ranges").c_str(), set.c_str());
+  } else {
+    std::fprintf(stderr, "orval %s:   %s filled a superset of %s: each is evaluated\n", command,
+                 Plural(plan.ranges, "index range", "index ranges").c_str(), set.c_str());
+  }
+}
+
+}  // namespace
+
+std::vector<OptionSpec> RecordFilterSpecs() {
+  return {
+      {"where", "CONDITION", "only the records for which the xBase CONDITION is true"},
+      {"explain", nullptr, "tell on standard error how the --where condition is answered"},
+  };
+}
+
+bool ApplyRecordFilter(const char* command, const Options& o, orval::Cursor& cursor) {
+  const auto condition = o.Value("where");
+  if (!condition) {
+    if (o.Has("explain")) std::fprintf(stderr, "orval %s: no --where condition: every record is read\n", command);
+    return true;
+  }
+  orval::Status s = cursor.SetFilter(*condition);
+  orval::FilterPlan plan;
+  if (s.ok() && o.Has("explain")) s = cursor.GetFilterPlan(&plan);
+  if (!s.ok()) {
+    ReportFailure(command, s);
+    return false;
+  }
+  if (o.Has("explain")) Explain(command, *condition, plan);
+  return true;
+}
+
+bool RecordFilterComplete(const char* command, const orval::Cursor& cursor) {
+  const uint32_t failures = cursor.filterFailures();
+  if (failures == 0) return true;
+  std::fprintf(stderr,
+               "orval %s: %s: the --where condition could not be evaluated for %s (the first is record %u); "
+               "they are left out\n",
+               command, cursor.properties().path.c_str(), Plural(failures, "record", "records").c_str(),
+               cursor.firstFilterFailure());
+  return false;
+}
+
+}  // namespace cli

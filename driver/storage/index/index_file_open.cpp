@@ -1,0 +1,293 @@
+// Opening an IndexFile (sharing the object open or parked for the path), closing it (parking it
+// with the engine), destroying it and renaming its file.
+#include <cstring>
+
+#include "engine/binding.h"
+#include "frame/ascii_text.h"
+#include "frame/driver_globals.h"
+#include "frame/file_path.h"
+#include "frame/object_registry.h"
+#include "storage/index/index_file_internal.h"
+#include "storage/index/index_header_check.h"
+#include "storage/index/mdx_format.h"
+#include "storage/index/ndx_format.h"
+
+namespace {
+
+using namespace indexfile;
+
+constexpr uint16_t kModeExclusive = 16;
+constexpr uint16_t kModeShared = 64;
+
+uint16_t ModeFor(bool temporary, uint16_t shareMode) {
+  return temporary || shareMode == 1 ? kModeExclusive : kModeShared;
+}
+
+// The name part of a path (no directory, no extension), upper case.
+void TableNameOf(const char* path, char* out, size_t size) {
+  const char* base = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '/' || *p == '\\') base = p + 1;
+  size_t n = 0;
+  while (base[n] && base[n] != '.' && n + 1 < size) {
+    out[n] = AsciiUpper(base[n]);
+    ++n;
+  }
+  out[n] = '\0';
+}
+
+// Operating-system locks are needed unless the sharing setting says no and the drive is local.
+uint16_t DecideUnlocked(const char* path) {
+  int16_t share = 0;
+  if (EngineGetLocalShare(&share) != 0) share = 0;
+  if (const DriverObject* d = g_driver.current; d && (d->localShare == 0 || d->localShare == 1)) share = d->localShare;
+  if (share == 1) return 0;
+  uint16_t shared = 0;
+  if (EngineIsSharedDrive(path, &shared) != 0) return 0;
+  return shared ? 0 : 1;
+}
+
+// The file, read-write; read-only when it cannot be written and read-only access was asked for.
+Result OpenHandle(IndexFile* f, uint16_t readOnlyRequest) {
+  uint16_t handle = 0;
+  Result r = EngineFileOpen(f->path, f->openMode, &handle, 0);
+  bool cannotWrite = r == ErrNoWriteAccess;
+  if (r == 0) {
+    uint16_t readOnly = 0;
+    if (EngineFileIsReadOnly(handle, &readOnly) == 0 && readOnly) {
+      EngineFileClose(handle);
+      cannotWrite = true;
+    }
+  }
+  if (cannotWrite) {
+    r = EngineFileOpenReadOnly(f->path, f->openMode, &handle, 0);
+    if (r == 0 && readOnlyRequest != 1) {
+      EngineFileClose(handle);
+      return ErrFileReadOnly;
+    }
+    if (r == 0) f->readOnly = 1;
+  }
+  if (r == ErrCannotOpen) return ReportIndexError(f, ErrIndexNotFound);
+  if (r) return r;
+  f->fileHandle = handle;
+  return 0;
+}
+
+// The first page decides the format; an MDX header is checked and kept.
+Result ReadFirstPage(IndexFile* f, const IndexOpenRequest& request, uint32_t size, bool* isMdx) {
+  f->header = static_cast<uint8_t*>(EngineAllocZeroed(1, mdx::kPageSize));
+  if (!f->header) return ErrNoMemory;
+  uint32_t done = 0;
+  if (ReadPagesDirect(f, 0, 0, f->header, mdx::kPageSize, &done) != 0 || done != mdx::kPageSize) return ErrFileCorrupt;
+  IndexFormat format = IndexFormat::Mdx;
+  if (Result r = DetectIndexFormat(f->header, size, &format)) return r;
+  if (format == IndexFormat::Ndx) {
+    EngineFree(f->header);
+    f->header = nullptr;
+    f->headerBytes = ndx::kHeaderBytes;
+    f->headerPages = ndx::kHeaderPages;
+    f->blockSize = static_cast<uint16_t>(ndx::kPageSize);
+    f->pagesPerBlock = 1;
+    f->tagCount = 1;
+    *isMdx = false;
+    return 0;
+  }
+  char tableName[mdx::kTableNameSize + 1];
+  TableNameOf(f->path, tableName, sizeof tableName);
+  MdxGeometry g{};
+  if (Result r = CheckMdxHeader(f->header, size, request.checkIncomplete,
+                                static_cast<uint8_t>(request.languageDriverId), tableName, &g))
+    return r;
+  f->headerBytes = static_cast<uint16_t>(mdx::kHeaderBytes);
+  f->headerPages = mdx::kHeaderPages;
+  f->blockSize = g.blockSize;
+  f->pagesPerBlock = g.pagesPerBlock;
+  f->tagCount = g.tagsInUse;
+  f->isMdx = 1;
+  *isMdx = true;
+  return 0;
+}
+
+// The cache's view of the file: its block callbacks, the block size in whole KB, and the
+// blocks and pages the file holds now.
+Result RegisterWithCache(IndexFile* f, uint32_t size) {
+  f->opsTable = kIndexFileOps;
+  const uint16_t kb = static_cast<uint16_t>((f->blockSize + 1023) / 1024);
+  if (kb * 1024u != f->blockSize) f->opsTable.WriteBlocks = nullptr;
+  f->ops = &f->opsTable;
+  const uint32_t pages = size / f->pageSize;
+  f->lastAllocatedPage = pages > f->pagesPerBlock ? pages - f->pagesPerBlock : 1;
+  f->knownBlocks = size > f->headerBytes ? (size - f->headerBytes) / f->blockSize : 0;
+  return EngineCacheOpenFile(AsClient(f), kb, &f->cacheFile, &f->cacheKey);
+}
+
+void DestroyObject(IndexFile* f) {
+  if (f->cacheKey) EngineCacheFlushFile(f->cacheKey);
+  if (f->fileHandle) EngineFileClose(f->fileHandle);
+  EngineFree(f->header);
+  if (f->temporary) EngineFileDelete(f->path);
+  EngineFree(f);
+}
+
+// A file another program may share can have changed while the object was parked: its first
+// page is read and checked again and its cached blocks are forgotten. An object parked in
+// another share mode is destroyed and the file opened afresh.
+constexpr Result kOpenAfresh = 0xFFFF;
+
+Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
+  if (f->openMode != ModeFor(request.temporary, request.shareMode) || (f->readOnly && request.readOnlyRequest != 1)) {
+    DestroyObject(f);
+    return kOpenAfresh;
+  }
+  Result r = 0;
+  if (!f->unlocked && f->isMdx) {
+    uint32_t size = 0, done = 0;
+    r = EngineFileGetSize(f->fileHandle, &size);
+    if (r == 0 && (ReadPagesDirect(f, 0, 0, f->header, mdx::kPageSize, &done) != 0 || done != mdx::kPageSize))
+      r = ErrFileCorrupt;
+    char tableName[mdx::kTableNameSize + 1];
+    TableNameOf(f->path, tableName, sizeof tableName);
+    MdxGeometry g{};
+    if (r == 0)
+      r = CheckMdxHeader(f->header, size, request.checkIncomplete, static_cast<uint8_t>(request.languageDriverId),
+                         tableName, &g);
+    if (r == 0 && g.blockSize != f->blockSize) r = ErrHeaderCorrupt;
+    if (r == 0) f->tagCount = g.tagsInUse;
+    f->freeListState = kFreeListUnchecked;
+  }
+  if (r == 0 && !f->unlocked) r = EngineCacheDropFile(f->cacheKey);
+  if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
+  if (r) {
+    DestroyObject(f);
+    return r;
+  }
+  f->useCount = 1;
+  return 0;
+}
+
+}  // namespace
+
+bool IndexPathKey(const char* path, char* out) {
+  char normal[kMaxPath + 1];
+  return NormalisePath(path, normal, sizeof normal) && EngineResolveFileName(normal, out) == 0;
+}
+
+Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* alreadyOpen, bool* isMdx,
+                     uint16_t* tagCount) {
+  *file = nullptr;
+  *alreadyOpen = false;
+  char key[kMaxPath + 1];
+  if (!request.path || !IndexPathKey(request.path, key)) return ErrInvalidFileName;
+
+  if (auto* shared = reinterpret_cast<IndexFile*>(XBFINDOBJ(key, kRegistryIndexFile))) {
+    if (shared->readOnly && request.readOnlyRequest != 1) return ErrFileReadOnly;
+    ++shared->useCount;
+    *alreadyOpen = true;
+    *isMdx = shared->isMdx != 0;
+    *tagCount = shared->tagCount;
+    *file = shared;
+    return 0;
+  }
+  if (auto* parked = static_cast<IndexFile*>(EngineCacheUnparkFile(key, kCacheClassIndex))) {
+    if (Result r = TakeBackParked(parked, request); r != kOpenAfresh) {
+      if (r) return r;
+      *isMdx = parked->isMdx != 0;
+      *tagCount = parked->tagCount;
+      *file = parked;
+      return 0;
+    }
+  }
+  // The table cipher is not part of this driver: an enciphered index cannot be read.
+  if (request.tableKey && (request.tableKey[0] || request.tableKey[1] || request.tableKey[2] || request.tableKey[3]))
+    return ErrNotSupported;
+
+  auto* f = static_cast<IndexFile*>(EngineAllocZeroed(1, sizeof(IndexFile)));
+  if (!f) return ErrNoMemory;
+  std::strcpy(f->path, key);
+  f->temporary = request.temporary ? 1 : 0;
+  f->openMode = ModeFor(request.temporary, request.shareMode);
+  f->pageSize = static_cast<uint16_t>(mdx::kPageSize);
+  if (Result r = OpenHandle(f, request.readOnlyRequest)) {
+    EngineFree(f);
+    return r;
+  }
+  uint32_t size = 0;
+  Result r = EngineFileGetSize(f->fileHandle, &size) ? Result{ErrReadFailed} : Result{0};
+  bool mdxFile = false;
+  if (r == 0) r = ReadFirstPage(f, request, size, &mdxFile);
+  if (r == 0) r = RegisterWithCache(f, size);
+  if (r) {
+    f->cacheKey = 0;
+  } else {
+    f->unlocked = DecideUnlocked(f->path);
+    r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
+  }
+  if (r) {
+    ReportIndexError(f, r);
+    f->temporary = 0;  // a file that failed to open is left as it is
+    DestroyObject(f);
+    return r;
+  }
+  f->useCount = 1;
+  *isMdx = mdxFile;
+  *tagCount = f->tagCount;
+  *file = f;
+  return 0;
+}
+
+Result CloseIndexFile(IndexFile* f) {
+  Result r = 0;
+  if (!f->temporary) {
+    if (f->blocksDirty) {
+      r = EngineCacheCloseFile(f->cacheKey);
+      if (r == 0) f->blocksDirty = 0;
+    }
+    if (f->headerDirty) {
+      Result h = WriteIndexHeader(f);
+      if (!r) r = h;
+    }
+  }
+  if (f->useCount > 1) {
+    --f->useCount;
+    return r;
+  }
+  f->useCount = 0;
+  XBUNREGISTEROBJ(f->path, kRegistryIndexFile);
+  if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) != 0)
+    DestroyObject(f);
+  return r;
+}
+
+void DestroyIndexFile(void* file) { DestroyObject(static_cast<IndexFile*>(file)); }
+
+Result RenameIndexFile(IndexFile* f, const char* newPath, uint16_t deleteTarget) {
+  char key[kMaxPath + 1];
+  if (!NormalisePath(newPath, key, sizeof key)) return ErrInvalidFileName;
+  if (std::strcmp(key, f->path) == 0) return 0;
+  bool wrote = false;
+  if (!f->temporary && !f->unlocked) {
+    if (Result r = FlushIndexFile(f, &wrote)) return r;
+  } else if (!f->temporary) {
+    if (f->blocksDirty && EngineCacheCloseFile(f->cacheKey) == 0) f->blocksDirty = 0;
+    if (f->headerDirty) WriteIndexHeader(f);
+  }
+  XBUNREGISTEROBJ(f->path, kRegistryIndexFile);
+  EngineFileClose(f->fileHandle);
+  f->fileHandle = 0;
+  if (deleteTarget) EngineFileDelete(key);
+  const Result renamed = EngineFileRename(f->path, key);
+  if (renamed == 0) std::strcpy(f->path, key);
+  // Reopened under the new name, or under the old one when the rename failed.
+  uint16_t handle = 0;
+  Result r = f->readOnly ? EngineFileOpenReadOnly(f->path, f->openMode, &handle, 0)
+                         : EngineFileOpen(f->path, f->openMode, &handle, 0);
+  if (r == 0) {
+    f->fileHandle = handle;
+  } else {
+    f->failed = ErrReadFailed;
+  }
+  const Result registered = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
+  if (renamed) return renamed;
+  if (r) return ReportIndexError(f, ErrFileAccess);
+  return registered;
+}
