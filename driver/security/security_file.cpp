@@ -6,6 +6,7 @@
 #include "abi/byte_order.h"
 #include "abi/open_modes.h"
 #include "engine/binding.h"
+#include "frame/date_stamp.h"
 #include "frame/not_offered.h"
 #include "security/login_marker.h"
 #include "security/security_internal.h"
@@ -30,14 +31,6 @@ const SecurityFileOps kTemplate = {
 Result TakeAdminLock(uint16_t handle) {
   Result r = EngineFileLock(handle, kAdminLockOffset, 1, kAdminLockWaitMs);
   return r == ErrLockNotAvailable ? Result{0} : r;
-}
-
-void StampDate(uint8_t* at) {
-  EngineDate d{};
-  if (EngineGetDate(&d) != 0) return;
-  at[0] = static_cast<uint8_t>((d.year - 1900) & 0xFF);
-  at[1] = static_cast<uint8_t>(d.month);
-  at[2] = static_cast<uint8_t>(d.day);
 }
 
 // A new object for the open file; ErrNoMemory. The marker text is the configured one.
@@ -75,7 +68,7 @@ uint16_t Count(const SecurityFile* s) { return LoadLe16(s->header + kHeaderCount
 void SetCount(SecurityFile* s, uint16_t count) { StoreLe16(s->header + kHeaderCount, count); }
 
 Result WriteHeader(SecurityFile* s, bool changed) {
-  if (changed) StampDate(s->header + kHeaderChanged);
+  if (changed) StampToday(s->header + kHeaderChanged);
   uint8_t copy[kHeaderSize], key[cipher::kKeySize];
   std::memcpy(copy, s->header, sizeof copy);
   AdminKey(s, key);
@@ -140,7 +133,7 @@ Result CreateSecurityFile(const char* path, const char* adminPassword, uint16_t 
   }
   std::strcpy(s->adminPassword, adminPassword);
   s->header[kHeaderVersion] = kVersionByte;
-  StampDate(s->header + kHeaderCreated);
+  StampToday(s->header + kHeaderCreated);
   std::memcpy(s->header + kHeaderChanged, s->header + kHeaderCreated, 3);
   s->header[kHeaderEofMark] = kEofMark;
   Pad(adminPassword, kPasswordSize, reinterpret_cast<char*>(s->header + kHeaderPassword));

@@ -53,6 +53,20 @@ class ProtectionCommandsTest : public ::testing::Test {
     return r;
   }
   void Ok(const OrvalRun& r) { ASSERT_EQ(r.status, 0) << r.err; }
+  // Command lines that fail: each ends with its exit status and says what it should.
+  struct Refused {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    int status;
+    const char* says;
+  };
+  void ExpectEach(const std::vector<Refused>& cases) {
+    for (const Refused& c : cases) {
+      OrvalRun r = Run(c.args, c.env);
+      EXPECT_EQ(r.status, c.status) << ::testing::PrintToString(c.args) << " " << r.err;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+  }
   // A table command as a user logs in with the password in the environment.
   OrvalRun As(const std::string& user, std::vector<std::string> args, const std::string& password = "") {
     args.insert(args.end(), {"--user", user, "--group", "STAFF"});
@@ -103,12 +117,7 @@ TEST_F(ProtectionCommandsTest, UsersAreListedRemovedAndGivenNewPasswords) {
 }
 
 TEST_F(ProtectionCommandsTest, WhatTheUsersCommandRefuses) {
-  struct Case {
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    int status;
-    const char* says;
-  } cases[] = {
+  ExpectEach({
       {{"users", "list", dir_.path()}, {"ORVAL_ADMIN_PASSWORD=Wr0ng-pw"}, 1, "ErrBadPassword"},
       {{"users", "list", dir_.path()}, {}, 1, "ORVAL_ADMIN_PASSWORD"},
       {{"users", "init", dir_.path()}, {Admin()}, 1, "DBSYSTEM.DB"},
@@ -132,12 +141,7 @@ TEST_F(ProtectionCommandsTest, WhatTheUsersCommandRefuses) {
       {{"users", "list", dir_.path(), "--level", "2"}, {Admin()}, 2, "takes no --level"},
       {{"users", "frobnicate", dir_.path()}, {Admin()}, 2, "unknown subcommand"},
       {{"users"}, {Admin()}, 2, "give a subcommand"},
-  };
-  for (const Case& c : cases) {
-    OrvalRun r = Run(c.args, c.env);
-    EXPECT_EQ(r.status, c.status) << c.args[1] << " " << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  }
+  });
 }
 
 TEST_F(ProtectionCommandsTest, EachLevelReadsWhatItMay) {
@@ -181,12 +185,7 @@ TEST_F(ProtectionCommandsTest, TheLoginComesFromOptionsVariablesOrAFile) {
   Ok(Run({"count", Table(), "--user", "bob", "--group", "STAFF", "--password-file", file}));
   Ok(Run({"count", Table(), "--password-file", file}, {"ORVAL_USER=bob", "ORVAL_GROUP=STAFF"}));
 
-  struct Case {
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    int status;
-    const char* says;
-  } cases[] = {
+  ExpectEach({
       {{"count", Table()}, {}, 1, "--user"},
       {{"count", Table(), "--user", "bob"}, {}, 1, "--group"},
       {{"count", Table(), "--user", "bob", "--group", "STAFF"}, {}, 1, "ORVAL_PASSWORD"},
@@ -205,12 +204,7 @@ TEST_F(ProtectionCommandsTest, TheLoginComesFromOptionsVariablesOrAFile) {
       {{"users", "list", dir_.path(), "--password", "Wr0ng-pw"}, {}, 2, "no option takes a password"},
       {{"protect", Table(), "--group", "STAFF", "--admin-password=Wr0ng-pw"}, {}, 2, "unknown option"},
       {{"users", "add", dir_.path(), "eve", "Wr0ng-pw"}, {Admin()}, 2, "too many arguments"},
-  };
-  for (const Case& c : cases) {
-    OrvalRun r = Run(c.args, c.env);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  }
+  });
 }
 
 TEST_F(ProtectionCommandsTest, UnprotectGivesTheTableBackAsItWas) {
@@ -235,12 +229,7 @@ TEST_F(ProtectionCommandsTest, UnprotectGivesTheTableBackAsItWas) {
 }
 
 TEST_F(ProtectionCommandsTest, WhatProtectRefuses) {
-  struct Case {
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    int status;
-    const char* says;
-  } cases[] = {
+  ExpectEach({
       {{"protect", Table()}, {Admin()}, 2, "--group"},
       {{"protect", Table(), "--group", "STAFF", "--levels", "1,2,3"}, {Admin()}, 2, "R,M,I,D"},
       {{"protect", Table(), "--group", "STAFF", "--levels", "1,2,3,9"}, {Admin()}, 2, "R,M,I,D"},
@@ -249,12 +238,7 @@ TEST_F(ProtectionCommandsTest, WhatProtectRefuses) {
       {{"protect", Table(), "--group", "STAFF", "--field", "WAGES=3,1"}, {Admin()}, 1, "no field WAGES"},
       {{"protect", Table(), "--group", "STAFF"}, {"ORVAL_ADMIN_PASSWORD=Wr0ng-pw"}, 1, "ErrBadPassword"},
       {{"protect", dir_.File("NONE.DBF"), "--group", "STAFF"}, {Admin()}, 1, "ErrTableNotFound"},
-  };
-  for (const Case& c : cases) {
-    OrvalRun r = Run(c.args, c.env);
-    EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-  }
+  });
   EXPECT_EQ(ReadFileText(Table()), plain_);
 
   DbfSpec memo;
