@@ -14,7 +14,9 @@
 #include "abi/open_modes.h"
 #include "abi/result_codes.h"
 #include "fields/field_types.h"
+#include "frame/parked_file.h"
 #include "storage/dbf/dbf_format.h"
+#include "storage/dbf/dbf_header_check.h"
 
 struct DbfFile;
 struct MemoFile;
@@ -147,6 +149,10 @@ struct DbfFile {
   // The file was rewritten under the object (a change of its protection): the last close
   // destroys the object without writing anything of it back.
   uint16_t discardAtClose;
+  // The memo object the header asks for, opened again when a parked object is taken back.
+  dbf::MemoNeed memoNeed;
+  // While parked: what the table file was when its handle was closed.
+  ParkedFile parked;
   DbfFileOps opsTable;
 };
 static_assert(offsetof(DbfFile, ops) == offsetof(CacheClient, ops));
