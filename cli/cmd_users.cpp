@@ -4,6 +4,7 @@
 #include "command.h"
 #include "engine_start.h"
 #include "json_writer.h"
+#include "output.h"
 #include "report.h"
 #include "secret_input.h"
 #include "security_admin.h"
@@ -111,6 +112,7 @@ int List(const Options& o, const std::string& dir) {
   std::vector<orval::User> users;
   if (orval::Status s = admin.file->ListUsers(&users); !s.ok()) return Failed(s);
   if (orval::Status s = admin.file->Close(); !s.ok()) return Failed(s);
+  Output out(stdout);
   if (o.Has("json")) {
     JsonWriter j;
     j.BeginArray();
@@ -124,14 +126,14 @@ int List(const Options& o, const std::string& dir) {
       j.EndObject();
     }
     j.EndArray();
-    std::fputs(j.text().c_str(), stdout);
-    return kExitOk;
+    out.Put(j.text());
+    return FinishOutput(kName, out);
   }
   TextTable t({"#", "user", "group", "level", "full name"});
   for (const orval::User& u : users)
     t.AddRow({std::to_string(u.number), u.name, u.group, std::to_string(u.level), u.fullName});
-  t.Print(stdout);
-  return kExitOk;
+  out.Put(t.Text());
+  return FinishOutput(kName, out);
 }
 
 // The user of that name: in the group given, or in the only group that has one.

@@ -77,8 +77,9 @@ struct Date {
 struct Value {
   enum class Type { Text, Integer, Float, Boolean, Date, Blob, Bytes, LockInfo };
   Type type = Type::Text;
-  bool blank = false;   // the field holds no value (the members below are then empty or 0)
-  std::string text;     // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
+  bool blank = false;  // the field holds no value (the members below are then empty or 0)
+  std::string text;    // Text: in the table's code page, trailing blanks and zero bytes dropped; Blob, Bytes: raw bytes
+  bool cut = false;    // Blob read by GetValueHead: text holds its start, more follows
   int64_t integer = 0;  // Integer; LockInfo: the change count
   double number = 0;
   bool boolean = false;
@@ -158,9 +159,15 @@ class ORVAL_PUBLIC Cursor {
   // -1, 0 or 1 as the first position lies before, on or after the second.
   Status CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order);
 
-  // The current record's value of a field, by 1-based number or by name.
+  // The current record's value of a field, by 1-based number or by name. A memo, OLE or binary
+  // value the memo file cannot give whole (a reference past its end or that names no block, a
+  // damaged value) fails with the memo file's code; the record and its other values stay
+  // readable.
   Status GetValue(uint16_t fieldNumber, Value* value);
   Status GetValue(std::string_view fieldName, Value* value);
+  // As GetValue, but of a memo, OLE or binary value only its first maxBytes bytes are read, with
+  // value->cut set when more follow.
+  Status GetValueHead(uint16_t fieldNumber, uint32_t maxBytes, Value* value);
   // The field's bytes in the current record image. Code::ValueDoesNotFit from GetValue says
   // they do not read as a value of the field's type (a date of month 13, letters in a number).
   std::string_view FieldBytes(uint16_t fieldNumber) const;
@@ -212,8 +219,13 @@ class ORVAL_PUBLIC Cursor {
   uint32_t filterFailures() const;
   uint32_t firstFilterFailure() const;
 
-  // Records in the table, deleted ones included (the header's count).
+  // Records the table file holds wholly, deleted ones included: the header's count, or fewer
+  // when the file ends before the last of them (it was cut, or another program is appending one
+  // at this moment). Records past the file's end are never read.
   Status RecordCount(uint32_t* count);
+  // Code::FileCorrupt, with a message naming both counts, when the table file holds fewer
+  // records than its header counts (RecordCount and ReadHeader); success when it holds them all.
+  Status CheckRecordCount();
   // Records this cursor would deliver.
   Status VisibleCount(uint32_t* count);
 
@@ -261,7 +273,8 @@ class ORVAL_PUBLIC Cursor {
   Status Took(uint16_t result, const uint8_t* recordProps);
   Status Failure(uint16_t code) const;
   Status Begin() const;
-  Status ReadBlob(const Field& field, Value* value);
+  Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
+  Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
   // The driver's lock list of this cursor's client.
   Status ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
