@@ -40,8 +40,7 @@ int Main(const std::vector<std::string>& args) {
   for (const OptionSpec& s : KeyOrderSpecs()) specs.push_back(s);
   specs.push_back({"from", "KEY", "in key order, from the first key at or after KEY (a text key: its beginning)"});
   specs.push_back({"to", "KEY", "in key order, up to the last key at or before KEY (a text key: its beginning)"});
-  specs.push_back({"csv", nullptr, "write CSV (RFC 4180) with a header row"});
-  specs.push_back({"json", nullptr, "write one JSON object a line"});
+  for (const OptionSpec& s : OutputFormSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
@@ -60,7 +59,8 @@ int Main(const std::vector<std::string>& args) {
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
-  if (o.Has("csv") && o.Has("json")) return UsageError(kName, "give --csv or --json, not both");
+  OutputForm form = OutputForm::Table;
+  if (!ParseOutputForm(o, &form, &error)) return UsageError(kName, error);
   if ((o.Has("from") || o.Has("to")) && !WantsKeyOrder(o))
     return UsageError(kName, "--from and --to need --tag or --index");
   OpenedTable t;
@@ -70,7 +70,6 @@ int Main(const std::vector<std::string>& args) {
   if (WantsKeyOrder(o) && !ApplyKeyOrder(kName, o, *t.cursor)) return kExitFailed;
   if (!ApplyKeyRange(o, *t.cursor, &error)) return error.empty() ? kExitFailed : UsageError(kName, error);
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
-  OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
   Output out(stdout);
   RecordOutput records(out, form, walk, *t.decoder, kName);
   records.Begin();

@@ -4,7 +4,6 @@
 
 #include "command.h"
 #include "key_order.h"
-#include "output.h"
 #include "record_output.h"
 #include "report.h"
 #include "table_open.h"
@@ -32,8 +31,7 @@ int Main(const std::vector<std::string>& args) {
   specs.push_back({"all", nullptr, "every record whose key matches, not only the first"});
   specs.push_back({"fields", "NAME,...", "only these fields, in this order"});
   specs.push_back({"deleted", nullptr, "deleted records match too"});
-  specs.push_back({"csv", nullptr, "write CSV (RFC 4180) with a header row"});
-  specs.push_back({"json", nullptr, "write one JSON object a line"});
+  for (const OptionSpec& s : OutputFormSpecs()) specs.push_back(s);
   Options o;
   std::string error;
   if (!o.Parse(args, specs, &error)) return UsageError(kName, error);
@@ -49,7 +47,8 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 2) return UsageError(kName, "give one TABLE and one KEY");
   if (!WantsKeyOrder(o)) return UsageError(kName, "give --tag or --index");
-  if (o.Has("csv") && o.Has("json")) return UsageError(kName, "give --csv or --json, not both");
+  OutputForm form = OutputForm::Table;
+  if (!ParseOutputForm(o, &form, &error)) return UsageError(kName, error);
   OpenedTable t;
   if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   orval::Cursor& cursor = *t.cursor;
@@ -84,18 +83,11 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  OutputForm form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
-  Output output(stdout);
-  RecordOutput out(output, form, walk, *t.decoder, kName);
-  out.Begin();
-  s = WriteFrom(cursor, out, o.Has("all") && inRange);
-  if (!s.ok()) {
-    output.Flush();
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
-  if (int e = FinishOutput(kName, output)) return e;
-  return out.damagedValues() ? kExitFailed : kExitOk;
+  Output out(stdout);
+  RecordOutput records(out, form, walk, *t.decoder, kName);
+  records.Begin();
+  s = WriteFrom(cursor, records, o.Has("all") && inRange);
+  return FinishRecords(kName, out, records, s);
 }
 
 const Command kCommand(kName, "print the record of a key in an index tag's order", Main);

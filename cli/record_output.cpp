@@ -169,4 +169,30 @@ orval::Status RecordOutput::Write(orval::Cursor& cursor) {
   return status;
 }
 
+std::vector<OptionSpec> OutputFormSpecs() {
+  return {
+      {"csv", nullptr, "write CSV (RFC 4180) with a header row"},
+      {"json", nullptr, "write one JSON object a line"},
+  };
+}
+
+bool ParseOutputForm(const Options& o, OutputForm* form, std::string* error) {
+  if (o.Has("csv") && o.Has("json")) {
+    *error = "give --csv or --json, not both";
+    return false;
+  }
+  *form = o.Has("csv") ? OutputForm::Csv : o.Has("json") ? OutputForm::Json : OutputForm::Table;
+  return true;
+}
+
+int FinishRecords(const char* command, Output& out, const RecordOutput& records, const orval::Status& s) {
+  if (!s.ok()) {
+    out.Flush();
+    ReportFailure(command, s);
+    return kExitFailed;
+  }
+  if (int e = FinishOutput(command, out)) return e;
+  return records.damagedValues() ? kExitFailed : kExitOk;
+}
+
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "orval/cursor.h"
 #include "orval/text_decoder.h"
 #include "output.h"
@@ -20,6 +21,10 @@ enum class OutputForm { Table, Csv, Json };
 // The names of the walk's fields as header keys: each name in UTF-8, FIELD_n for an empty one
 // (n its field number), and NAME_2, NAME_3 ... for a name met before.
 std::vector<std::string> ColumnNames(const std::vector<const orval::Field*>& fields, const orval::TextDecoder& decoder);
+// --csv and --json as the commands that write records to standard output take them.
+std::vector<OptionSpec> OutputFormSpecs();
+// The form the options ask for; false with *error set when they ask for both.
+bool ParseOutputForm(const Options& options, OutputForm* form, std::string* error);
 
 class RecordOutput {
  public:
@@ -51,5 +56,9 @@ class RecordOutput {
   std::vector<bool> rightAligned_;
   uint64_t damaged_ = 0;
 };
+
+// Ends a command's records: the walk's failure s is reported after what was written, or else a
+// failed write; a damaged value also makes the status 1. The exit status.
+int FinishRecords(const char* command, Output& out, const RecordOutput& records, const orval::Status& s);
 
 }  // namespace cli

@@ -97,7 +97,7 @@ int MarkRecords(const char* command, const std::vector<std::string>& args, bool 
   orval::LockOptions wait;
   if (!LockWaitOption(o, &wait, &error)) return UsageError(command, error);
   OpenedTable t;
-  if (int e = OpenTableArgument(command, o, o.positional()[0], TableText::Shown, &t, true)) return e;
+  if (int e = OpenTableArgument(command, o, o.positional()[0], TableText::Shown, &t, false, true)) return e;
   orval::Cursor& c = *t.cursor;
   // Every record is locked before the first is changed, so that a record another program holds
   // leaves all of them as they were; many records take the table lock instead.

@@ -39,6 +39,7 @@ Result SeekBound(IndexOrder* o, const uint8_t* key, uint16_t length, uint16_t mo
 Result LastKeyOnce(IndexOrder* o) {
   IndexTag* t = o->tag;
   TagPath* p = PathOf(o);
+  o->tagChangeSnapshot = t->changeCounter;  // the path is sought afresh from the root
   if (!o->rangeActive || o->noHighBound) {
     if (Result r = t->ops->GoLast(t, p)) return r;
     return CheckRange(o);
@@ -142,6 +143,7 @@ Result CheckRange(IndexOrder* o) {
 
 Result GoFirstKey(IndexOrder* o) {
   IndexTag* t = o->tag;
+  o->tagChangeSnapshot = t->changeCounter;  // the path is sought afresh from the root
   Result r = !o->rangeActive || o->noLowBound
                  ? t->ops->GoFirst(t, PathOf(o))
                  : SeekBound(o, o->lowKey, o->lowLength, o->lowInclusive ? kSeekFirstEqual : kSeekAfterEqual);
@@ -178,8 +180,11 @@ Result CheckPosition(IndexOrder* o) {
   return CheckRange(o);
 }
 
+// The order owns the position: a crack the cursor kept from reading in record order is not
+// the answer for this record.
 Result ReadCurrent(IndexOrder* o, uint16_t lock, uint8_t* buffer, void* recProps) {
   TableCursor* c = o->cursor;
+  c->pendingStatus = 0;
   const uint32_t n = RecordOf(o);
   return c->ops->GetRecordAt(c, &n, lock, buffer, recProps);
 }

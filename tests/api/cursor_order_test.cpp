@@ -20,11 +20,7 @@ class CursorOrderApi : public ApiFixture<::testing::Test> {
  protected:
   void SetUp() override {
     ApiFixture::SetUp();
-    for (const auto& e : std::filesystem::directory_iterator(testenv::FixturesDir() + "/index")) {
-      const std::string ext = e.path().extension();
-      if (ext == ".DBF" || ext == ".MDX" || ext == ".NDX")
-        std::filesystem::copy_file(e.path(), dir_.File(e.path().filename()));
-    }
+    testenv::CopyIndexFixtures(dir_);
   }
   void Open(const char* table) { ASSERT_TRUE(db_->OpenTable(table, {.readOnly = true}, &cursor_).ok()) << table; }
 

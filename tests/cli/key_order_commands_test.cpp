@@ -15,27 +15,12 @@ namespace {
 
 class KeyOrderCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const auto& e : std::filesystem::directory_iterator(testenv::FixturesDir() + "/index")) {
-      const std::string ext = e.path().extension();
-      if (ext == ".DBF" || ext == ".MDX" || ext == ".NDX")
-        std::filesystem::copy_file(e.path(), home_.File(e.path().filename()));
-    }
-  }
+  void SetUp() override { testenv::CopyIndexFixtures(home_); }
   std::string File(const char* name) const { return home_.File(name); }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-    }
-    return lines;
-  }
   // The record numbers of orval list's table form, in the order listed.
   static std::vector<uint32_t> Listed(const std::string& out) {
     std::vector<uint32_t> records;
-    for (const std::string& line : Lines(out)) {
+    for (const std::string& line : OutputLines(out)) {
       std::smatch m;
       if (std::regex_search(line, m, std::regex(R"(^\s*(\d+)(\s|$))"))) records.push_back(std::stoul(m[1]));
     }
@@ -49,7 +34,7 @@ class KeyOrderCommands : public ::testing::Test {
     OrvalRun r = RunOrval(args, home_);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<uint32_t> records;
-    for (const std::string& line : Lines(r.out)) {
+    for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
       if (std::regex_search(line, m, std::regex(R"("recno": (\d+))"))) records.push_back(std::stoul(m[1]));
     }
@@ -61,7 +46,7 @@ class KeyOrderCommands : public ::testing::Test {
   std::set<uint32_t> Deleted(const char* table) {
     OrvalRun r = RunOrval({"list", "--deleted", "--fields", FirstField(table), File(table)}, home_);
     std::set<uint32_t> deleted;
-    for (const std::string& line : Lines(r.out)) {
+    for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
       if (std::regex_search(line, m, std::regex(R"(^\s*(\d+)\s+\*)"))) deleted.insert(std::stoul(m[1]));
     }
@@ -107,7 +92,7 @@ TEST_F(KeyOrderCommands, FromAndToBoundTheKeysBothIncluded) {
   OrvalRun r = RunOrval(
       {"list", "--tag", "NAME", "--from", "Ng", "--to", "O'", "--csv", "--fields", "NAME", File("STAFF.DBF")}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::vector<std::string> names = Lines(r.out);
+  std::vector<std::string> names = OutputLines(r.out);
   ASSERT_GT(names.size(), 2u);
   EXPECT_EQ(names[0], "NAME");
   for (size_t i = 1; i < names.size(); ++i) {
@@ -120,8 +105,8 @@ TEST_F(KeyOrderCommands, FromAndToBoundTheKeysBothIncluded) {
                 File("STAFF.DBF")},
                home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_FALSE(Lines(r.out).empty());
-  for (const std::string& line : Lines(r.out)) {
+  ASSERT_FALSE(OutputLines(r.out).empty());
+  for (const std::string& line : OutputLines(r.out)) {
     const double v = std::stod(line.substr(line.find(':') + 1));
     EXPECT_TRUE(v >= 30000 && v <= 30308.18) << line;
   }
@@ -130,8 +115,8 @@ TEST_F(KeyOrderCommands, FromAndToBoundTheKeysBothIncluded) {
                 File("STAFF.DBF")},
                home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_FALSE(Lines(r.out).empty());
-  for (const std::string& line : Lines(r.out)) EXPECT_NE(line.find("\"1990-"), std::string::npos) << line;
+  ASSERT_FALSE(OutputLines(r.out).empty());
+  for (const std::string& line : OutputLines(r.out)) EXPECT_NE(line.find("\"1990-"), std::string::npos) << line;
   r = RunOrval({"list", "--index", File("ITEMCODE.NDX"), "--from", "zz", File("ITEMS.DBF")}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Listed(r.out).empty()) << "no key inside";
@@ -159,7 +144,7 @@ TEST_F(KeyOrderCommands, SeekPrintsTheRecordsOfAKeyOrFailsSayingSo) {
   EXPECT_NE(r.err.find("or a key after it"), std::string::npos) << r.err;
   r = RunOrval({"seek", File("ITEMS.DBF"), "--index", File("ITEMSOLD.NDX"), "2004-03-11", "--csv"}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(r.out).at(1), "dd-121,900.1,2004-03-11");
+  EXPECT_EQ(OutputLines(r.out).at(1), "dd-121,900.1,2004-03-11");
 }
 
 TEST_F(KeyOrderCommands, WrongOrdersAndKeysAreRefused) {

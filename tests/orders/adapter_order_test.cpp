@@ -56,6 +56,16 @@ TEST_F(AdapterOrderTest, SwitchingOrdersKeepsTheCurrentRecordWhenAsked) {
   EXPECT_EQ(a->ops->SwitchOrder(a, "CUST.MDX", "NONE", 0, 0, nullptr), ErrIndexNotFound);
 }
 
+TEST_F(AdapterOrderTest, ACrackLeftInRecordOrderDoesNotHideARecordInKeyOrder) {
+  CursorAdapter* a = OpenAdapter();
+  ASSERT_EQ(a->ops->GoToRecNo(a, 2), 0);  // the first record in key order too
+  ASSERT_EQ(a->ops->SetPendingStatus(a, ErrRecordDeleted), 0);
+  ASSERT_EQ(Switch(a, "NAME", 0), 0);
+  std::vector<uint32_t> walked;
+  while (uint32_t n = Next(a)) walked.push_back(n);
+  EXPECT_EQ(walked, kVisible);
+}
+
 TEST_F(AdapterOrderTest, ARangeLeftBehindIsClearedWhenTheOrderIsLeft) {
   CursorAdapter* a = OpenAdapter("CUST.MDX", "NAME");
   ASSERT_NE(a, nullptr);
