@@ -1,7 +1,5 @@
 #include "cursor/record_delete.h"
 
-#include <cstring>
-
 #include "cursor/filter_list.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/order_upkeep.h"
@@ -18,24 +16,15 @@ constexpr uint8_t kLiveMark = ' ';
 Result SetDeletionFlag(TableCursor* c, uint32_t n, uint8_t mark, uint8_t* before) {
   const RightsBlock* rights = c->translation.rights;
   if (rights && !rights->remove) return ErrNoTableRight;
-  if (Result r = ResolveChangeRecord(c, &n)) return r;
-  ChangeLock lock;
-  if (Result r = LockChangeRecord(c, n, &lock)) return r;
+  PinnedRecord p;
+  if (Result r = PinChangeRecord(c, n, &p)) return r;
+  n = p.recNo;
   DbfFile* f = c->file;
-  uint8_t* stored = nullptr;
-  if (Result r = f->ops->GetRecordForUpdate(f, n, &stored, 0)) {
-    UnlockChangeRecord(lock, false);
-    return r;
-  }
-  // The record as it was: its keys are the old ones, and the stored record gets these bytes
-  // back when the change is given up.
-  uint8_t* old = c->scratchRecord;
-  std::memcpy(old, stored, f->recordLength);
+  uint8_t* stored = p.stored;
+  const uint8_t* old = p.old;
   auto fail = [&](Result r) {
-    std::memcpy(stored, old, f->recordLength);
     static_cast<void>(EndKeyChanges(c, false));
-    static_cast<void>(f->ops->ReleaseRecord(f, 0));
-    UnlockChangeRecord(lock, false);
+    DropChange(c, p);
     return r;
   };
   const bool deleted = old[0] == kDeleteMark;
@@ -57,7 +46,7 @@ Result SetDeletionFlag(TableCursor* c, uint32_t n, uint8_t mark, uint8_t* before
   if (Result e = EndKeyChanges(c, written); e && !r) r = e;
   // A deleted record that the cursor cannot see keeps no lock of the caller's.
   const bool release = written && mark == kDeleteMark && !c->includeDeleted;
-  UnlockChangeRecord(lock, release);
+  UnlockChangeRecord(p.lock, release);
   return r;
 }
 

@@ -30,6 +30,18 @@ Result TestDatabase::Expand(EngineDatabase* db, const char* name, char* out) {
   return 0;
 }
 
+OtherClient::OtherClient() : previous_(host::CurrentSession()), client_(host::CreateSession()) {
+  host::SelectSession(client_);
+}
+
+OtherClient::~OtherClient() {
+  host::SelectSession(previous_);
+  host::DestroySession(client_);
+}
+
+void OtherClient::Leave() { host::SelectSession(previous_); }
+void OtherClient::Enter() { host::SelectSession(client_); }
+
 std::vector<dbf::NewField> KnownFields() {
   return {{"NAME", PhysCharacter, 10, 0, 0},
           {"AMOUNT", PhysNumeric, 8, 2, 0},

@@ -95,7 +95,6 @@ TEST_F(TagRestartTest, AnExclusiveHolderWalksTheTreeItHoldsWithoutCheckingTheCou
   ASSERT_NE(t, nullptr);
   for (int i = 2; i <= 2000; i += 2) Insert(t, Key(i), static_cast<uint32_t>(i));
   ASSERT_EQ(t->ops->FlushTag(t), 0);
-  ASSERT_EQ(t->file->unlocked, 0) << "locks are taken: only the exclusive open rules others out";
   ASSERT_EQ(WalkForward(t).size(), 1000u);
   uint8_t current[10];
   TagPath p{};

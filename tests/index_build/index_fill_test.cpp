@@ -19,7 +19,6 @@
 #include "module/startup.h"
 #include "order_fixture.h"
 #include "run_orval.h"
-#include "settings.h"
 #include "sort.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/index/index_create.h"
@@ -306,24 +305,11 @@ TEST_F(IndexFillTest, ABuildLargerThanTheSortBudgetGivesTheSameFile) {
   EXPECT_TRUE(PeerSound("CUST.MDX", "CUST.DBF"));
 }
 
-// Both ways of holding the files: written at once (other programs may share them), and written
-// back only when needed (no other program can share them).
-class IndexRebuildTest : public IndexFillTest, public ::testing::WithParamInterface<int16_t> {
- protected:
-  void TearDown() override {
-    host::SetLocalShare(1);
-    IndexFillTest::TearDown();
-  }
-};
-
-TEST_P(IndexRebuildTest, RebuildingGivesTheTagsBuiltOneByOne) {
+TEST_F(IndexFillTest, RebuildingGivesTheTagsBuiltOneByOne) {
   const std::vector<Index> all = Indexes();
   const auto reference = Reference(ManyRows(900, 3), all);
-  host::SetLocalShare(GetParam());
   TableCursor* c = OpenOk("CUST.DBF", 0, 1);
   for (const Index& x : all) ASSERT_EQ(Add(c, x), 0);
-  ASSERT_NE(c->orders, nullptr);
-  ASSERT_EQ(c->orders->tag->file->unlocked, GetParam() ? 0 : 1);
   for (const Index& x : all)
     if (x.file) {
       ASSERT_EQ(c->ops->OpenIndex(c, Path(x.file).c_str(), 0, 0), 0);
@@ -352,11 +338,6 @@ TEST_P(IndexRebuildTest, RebuildingGivesTheTagsBuiltOneByOne) {
   }
   ExpectPeersSound(all);
 }
-
-INSTANTIATE_TEST_SUITE_P(LocalShare, IndexRebuildTest, ::testing::Values(int16_t{1}, int16_t{0}),
-                         [](const ::testing::TestParamInfo<int16_t>& info) {
-                           return info.param ? "SharedFilesWrittenAtOnce" : "UnsharedFilesWrittenBackLater";
-                         });
 
 TEST_F(IndexFillTest, AnEmptyTableGetsEmptyIndexesWithoutAKeyTable) {
   const std::vector<Index> all = {{"NAME", "NAME", 'C', 10},

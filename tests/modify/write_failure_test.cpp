@@ -132,6 +132,11 @@ TEST_P(WriteFailureTest, TheChangeFailsWithTheFileAndTheFilesReopen) {
   for (const host::ReportedError& e : errors) named = named || e.text == Path(k.file);
   EXPECT_TRUE(named) << "the failure names " << k.file << ", last " << errors.back().text;
   host::ClearWriteFailure();
+  const bool indexFailed = std::strcmp(k.file, "DOCS.MDX") == 0;
+  if (indexFailed) {
+    // The table goes on taking changes; the index that could not follow takes no keys.
+    EXPECT_EQ(c->ops->ModifyRecord(c, 1, Raw(Row("LATER", "1.00")), 0, 0), 0);
+  }
   static_cast<void>(Close(c));
 
   AnswerPrompts();
@@ -143,7 +148,7 @@ TEST_P(WriteFailureTest, TheChangeFailsWithTheFileAndTheFilesReopen) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::memcmp(Record(c, 2).data(), Raw(Row("SECOND", "2.00")), kRecordLength), 0);
   EXPECT_EQ(Note(c, 1), "the first note");
-  if (std::strcmp(k.file, "DOCS.MDX") == 0) {
+  if (indexFailed) {
     EXPECT_EQ(prompt_.calls, 1) << "the index could not be written: it is out of date";
   } else {
     EXPECT_EQ(prompt_.calls, 0);

@@ -1,5 +1,6 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18). The bulk record operations and the protection slots are not offered.
+// and 18); an enciphered table's object replaces slot 17 in its copy. Of the bulk record
+// operations only the key scan and the gap of an insertion are offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -36,14 +37,14 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
       .ReadRecordBatch = NotOffered,
-      .OpenGap = NotOffered,
+      .OpenGap = OpenGap,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,
       .RemoveWatch = RemoveWatch,
       .Rename = Rename,
       .DropLastRecords = DropLastRecords,
-      .GetProtection = NotOffered,
-      .SetProtection = NotOffered,
+      .GetProtection = GetProtection,
+      .SetProtection = SetProtection,
       .ChangeShareMode = ChangeShareMode,
   };
 }

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 #include "abi/engine_services.h"
-#include "abi/open_modes.h"
 #include "abi/result_codes.h"
 #include "frame/parked_file.h"
 
@@ -122,12 +121,12 @@ Result ReadPagesDirect(IndexFile* f, uint32_t page, uint32_t offset, void* buffe
 // The one-byte file lock, nested. ErrInUse when it cannot be obtained.
 Result LockIndexFile(IndexFile* f);
 void UnlockIndexFile(IndexFile* f);
-// Reading without the lock: another program can share the file and it is not locked now. A file
-// opened exclusively (temporary files among them) or unlocked has no other writer, so that its
-// tag headers as read stay true and no update counter needs reading.
-inline bool ReadsOptimistically(const IndexFile* f) {
-  return !f->unlocked && f->openMode != kFileModeExclusive && f->lockDepth == 0;
-}
+// An MDX file's header page read again (unless this object changed it and has not written it):
+// another program may have moved its next page and free list. ErrHeaderCorrupt when its block
+// geometry changed; nothing for an NDX file.
+Result RereadIndexHeader(IndexFile* f);
+// Reading without the lock: the file can be shared and is not locked now.
+inline bool ReadsOptimistically(const IndexFile* f) { return !f->unlocked && f->lockDepth == 0 && !f->temporary; }
 
 void GetBlockGeometry(const IndexFile* f, uint16_t* blockSize, uint16_t* production, uint16_t* pagesPerBlock);
 // Renames the file (never over an existing one unless deleteTarget), reopening it in the same

@@ -17,7 +17,12 @@ namespace {
 
 using namespace indexfile;
 
-uint16_t ModeFor(bool temporary, uint16_t shareMode) { return temporary ? kFileModeExclusive : FileModeFor(shareMode); }
+constexpr uint16_t kModeExclusive = 16;
+constexpr uint16_t kModeShared = 64;
+
+uint16_t ModeFor(bool temporary, uint16_t shareMode) {
+  return temporary || shareMode == 1 ? kModeExclusive : kModeShared;
+}
 
 // The name part of a path (no directory, no extension), upper case.
 void TableNameOf(const char* path, char* out, size_t size) {
@@ -32,8 +37,10 @@ void TableNameOf(const char* path, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// Operating-system locks are needed unless the sharing setting says no and the drive is local.
-uint16_t DecideUnlocked(const char* path) {
+// Operating-system locks are needed unless the file is held exclusively (no other program can
+// open it meanwhile) or the sharing setting says no and the drive is local.
+uint16_t DecideUnlocked(const char* path, uint16_t openMode) {
+  if (openMode == kModeExclusive) return 1;
   int16_t share = 0;
   if (EngineGetLocalShare(&share) != 0) share = 0;
   if (const DriverObject* d = g_driver.current; d && (d->localShare == 0 || d->localShare == 1)) share = d->localShare;
@@ -64,6 +71,8 @@ Result OpenHandle(IndexFile* f, uint16_t readOnlyRequest) {
     if (r == 0) f->readOnly = 1;
   }
   if (r == ErrCannotOpen) return ReportIndexError(f, ErrIndexNotFound);
+  // The file is there, and its permissions refuse it.
+  if (r == ErrNoWriteAccess) return ReportIndexError(f, ErrFileAccess);
   if (r) return r;
   f->fileHandle = handle;
   return 0;
@@ -139,7 +148,7 @@ bool Park(IndexFile* f) {
 // Whether the object's cached blocks and header image outlive its parking: nobody else could
 // write the file while the object had it open (exclusively, or when no other program can share
 // it).
-bool KeepsBlocks(const IndexFile* f) { return f->unlocked || f->openMode == kFileModeExclusive; }
+bool KeepsBlocks(const IndexFile* f) { return f->unlocked || f->openMode == kModeExclusive; }
 
 // A parked object comes back only for the file it left, unchanged (and, when it keeps its
 // blocks, parked long enough after the file's last change to tell), opened again in its mode,
@@ -226,7 +235,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
       return 0;
     }
   }
-  // The table cipher is not part of this driver: an enciphered index cannot be read.
+  // Index nodes are read plain only: the index of an enciphered table cannot be read.
   if (request.tableKey && (request.tableKey[0] || request.tableKey[1] || request.tableKey[2] || request.tableKey[3]))
     return ErrNotSupported;
 
@@ -248,7 +257,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   if (r) {
     f->cacheKey = 0;
   } else {
-    f->unlocked = DecideUnlocked(f->path);
+    f->unlocked = DecideUnlocked(f->path, f->openMode);
     r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   }
   if (r) {
