@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "cursor/checked_read.h"
+#include "cursor/filter_list.h"
+#include "cursor/order_upkeep.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/lock/lock_manager.h"
 
@@ -67,4 +69,17 @@ void DropChange(TableCursor* c, const PinnedRecord& p) {
   std::memcpy(p.stored, p.old, f->recordLength);
   static_cast<void>(f->ops->ReleaseRecord(f, 0));
   UnlockChangeRecord(p.lock, false);
+}
+
+Result WriteChange(TableCursor* c, const PinnedRecord& p, bool* written) {
+  DbfFile* f = c->file;
+  UpdateTrackingCursors(f, p.stored, p.recNo);
+  Result r = f->ops->ReleaseRecord(f, 1);
+  *written = r == 0;
+  if (!*written) {
+    UpdateTrackingCursors(f, p.old, p.recNo);
+    UndoKeyChanges(c, p.recNo, false);
+  }
+  if (Result e = EndKeyChanges(c, *written); e && !r) r = e;
+  return r;
 }

@@ -39,3 +39,8 @@ Result PinChangeRecord(TableCursor* c, uint32_t recNo, PinnedRecord* pinned);
 // Gives the change up: the stored record's bytes back, released unchanged, and the lock the
 // change took given back.
 void DropChange(TableCursor* c, const PinnedRecord& pinned);
+// Writes the changed stored record after its keys were applied: the cursors that track the
+// file learn it first, and its old bytes again when the write fails, whose keys are then
+// given back; the orders' updates end either way. *written tells whether the record was
+// written; the result is the write's failure or else the orders'.
+Result WriteChange(TableCursor* c, const PinnedRecord& pinned, bool* written);

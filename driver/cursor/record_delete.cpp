@@ -1,6 +1,5 @@
 #include "cursor/record_delete.h"
 
-#include "cursor/filter_list.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/order_upkeep.h"
 #include "cursor/record_change.h"
@@ -36,14 +35,8 @@ Result SetDeletionFlag(TableCursor* c, uint32_t n, uint8_t mark, uint8_t* before
   if (Result r = BeginKeyChanges(c, n, old, stored)) return fail(r);
   if (Result r = ApplyKeyChanges(c, n, 0, false)) return fail(r);
   if (before) c->ops->GetRecordImage(c, old, before);
-  UpdateTrackingCursors(f, stored, n);
-  Result r = f->ops->ReleaseRecord(f, 1);
-  const bool written = r == 0;
-  if (!written) {
-    UpdateTrackingCursors(f, old, n);
-    UndoKeyChanges(c, n, false);
-  }
-  if (Result e = EndKeyChanges(c, written); e && !r) r = e;
+  bool written = false;
+  Result r = WriteChange(c, p, &written);
   // A deleted record that the cursor cannot see keeps no lock of the caller's.
   const bool release = written && mark == kDeleteMark && !c->includeDeleted;
   UnlockChangeRecord(p.lock, release);

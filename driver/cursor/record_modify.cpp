@@ -1,6 +1,5 @@
 #include "cursor/record_modify.h"
 
-#include "cursor/filter_list.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/order_upkeep.h"
 #include "cursor/record_blobs.h"
@@ -46,16 +45,8 @@ Result CursorModifyRecord(TableCursor* c, uint32_t n, const uint8_t* record, uin
     if (Result r = CommitRecordBlobs(c, record, old)) return fail(r);
     PlaceRecordBlobs(c, record, old, stored);
   }
-  // The filters' record sets of the cursors that track the file learn the new record; should
-  // it not be written after all, they learn the old one again.
-  UpdateTrackingCursors(f, stored, n);
-  Result r = f->ops->ReleaseRecord(f, 1);
-  const bool written = r == 0;
-  if (!written) {
-    UpdateTrackingCursors(f, old, n);
-    UndoKeyChanges(c, n, false);
-  }
-  if (Result e = EndKeyChanges(c, written); e && !r) r = e;
+  bool written = false;
+  Result r = WriteChange(c, p, &written);
   if (blobs) {
     Result freed = FinishRecordBlobs(c, old, written);
     if (r == 0) r = freed;

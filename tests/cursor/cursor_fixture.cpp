@@ -155,4 +155,17 @@ uint32_t CursorTest::SessionWord() const { return LoadLe32(host::CurrentContext(
 
 void CursorTest::SetSessionWord(uint32_t word) { StoreLe32(host::CurrentContext() + kContextRememberedAnswers, word); }
 
+std::string BlobValueOf(TableCursor* c, Bytes record, uint16_t field) {
+  EXPECT_EQ(c->ops->OpenBlob(c, record.data(), field, 1), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(c->ops->GetBlobSize(c, record.data(), field, &size), 0);
+  std::string value(size, '\0');
+  uint32_t count = 0;
+  if (size) {
+    EXPECT_EQ(c->ops->GetBlob(c, record.data(), field, 0, size, value.data(), &count), 0);
+  }
+  EXPECT_EQ(c->ops->FreeBlob(c, record.data(), field), 0);
+  return value;
+}
+
 }  // namespace cursortest

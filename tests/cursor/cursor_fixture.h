@@ -100,4 +100,7 @@ class CursorTest : public ::testing::Test {
   std::vector<TableCursor*> cursors_;
 };
 
+// The value of a BLOB field of record, read through a BLOB opened on a copy of it.
+std::string BlobValueOf(TableCursor* c, Bytes record, uint16_t field);
+
 }  // namespace cursortest

@@ -86,19 +86,7 @@ class WriteFailureTest : public OrderTest, public ::testing::WithParamInterface<
     static_cast<void>(c->ops->FreeBlob(c, record.data(), kNote));
     return r;
   }
-  std::string Note(TableCursor* c, uint32_t n) {
-    Bytes copy = Record(c, n);
-    EXPECT_EQ(c->ops->OpenBlob(c, copy.data(), kNote, 1), 0);
-    uint32_t size = 0;
-    EXPECT_EQ(c->ops->GetBlobSize(c, copy.data(), kNote, &size), 0);
-    std::string value(size, '\0');
-    uint32_t count = 0;
-    if (size) {
-      EXPECT_EQ(c->ops->GetBlob(c, copy.data(), kNote, 0, size, value.data(), &count), 0);
-    }
-    EXPECT_EQ(c->ops->FreeBlob(c, copy.data(), kNote), 0);
-    return value;
-  }
+  std::string Note(TableCursor* c, uint32_t n) { return cursortest::BlobValueOf(c, Record(c, n), kNote); }
   // The change the case makes, with writes to its file failing.
   Result MakeChange(TableCursor* c, const Case& k) {
     host::FailWritesAfter(k.file, k.after);
