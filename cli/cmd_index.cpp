@@ -59,9 +59,9 @@ const Command kCommand(kName, "show, check, add, drop and rebuild a table's MDX 
 
 OptionSpec IndexFileSpec(const char* help) { return {"index", "FILE", help}; }
 
-bool OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
-                 std::vector<std::unique_ptr<orval::Index>>* indexes) {
-  if (!OpenTableArgument(command, options, options.positional()[0], table)) return false;
+int OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
+                std::vector<std::unique_ptr<orval::Index>>* indexes) {
+  if (int e = OpenTableArgument(command, options, options.positional()[0], TableText::Shown, table)) return e;
   const std::vector<std::string> files = options.Values("index");
   orval::TableHeader header;
   orval::Status s = table->cursor->ReadHeader(&header);
@@ -79,9 +79,9 @@ bool OpenIndexes(const char* command, const Options& options, bool withProductio
   }
   if (!s.ok()) {
     ReportFailure(command, s);
-    return false;
+    return kExitFailed;
   }
-  return true;
+  return kExitOk;
 }
 
 std::string TagLabel(const orval::TagInfo& tag) {

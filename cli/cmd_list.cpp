@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "key_order.h"
+#include "output.h"
 #include "record_filter.h"
 #include "record_output.h"
 #include "report.h"
@@ -51,7 +52,9 @@ int Main(const std::vector<std::string>& args) {
               "unless --deleted is given; --where keeps the records for which a condition holds;\n"
               "--from and --to keep the keys between them, both included. Keys are text for\n"
               "character tags (a text key matches every key that begins with it), numbers for\n"
-              "numeric tags and YYYY-MM-DD for date tags.",
+              "numeric tags and YYYY-MM-DD for date tags. A memo value that cannot be read shows\n"
+              "as null, with a line on standard error, and the exit status is 1; so it is when the\n"
+              "file holds fewer records than its header counts.",
               specs);
     return kExitOk;
   }
@@ -61,22 +64,35 @@ int Main(const std::vector<std::string>& args) {
   if ((o.Has("from") || o.Has("to")) && !WantsKeyOrder(o))
     return UsageError(kName, "--from and --to need --tag or --index");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
   if (WantsKeyOrder(o) && !ApplyKeyOrder(kName, o, *t.cursor)) return kExitFailed;
   if (!ApplyKeyRange(o, *t.cursor, &error)) return error.empty() ? kExitFailed : UsageError(kName, error);
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
-  RecordOutput out(stdout, form, walk, *t.decoder);
-  out.Begin();
+  Output out(stdout);
+  RecordOutput records(out, form, walk, *t.decoder, kName);
+  records.Begin();
   orval::Status failed;
-  orval::Status s = Walk(*t.cursor, walk, [&] {
-    failed = out.Write(*t.cursor);
-    return failed.ok();
-  });
+  bool atEnd = false;
+  orval::Status s = Walk(
+      *t.cursor, walk,
+      [&] {
+        failed = records.Write(*t.cursor);
+        return failed.ok() && !out.failed();
+      },
+      &atEnd);
   if (s.ok()) s = failed;
-  if (int status = FinishRecords(kName, out, s)) return status;
-  return RecordFilterComplete(kName, *t.cursor) ? kExitOk : kExitFailed;
+  if (!s.ok()) {
+    out.Flush();
+    ReportFailure(kName, s);
+    return kExitFailed;
+  }
+  if (int e = FinishOutput(kName, out)) return e;
+  // Each shortfall is reported, and any of them makes the exit status 1.
+  const bool filtered = RecordFilterComplete(kName, *t.cursor);
+  const int held = atEnd ? CheckRecordsHeld(kName, *t.cursor) : kExitOk;
+  return filtered && held == kExitOk && !records.damagedValues() ? kExitOk : kExitFailed;
 }
 
 const Command kCommand(kName, "list a table's records", Main);

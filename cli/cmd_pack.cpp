@@ -42,7 +42,7 @@ int Main(const std::vector<std::string>& args) {
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t, true, true)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::NotShown, &t, true, true, true)) return e;
   uint32_t before = 0;
   if (orval::Status s = t.cursor->RecordCount(&before); !s.ok()) {
     ReportFailure(kName, s);

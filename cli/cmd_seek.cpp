@@ -50,7 +50,7 @@ int Main(const std::vector<std::string>& args) {
   OutputForm form = OutputForm::Table;
   if (!ParseOutputForm(o, &form, &error)) return UsageError(kName, error);
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   orval::Cursor& cursor = *t.cursor;
   RecordWalk walk;
   if (!ParseRecordWalk(o, cursor, &walk, &error)) return UsageError(kName, error);
@@ -83,10 +83,11 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  RecordOutput out(stdout, form, walk, *t.decoder);
-  out.Begin();
-  s = WriteFrom(cursor, out, o.Has("all") && inRange);
-  return FinishRecords(kName, out, s);
+  Output out(stdout);
+  RecordOutput records(out, form, walk, *t.decoder, kName);
+  records.Begin();
+  s = WriteFrom(cursor, records, o.Has("all") && inRange);
+  return FinishRecords(kName, out, records, s);
 }
 
 const Command kCommand(kName, "print the record of a key in an index tag's order", Main);

@@ -41,7 +41,7 @@ int Main(const std::vector<std::string>& args) {
   const bool atTerminal = isatty(STDIN_FILENO) != 0;
   if (!o.Has("yes") && !atTerminal) return UsageError(kName, "standard input is no terminal to ask at: give --yes");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t, true, true)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::NotShown, &t, false, true, true)) return e;
   uint32_t records = 0;
   if (orval::Status s = t.cursor->RecordCount(&records); !s.ok()) {
     ReportFailure(kName, s);

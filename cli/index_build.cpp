@@ -108,8 +108,9 @@ std::vector<OptionSpec> WithTableOptions(std::vector<OptionSpec> specs) {
   return specs;
 }
 
-bool OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
-  return OpenTableArgument(command, o, o.positional()[0], t, true, true);
+// kExitOk, or the exit status of a failed open.
+int OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
+  return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, true, true, true);
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ int IndexAdd(const std::vector<std::string>& args) {
   index.unique = o.Has("unique");
   index.descending = o.Has("descending");
   OpenedTable t;
-  if (!OpenForBuild(kName, o, &t)) return kExitFailed;
+  if (int e = OpenForBuild(kName, o, &t)) return e;
   BuildProgress progress(t.engine.get(), *t.cursor);
   progress.Begin("building " + label);
   const orval::Status s = t.cursor->AddIndex(index);
@@ -174,7 +175,7 @@ int IndexDrop(const std::vector<std::string>& args) {
   std::string label;
   if (!NamedIndex(kName, o, true, &index, &label)) return kExitUsage;
   OpenedTable t;
-  if (!OpenForBuild(kName, o, &t)) return kExitFailed;
+  if (int e = OpenForBuild(kName, o, &t)) return e;
   const orval::Status s = t.cursor->DropIndex(index);
   if (!s.ok()) {
     ReportFailure(kName, s);
@@ -207,7 +208,7 @@ int IndexRebuild(const std::vector<std::string>& args) {
   std::string label;
   if (!NamedIndex(kName, o, false, &index, &label)) return kExitUsage;
   OpenedTable t;
-  if (!OpenForBuild(kName, o, &t)) return kExitFailed;
+  if (int e = OpenForBuild(kName, o, &t)) return e;
   const bool all = label.empty();
   if (all) {
     orval::TableHeader header;

@@ -71,10 +71,11 @@ void CountWritten(const OpenFile& f, uint32_t written, bool cut) {
   if (cut) g_failure.happened = true;
 }
 
+// A refused permission is the access failure, for reading as for writing: the file is there.
 Result OpenFailure(int error, bool forWriting) {
   switch (error) {
     case EACCES:
-    case EPERM:
+    case EPERM: return ErrNoWriteAccess;
     case EROFS:
     case ETXTBSY: return forWriting ? ErrNoWriteAccess : ErrCannotOpen;
     case ENOMEM: return ErrNoMemory;
@@ -388,17 +389,21 @@ Result EngineFileRename(const char* oldName, const char* newName) {
   return error == EEXIST ? Result{ErrFileAccess} : OpenFailure(error, true);
 }
 
-// Swaps two regular files in one step: a reader of either name finds one of the two files,
-// whole, never neither. ErrNotSupported where the file system cannot do it.
-Result EngineFileExchange(const char* first, const char* second) {
-  std::string a, b;
-  if (Result r = ResolveExisting(first, &a)) return r;
-  if (Result r = ResolveExisting(second, &b)) return r;
-  struct stat st;
-  if (lstat(a.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || lstat(b.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return ErrFileAccess;
-  ExchangeHook(a, b);
-  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return 0;
+// Puts source in target's place in one step, so that no one ever sees target half written:
+// source takes target's permission bits (and its owner and group where the process may set
+// them), then the two names are exchanged; source's name then holds target's old content.
+// ErrNotSupported on a file system that cannot exchange names.
+Result EngineFileReplace(const char* source, const char* target) {
+  std::string from, to;
+  if (Result r = ResolveExisting(source, &from)) return r;
+  if (Result r = ResolveExisting(target, &to)) return r;
+  struct stat was;
+  if (stat(to.c_str(), &was) != 0 || !S_ISREG(was.st_mode) || !IsRegular(from)) return ErrCannotOpen;
+  if (chmod(from.c_str(), was.st_mode & 07777) != 0) return OpenFailure(errno, true);
+  // Only a privileged process may give a file away; the group it may set when it belongs to it.
+  if (chown(from.c_str(), was.st_uid, was.st_gid) != 0) static_cast<void>(chown(from.c_str(), -1, was.st_gid));
+  ExchangeHook(from, to);
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) return 0;
   return errno == EINVAL || errno == ENOSYS ? Result{ErrNotSupported} : OpenFailure(errno, true);
 }
 

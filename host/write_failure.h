@@ -16,7 +16,7 @@ ORVAL_HOST_EXPORT void FailWritesAfter(const std::string& fileName, uint64_t byt
 // The same point ends the process with SIGKILL, as a crash or a kill would, after the bytes
 // before it have reached the file.
 ORVAL_HOST_EXPORT void KillAfterWrites(const std::string& fileName, uint64_t bytes);
-// The process ends with SIGKILL when an exchange of files (EngineFileExchange) names a file of
+// The process ends with SIGKILL when an exchange of files (EngineFileReplace) names a file of
 // this name, before the exchange.
 ORVAL_HOST_EXPORT void KillBeforeExchange(const std::string& fileName);
 ORVAL_HOST_EXPORT void ClearWriteFailure();

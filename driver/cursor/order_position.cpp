@@ -39,6 +39,7 @@ Result SeekBound(IndexOrder* o, const uint8_t* key, uint16_t length, uint16_t mo
 Result LastKeyOnce(IndexOrder* o) {
   IndexTag* t = o->tag;
   TagPath* p = PathOf(o);
+  o->tagChangeSnapshot = t->changeCounter;  // the path is sought afresh from the root
   if (!o->rangeActive || o->noHighBound) {
     if (Result r = t->ops->GoLast(t, p)) return r;
     return CheckRange(o);
@@ -142,6 +143,7 @@ Result CheckRange(IndexOrder* o) {
 
 Result GoFirstKey(IndexOrder* o) {
   IndexTag* t = o->tag;
+  o->tagChangeSnapshot = t->changeCounter;  // the path is sought afresh from the root
   Result r = !o->rangeActive || o->noLowBound
                  ? t->ops->GoFirst(t, PathOf(o))
                  : SeekBound(o, o->lowKey, o->lowLength, o->lowInclusive ? kSeekFirstEqual : kSeekAfterEqual);

@@ -1,6 +1,7 @@
-// New records through a cursor: a blank record in the caller's layout, and the append of a
-// record under the table's append locks, with the BLOBs open on the caller's record committed
-// with it and its key put into every open index order.
+// New records through a cursor: a blank record in the caller's layout, the append of a record
+// under the table's append locks, with the BLOBs open on the caller's record committed with it
+// and its key put into every open index order, and the insertion of a record at a place of a
+// table held exclusively.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +24,11 @@ Result CursorInsertRecord(TableCursor* c, uint16_t lockAfter, const uint8_t* rec
 // stamps, and with memo fields as the caller gives them. *count gets the records written; the
 // cursor stands on the last. ErrNoTableRight without the modify and insert rights.
 Result WriteRecordBlock(TableCursor* c, uint32_t* count, const uint8_t* records, const uint16_t* indexes);
+
+// Slot 95: inserts the record in front of the current record (at the end when the cursor stands
+// after the last, at the start before the first), moving the following records up by one
+// record number; the cursor stands on it afterwards. The table must be open exclusively
+// (ErrExclusiveNeeded) by this cursor alone (ErrTableShared), and the tags of its orders too
+// (ErrTableShared); every index open on the cursor is built again afterwards, whose result is
+// returned. A failure before the record is written moves the records back.
+Result CursorInsertRecordAt(TableCursor* c, uint16_t unused, const uint8_t* record);

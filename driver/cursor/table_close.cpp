@@ -2,6 +2,7 @@
 #include "cursor/cursor_lists.h"
 #include "cursor/order_upkeep.h"
 #include "cursor/table_cursor.h"
+#include "cursor/table_rights.h"
 #include "engine/binding.h"
 #include "fields/field_map.h"
 #include "storage/dbf/dbf_file.h"
@@ -33,6 +34,7 @@ Result CloseCursor(TableCursor* c) {
   Result kept = c->openBlobCount ? c->ops->CloseAllBlobs(c) : Result{0};
   ReleaseRegistration(c);
   ReleaseTranslationState(&c->translation);
+  ReleaseCursorRights(c);
   if (c->filterState || c->bitmap) DropAllFilters(c);
   // Records still in the cache reach the table before its indexes are written back; should
   // they not, the indexes, which may hold their keys, are marked out of date.
@@ -52,6 +54,7 @@ void DiscardFailedCursor(TableCursor* c) {
   if (c->filterState || c->bitmap) DropAllFilters(c);
   CloseAllOrders(c);
   ReleaseLock(c);
+  ReleaseCursorRights(c);
   ReleaseFile(c);
   ReleaseTranslationState(&c->translation);
   EngineFree(c);

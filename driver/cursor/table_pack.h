@@ -1,7 +1,6 @@
 // Changes of a whole table through a cursor that holds it alone: pack (the deleted records
-// removed, the memo file rebuilt), empty, and a record inserted in front of the current one.
-// Each needs the table open exclusively with this cursor as its only user, and the tags of its
-// orders used by this cursor alone; the indexes are made again afterwards.
+// removed, the memo file rebuilt) and empty. Each needs the table open exclusively with this cursor as its only user,
+// and the tags of its orders used by this cursor alone; the indexes are made again afterwards.
 #pragma once
 #include <cstdint>
 
@@ -18,7 +17,5 @@ Result PackTable(TableCursor* c, uint16_t regenerateIndexes);
 // on a table not open exclusively.
 Result EmptyTable(TableCursor* c);
 
-// Slot 95: record inserted in front of the current record (at the end after the last, first
-// before the first), the following records one number up; the cursor stands on it. A failure
-// moves the records back and leaves the count as it was.
-Result InsertRecordAt(TableCursor* c, uint16_t unused, const uint8_t* record);
+// Whether the tag of every order open on the cursor has this cursor as its only user.
+bool TagsUsedAlone(TableCursor* c);

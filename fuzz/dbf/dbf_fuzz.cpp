@@ -1,7 +1,7 @@
 // Arbitrary bytes as a DBF file: the header checks on an image of exactly the header's length,
-// then an open of the bytes as a table file in both strategies, reading its records singly and
-// in batches, appending one and dropping it again, and closing; then, held exclusively for
-// writing, a pack and an empty of it.
+// then an open of the bytes as a table file in both strategies (with a table key for an
+// enciphered one), reading its records singly and in batches, appending one and dropping it
+// again, and closing; then, held exclusively for writing, a pack and an empty of it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -21,6 +21,8 @@ namespace {
 
 std::string g_path;
 volatile uint8_t g_sink;  // keeps the record reads
+// The bytes 01 23 45 67 89 AB CD EF.
+const uint16_t kTableKey[4] = {0x2301, 0x6745, 0xAB89, 0xEFCD};
 
 Result OpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id, ld); }
 void CloseLd(void*, uint32_t ld) { EngineLdClose(&ld); }
@@ -86,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DbfFile* f = nullptr;
     TableLock* lock = nullptr;
     uint16_t hasProductionIndex = 0;
-    if (OpenDbfFile(g_path.c_str(), 1, shareMode, &f, &hasProductionIndex, &lock, 0, nullptr) == 0) {
+    // Plain tables ignore the key; enciphered ones are deciphered with it (corpus/enciphered is
+    // enciphered with it), and a wrong one must be told from garbage.
+    if (OpenDbfFile(g_path.c_str(), 1, shareMode, &f, &hasProductionIndex, &lock, 0, kTableKey) == 0) {
       UseTable(f);
       lock->ops->Release(lock);
       f->ops->Close(f);
@@ -96,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DbfFile* f = nullptr;
   TableLock* lock = nullptr;
   uint16_t hasProductionIndex = 0;
-  if (OpenDbfFile(g_path.c_str(), 0, 1, &f, &hasProductionIndex, &lock, 0, nullptr) == 0) {
+  if (OpenDbfFile(g_path.c_str(), 0, 1, &f, &hasProductionIndex, &lock, 0, kTableKey) == 0) {
     if (f->ops->Pack(f, 0, 0) == 0) UseTable(f);
     f->ops->Zap(f);
     lock->ops->Release(lock);

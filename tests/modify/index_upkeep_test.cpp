@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
+#include "frame/driver_globals.h"
 #include "order_fixture.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -155,6 +156,26 @@ TEST_F(IndexUpkeepTest, AKeyThatCannotBeBuiltRefusesTheChange) {
   // The next append takes the record number the failed one gave back.
   ASSERT_EQ(c->ops->InsertRecord(c, 0, Raw(Image({"TWO", "2.00"})), 0), 0);
   EXPECT_EQ(c->currentRecNo, 2u);
+  EXPECT_TRUE(Sound(c));
+}
+
+// An insertion at a place gives the records after it new numbers: the indexes are built
+// again, and hold every record under its new number.
+TEST_F(IndexUpkeepTest, AnInsertionAtAPlaceBuildsTheIndexesAgain) {
+  DriverObject driver{};
+  UseTestDriver(&driver);
+  TableCursor* c = OpenOk("CUST.DBF", 0, 1);
+  Append(c, {{"ONE", "1.00"}, {"THREE", "3.00"}});
+  c->currentRecNo = 2;
+  EXPECT_EQ(c->ops->InsertRecordAt(c, 0, Raw(Image({"TWO", "2.00"}))), 0);
+  EXPECT_EQ(c->currentRecNo, 2u);
+  EXPECT_TRUE(Sound(c));
+  ASSERT_EQ(Close(c), 0);
+  g_driver.current = nullptr;
+  uint32_t count = 0;
+  c = OpenOk("CUST.DBF");
+  ASSERT_EQ(c->ops->GetRecordCount(c, &count), 0);
+  EXPECT_EQ(count, 3u);
   EXPECT_TRUE(Sound(c));
 }
 

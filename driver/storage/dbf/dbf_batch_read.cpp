@@ -1,9 +1,10 @@
 // The batch read (slot 23): consecutive records into the caller's buffer in one call. Records
-// are examined in place in the cached blocks, a block at a time with the read-ahead hint set;
-// a run of passing records in one block goes to the output in one copy when they need no
+// are examined in place in the cached blocks (an enciphered table's one at a time, deciphered), a block at a time with
+// the read-ahead hint set; a run of passing records in one block goes to the output in one copy when they need no
 // translation. With a record set the candidates come from the set, and the walk goes on in
 // physical order past the records it covers or once it turns out stale.
 #include <cstring>
+#include <vector>
 
 #include "engine/binding.h"
 #include "expr/filter_node.h"
@@ -27,7 +28,7 @@ struct BatchWalk {
   uint32_t wanted;
   uint32_t delivered = 0;
   uint16_t outSize = 0;
-  uint8_t* scratch = nullptr;  // where a straddling record, or one a filter examines, is assembled
+  uint8_t* scratch = nullptr;  // where a straddling record, or one a filter examines, is assembled (the walk's own)
 
   // 1 pass, 0 skip, kStop.
   int16_t Judge(const uint8_t* image, uint32_t n, bool inSet, bool evaluate) const {
@@ -65,7 +66,7 @@ void LeaveWindow(DbfFile* f, uint32_t n, uint32_t block, uint32_t offset, bool i
 // Records first, first + 1, ... in physical order until the walk has what it wants (0, *last
 // the last record examined), the table ends (ErrEndOfTable) or the filter stops it (0, *stopped
 // set, *last the record it stopped at).
-Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopped) {
+Result WalkInPlace(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopped) {
   DbfFile* f = w.f;
   bool covered = false;
   *last = first - 1;
@@ -93,6 +94,16 @@ Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stop
   const bool runs = !w.copy && !w.filter;
   uint32_t n = first;
   for (;;) {
+    if (n > f->recordCount) {
+      // The count known is passed: read again, another program may have appended.
+      flushRun();
+      const uint32_t known = f->recordCount;
+      if (Result r = Covers(f, n, &covered)) return r;
+      if (!covered) return ErrEndOfTable;
+      // A count that grew may have dropped the cached blocks.
+      if (f->recordCount != known)
+        if (Result r = TakeBlock(f, block, &data, false)) return r;
+    }
     const uint32_t examinedBlock = block, examinedOffset = offset;
     const bool straddles = offset + length > blockSize;
     const uint8_t* image = data + offset;
@@ -112,6 +123,11 @@ Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stop
         std::memcpy(w.scratch, image, length);
         image = w.scratch;
       }
+    }
+    // A block that came back short tells that the file holds no more records than it does.
+    if (n > f->recordCount) {
+      flushRun();
+      return ErrEndOfTable;
     }
     const int16_t verdict = w.Judge(image, n, false, true);
     if (w.filter)
@@ -136,15 +152,7 @@ Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stop
     *last = n;
     LeaveWindow(f, n, examinedBlock, examinedOffset, straddles);
     if (w.delivered + runCount == w.wanted) break;
-    if (++n > f->recordCount) {
-      flushRun();
-      const uint32_t known = f->recordCount;
-      if (Result r = Covers(f, n, &covered)) return r;
-      if (!covered) return ErrEndOfTable;
-      // A count that grew may have dropped the cached blocks.
-      if (f->recordCount != known)
-        if (Result r = TakeBlock(f, block, &data, false)) return r;
-    }
+    ++n;
     if (offset >= blockSize) {
       flushRun();
       offset -= blockSize;
@@ -153,6 +161,34 @@ Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stop
   }
   flushRun();
   return 0;
+}
+
+// Records first, first + 1, ... each through ReadRecord, which deciphers the records of an
+// enciphered table; the results as for WalkInPlace.
+Result WalkEach(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopped) {
+  DbfFile* f = w.f;
+  *last = first - 1;
+  for (uint32_t n = first;; ++n) {
+    bool covered = false;
+    if (Result r = Covers(f, n, &covered)) return r;
+    if (!covered) return ErrEndOfTable;
+    uint8_t* record = nullptr;
+    if (Result r = f->ops->ReadRecord(f, n, &record)) return r;
+    std::memcpy(w.scratch, record, f->recordLength);
+    const int16_t verdict = w.Judge(w.scratch, n, false, true);
+    *last = n;
+    if (verdict == kStop) {
+      *stopped = 1;
+      return 0;
+    }
+    if (verdict) w.Emit(w.scratch);
+    if (w.delivered == w.wanted) return 0;
+  }
+}
+
+// The physical walk: in place in the blocks, or record by record for an enciphered table.
+Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopped) {
+  return w.f->enciphered ? WalkEach(w, first, last, stopped) : WalkInPlace(w, first, last, stopped);
 }
 
 // Candidates from the set: its members from first on, each read on its own.
@@ -235,7 +271,8 @@ Result ReadRecordBatch(DbfFile* f, uint16_t includeDeleted, const BatchCopy* cop
   }
   BatchWalk w{.f = f, .includeDeleted = includeDeleted, .copy = copy, .filter = filter, .out = out, .wanted = wanted};
   w.outSize = copy ? copy->size : f->recordLength;
-  w.scratch = f->recordPinned && f->pinnedHandle == 0 ? f->readBuffer : f->recordBuffer;
+  std::vector<uint8_t> scratch(f->recordLength);
+  w.scratch = scratch.data();
   uint32_t last = 0;
   Result r = set && setMode ? WalkSet(w, set, setMode, *record, &last, setStale, stopped)
                             : WalkPhysical(w, *record, &last, stopped);

@@ -1,7 +1,8 @@
 // The bulk append (slot 13): a run of records already counted by AppendRecords written in one
 // call. A file the cache owns takes them into its cached blocks, whole runs at a time; a shared
 // file gets them straight from memory in large writes, so that a failure leaves exactly the
-// records that reached the file. Either way a failure gives back the records not written, so
+// records that reached the file; an enciphered table's go one by one through the record access,
+// which enciphers them. Either way a failure gives back the records not written, so
 // the count never claims a record the file does not hold.
 #include <algorithm>
 #include <cstring>
@@ -91,6 +92,20 @@ Result WriteDirect(DbfFile* f, uint32_t first, const uint8_t* records, const uin
   return r;
 }
 
+// One record at a time through the file's own record access, which enciphers the records of
+// an enciphered table on their way to the file.
+Result WriteEach(DbfFile* f, uint32_t first, const uint8_t* records, const uint8_t* const* pointers, uint32_t count,
+                 uint32_t* written) {
+  for (uint32_t i = 0; i < count; ++i) {
+    uint8_t* target = nullptr;
+    if (Result r = f->ops->GetRecordForUpdate(f, first + i, &target, 0)) return r;
+    std::memcpy(target, Source(records, pointers, i, f->recordLength), f->recordLength);
+    if (Result r = f->ops->ReleaseRecord(f, 1)) return r;
+    *written = i + 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Result WriteNewRecords(DbfFile* f, uint32_t* record, const uint8_t* records, uint32_t* count,
@@ -109,7 +124,9 @@ Result WriteNewRecords(DbfFile* f, uint32_t* record, const uint8_t* records, uin
   const bool shared = !UsesCacheOnly(f);
   uint32_t written = 0;
   Result r = 0;
-  if (shared) {
+  if (f->enciphered) {
+    r = WriteEach(f, first, records, pointers, wanted, &written);
+  } else if (shared) {
     EngineCacheDropFile(f->cacheKey);
     r = WriteDirect(f, first, records, pointers, wanted, &written);
   } else {
@@ -121,7 +138,7 @@ Result WriteNewRecords(DbfFile* f, uint32_t* record, const uint8_t* records, uin
     if (written) f->headerDirty = headerDirty;
   }
   if (written) f->dataDirty = 1;
-  if (shared) {
+  if (shared && !f->enciphered) {
     // The header follows the records, so that it never counts one that is not there; the
     // end-of-file byte follows the last record written.
     if (written) {

@@ -20,6 +20,17 @@ inline uint32_t HeaderCount(const DbfFile* f) { return LoadLe32(f->header + kRec
 // Sets cacheFile.blockCount from the header's record count.
 void RecomputeBlockCount(DbfFile* f);
 
+// Whole records in the first size bytes of the file.
+uint32_t WholeRecords(const DbfFile* f, uint64_t size);
+// recordCount from the header's count and fileRecords.
+void SetReadableCount(DbfFile* f);
+// Takes fileRecords from the file's length now.
+void MeasureFile(DbfFile* f);
+// A read that came back short at end: the file holds no record past it.
+void NoteFileEnd(DbfFile* f, uint64_t end);
+// The header counts records the file does not hold.
+inline bool IsShort(const DbfFile* f) { return f->recordCount < HeaderCount(f); }
+
 // Pushes a file-level failure to the engine's error stack with the file's path and returns it.
 Result Report(const DbfFile* f, Result code);
 
@@ -42,6 +53,15 @@ Result WriteHeader(DbfFile* f);
 
 // Writes 0x1A at position and ends the file after it (ErrFileCorrupt, reported, on failure).
 Result CutFile(DbfFile* f, uint64_t position);
+
+// The production-flag and language-id updates of WriteTagFlags on the header image; true when
+// the image changed.
+bool UpdateHeaderFlags(DbfFile* f, uint16_t updateLanguageId);
+
+// Rewrites an enciphered table's header in place from the image's bytes 16..31 and the
+// tag flags and field masks: read whole, deciphered, changed, enciphered and written back from
+// byte 16 after the file's pending changes are written; its cached blocks are forgotten.
+Result RewriteEncipheredHeader(DbfFile* f);
 
 // Opens the file in a share mode (16 exclusive, 64 shared), read-only when the object is.
 Result OpenHandle(const char* path, uint16_t shareMode, bool readOnly, uint16_t* handle);
@@ -79,6 +99,9 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count);
 Result BlankRecord(DbfFile* f, uint8_t* buffer);
 Result GetLastUpdate(DbfFile* f, uint8_t* year, uint8_t* month, uint8_t* day);
 Result WriteTagFlags(DbfFile* f, uint16_t updateLanguageId);
+Result EncipheredWriteTagFlags(DbfFile* f, uint16_t updateLanguageId);
+Result GetProtection(DbfFile* f, ProtectionRecord* rights, uint16_t* tableKey);
+Result SetProtection(DbfFile* f, ProtectionRecord* rights);
 Result Flush(DbfFile* f);
 Result EndSharedUpdate(DbfFile* f);
 uint16_t IsUnshared(DbfFile* f);
@@ -88,13 +111,13 @@ Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget);
 Result DropLastRecords(DbfFile* f, uint32_t count);
 Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries, KeyBuilder* keyBuilder,
                 KeyBuilder* forCondition, DbfFile* keyTable);
+Result OpenGap(DbfFile* f, uint32_t record);
 Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode);
 Result WriteNewRecords(DbfFile* f, uint32_t* record, const uint8_t* records, uint32_t* count,
                        const uint8_t* const* pointers);
 Result ReadRecordBatch(DbfFile* f, uint16_t includeDeleted, const BatchCopy* copy, uint32_t* record, uint32_t* count,
                        uint8_t* out, const BatchFilter* filter, RecordSet* set, uint16_t setMode, uint16_t* setStale,
                        uint16_t* stopped);
-Result OpenGap(DbfFile* f, uint32_t record);
 Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord);
 Result Zap(DbfFile* f);
 

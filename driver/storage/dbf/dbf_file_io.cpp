@@ -1,10 +1,12 @@
 // File I/O, the record window and the header write shared by the DbfFile operations.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
 #include "engine/error_report.h"
 #include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file_internal.h"
+#include "storage/dbf/dbf_header_cipher.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "storage/lock/lock_manager.h"
 
@@ -12,6 +14,28 @@ namespace dbf {
 
 void RecomputeBlockCount(DbfFile* f) {
   f->cacheFile.blockCount = BlockCountFor(HeaderCount(f), f->recordLength, f->headerLength, BlockSize(f));
+}
+
+uint32_t WholeRecords(const DbfFile* f, uint64_t size) {
+  if (size <= f->headerLength) return 0;
+  const uint64_t n = (size - f->headerLength) / f->recordLength;
+  return n < kMaxRecordCount ? static_cast<uint32_t>(n) : kMaxRecordCount;
+}
+
+void SetReadableCount(DbfFile* f) { f->recordCount = std::min(HeaderCount(f), f->fileRecords); }
+
+void MeasureFile(DbfFile* f) {
+  uint32_t size = 0;
+  // Only a file past 32-bit lengths has no size to tell, and it holds every record the format
+  // can count.
+  f->fileRecords = EngineFileGetSize(f->fileHandle, &size) == 0 ? WholeRecords(f, size) : kMaxRecordCount;
+}
+
+void NoteFileEnd(DbfFile* f, uint64_t end) {
+  const uint32_t held = WholeRecords(f, end);
+  if (held >= f->fileRecords) return;
+  f->fileRecords = held;
+  SetReadableCount(f);
 }
 
 Result Report(const DbfFile* f, Result code) { return ReportFailure(code, kContextFilePath, f->path); }
@@ -74,7 +98,8 @@ Result WriteHeader(DbfFile* f) {
     if (EngineGetDate(&date) == 0)
       StampDate(f->header, date.year, static_cast<uint8_t>(date.month), static_cast<uint8_t>(date.day));
   }
-  size_t size = f->header[kCipherMark] ? 16 : kHeaderSize;
+  // The enciphered part of a protected table's header is written only as a whole.
+  size_t size = f->enciphered ? kCipheredHeaderStart : kHeaderSize;
   Result r = 0;
   if (UsesCacheOnly(f)) {
     uint8_t* block = nullptr;
@@ -143,6 +168,7 @@ void SetName(DbfFile* f) {
 
 void InstallOps(DbfFile* f) {
   f->opsTable = UsesCacheOnly(f) ? ExclusiveDbfOps : SharedDbfOps;
+  if (f->enciphered) f->opsTable.WriteTagFlags = EncipheredWriteTagFlags;
   f->ops = &f->opsTable;
 }
 

@@ -231,7 +231,8 @@ Result MayRewrite(const DbfFile* f) {
 
 Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
   if (Result r = MayRewrite(f)) return r;
-  if (f->header[kCipherMark]) return ErrNotSupported;
+  // Enciphered records and memo values would have to be rebuilt under their key.
+  if (f->enciphered) return ErrNotSupported;
   if (Result r = Flush(f)) return r;
   uint32_t count = 0;
   if (Result r = RefreshRecordCount(f, &count)) return r;
@@ -255,11 +256,11 @@ Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
   Result r =
       WriteKept(f, batch.data(), files.dataHandle, memoRebuilt ? &refs : nullptr, progressCursor, progressWord, &kept);
   if (r == 0) r = WriteFrame(f, files.dataHandle, kept, header);
-  if (r == 0 && memoRebuilt) r = EngineFileExchange(files.memo, f->memoPath);
+  if (r == 0 && memoRebuilt) r = EngineFileReplace(files.memo, f->memoPath);
   if (r == 0) {
-    r = EngineFileExchange(files.data, f->path);
+    r = EngineFileReplace(files.data, f->path);
     // The old memo file goes back, so that the old table stays whole.
-    if (r && memoRebuilt) static_cast<void>(EngineFileExchange(files.memo, f->memoPath));
+    if (r && memoRebuilt) static_cast<void>(EngineFileReplace(files.memo, f->memoPath));
   }
   if (r) {
     files.Discard();
@@ -295,6 +296,8 @@ Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
 
 Result Zap(DbfFile* f) {
   if (Result r = MayRewrite(f)) return r;
+  // An enciphered header is written by its own rewrite, which is not done here.
+  if (f->enciphered) return ErrNotSupported;
   EngineCacheDropFile(f->cacheKey);
   StoreLe32(f->header + kRecordCount, 0);
   f->recordCount = 0;

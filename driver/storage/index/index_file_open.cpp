@@ -37,8 +37,10 @@ void TableNameOf(const char* path, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// Operating-system locks are needed unless the sharing setting says no and the drive is local.
-uint16_t DecideUnlocked(const char* path) {
+// Operating-system locks are needed unless the file is held exclusively (no other program can
+// open it meanwhile) or the sharing setting says no and the drive is local.
+uint16_t DecideUnlocked(const char* path, uint16_t openMode) {
+  if (openMode == kModeExclusive) return 1;
   int16_t share = 0;
   if (EngineGetLocalShare(&share) != 0) share = 0;
   if (const DriverObject* d = g_driver.current; d && (d->localShare == 0 || d->localShare == 1)) share = d->localShare;
@@ -69,6 +71,8 @@ Result OpenHandle(IndexFile* f, uint16_t readOnlyRequest) {
     if (r == 0) f->readOnly = 1;
   }
   if (r == ErrCannotOpen) return ReportIndexError(f, ErrIndexNotFound);
+  // The file is there, and its permissions refuse it.
+  if (r == ErrNoWriteAccess) return ReportIndexError(f, ErrFileAccess);
   if (r) return r;
   f->fileHandle = handle;
   return 0;
@@ -231,7 +235,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
       return 0;
     }
   }
-  // The table cipher is not part of this driver: an enciphered index cannot be read.
+  // Index nodes are read plain only: the index of an enciphered table cannot be read.
   if (request.tableKey && (request.tableKey[0] || request.tableKey[1] || request.tableKey[2] || request.tableKey[3]))
     return ErrNotSupported;
 
@@ -253,7 +257,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   if (r) {
     f->cacheKey = 0;
   } else {
-    f->unlocked = DecideUnlocked(f->path);
+    f->unlocked = DecideUnlocked(f->path, f->openMode);
     r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   }
   if (r) {

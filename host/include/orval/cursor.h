@@ -53,6 +53,9 @@ struct TableHeader {
   std::array<uint8_t, 32> bytes{};
 };
 
+// What the user may do with a field of a protected table (on any other table: Full).
+enum class FieldAccess : uint8_t { Full, ReadOnly, None };
+
 struct Field {
   uint16_t number = 0;  // 1-based
   std::string name;
@@ -64,7 +67,8 @@ struct Field {
   uint16_t logicalType = 0;  // the engine's type the value reads as
   uint16_t logicalSubtype = 0;
   uint16_t valueLength = 0;  // bytes of the engine's value
-  bool tagged = false;       // the production index has a tag on the field
+  bool tagged = false;       // the production index has a tag on the field (unknown, false, on a protected table)
+  FieldAccess access = FieldAccess::Full;  // a field the user may not read reads blank
 };
 
 struct Date {
@@ -77,8 +81,9 @@ struct Date {
 struct Value {
   enum class Type { Text, Integer, Float, Boolean, Date, Blob, Bytes, LockInfo };
   Type type = Type::Text;
-  bool blank = false;   // the field holds no value (the members below are then empty or 0)
-  std::string text;     // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
+  bool blank = false;  // the field holds no value (the members below are then empty or 0)
+  std::string text;    // Text: in the table's code page, trailing blanks and zero bytes dropped; Blob, Bytes: raw bytes
+  bool cut = false;    // Blob read by GetValueHead: text holds its start, more follows
   int64_t integer = 0;  // Integer; LockInfo: the change count
   double number = 0;
   bool boolean = false;
@@ -99,6 +104,14 @@ struct TableProperties {
   bool readOnly = false;
   bool exclusive = false;
   bool isProtected = false;
+  // The user's table rights on a protected table (all of them on any other): without the read
+  // right every record reads blank.
+  struct Rights {
+    bool read = true;
+    bool modify = true;
+    bool insert = true;
+    bool remove = true;
+  } rights;
 };
 
 // A position saved by GetBookmark; it belongs to the order it was taken in.
@@ -217,9 +230,15 @@ class ORVAL_PUBLIC Cursor {
   // -1, 0 or 1 as the first position lies before, on or after the second.
   Status CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order);
 
-  // The current record's value of a field, by 1-based number or by name.
+  // The current record's value of a field, by 1-based number or by name. A memo, OLE or binary
+  // value the memo file cannot give whole (a reference past its end or that names no block, a
+  // damaged value) fails with the memo file's code; the record and its other values stay
+  // readable.
   Status GetValue(uint16_t fieldNumber, Value* value);
   Status GetValue(std::string_view fieldName, Value* value);
+  // As GetValue, but of a memo, OLE or binary value only its first maxBytes bytes are read, with
+  // value->cut set when more follow.
+  Status GetValueHead(uint16_t fieldNumber, uint32_t maxBytes, Value* value);
   // The field's bytes in the current record image. Code::ValueDoesNotFit from GetValue says
   // they do not read as a value of the field's type (a date of month 13, letters in a number).
   std::string_view FieldBytes(uint16_t fieldNumber) const;
@@ -329,8 +348,13 @@ class ORVAL_PUBLIC Cursor {
   uint32_t filterFailures() const;
   uint32_t firstFilterFailure() const;
 
-  // Records in the table, deleted ones included (the header's count).
+  // Records the table file holds wholly, deleted ones included: the header's count, or fewer
+  // when the file ends before the last of them (it was cut, or another program is appending one
+  // at this moment). Records past the file's end are never read.
   Status RecordCount(uint32_t* count);
+  // Code::FileCorrupt, with a message naming both counts, when the table file holds fewer
+  // records than its header counts (RecordCount and ReadHeader); success when it holds them all.
+  Status CheckRecordCount();
   // Records this cursor would deliver.
   Status VisibleCount(uint32_t* count);
 
@@ -385,7 +409,8 @@ class ORVAL_PUBLIC Cursor {
   // Next from the records read ahead, reading the next block when they are used up; false
   // when the cursor's state asks for a single read instead.
   bool NextAhead(Status* status);
-  Status ReadBlob(const Field& field, Value* value);
+  Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
+  Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
   // The adapter's AddIndex of the tag's description, of that kind.
   Status ChangeIndex(const TagSpec& tag, uint16_t kind);
   // The driver's PutField of a value in the engine's type into image (Record).
@@ -395,6 +420,8 @@ class ORVAL_PUBLIC Cursor {
   Status StageMemos(const Record& record, uint8_t* image, bool* opened);
   // Reads the current record again after a change.
   Status Reread();
+  // Delete and Recall.
+  Status MarkDeleted(bool deleted, const LockOptions& options);
   // Switches the adapter's order and takes in the new order's description.
   Status SwitchOrder(const char* path, const char* tag, uint16_t number, bool keepPosition);
   Status LoadOrderInfo();
