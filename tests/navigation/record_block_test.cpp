@@ -2,6 +2,7 @@
 // left when the end is reached, and the refusals.
 #include <cstring>
 
+#include "abi/byte_order.h"
 #include "cursor/navigation.h"
 #include "engine/binding.h"
 #include "navigation_fixture.h"
@@ -186,6 +187,24 @@ INSTANTIATE_TEST_SUITE_P(Walks, BatchWalk,
                                            BatchCase{"FilteredSingleSteps", 0, 1, true, 1},
                                            BatchCase{"FilteredDeletedIncluded", 1, 0, true, 100}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A file that ends inside its seventh record while its header counts ten: a block read of a
+// shared table delivers the six whole records and finds the end there, and does not make the
+// missing ones up.
+TEST_F(RecordBlockTest, AShortFileEndsTheBlockAtItsLastWholeRecord) {
+  WriteNumbered("T.DBF", 10);
+  Bytes file = ReadFile("T.DBF");
+  const uint32_t header = LoadLe16(file.data() + 8);
+  file.resize(header + 6 * 28 + 11);
+  WriteFile("T.DBF", file);
+  TableCursor* c = OpenWith("T.DBF", 1, 0);
+  ASSERT_NE(c, nullptr);
+  std::vector<uint8_t> buffer(c->layout.recordLength * 10);
+  uint32_t count = 10;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), ErrEndOfTable);
+  ASSERT_EQ(count, 6u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(NumberOf(buffer.data() + i * 28), i + 1);
+}
 
 int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) == 4 ? -2 : 1; }
 
