@@ -163,26 +163,37 @@ Result WalkInPlace(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopp
   return 0;
 }
 
-// Records first, first + 1, ... each through ReadRecord, which deciphers the records of an
-// enciphered table; the results as for WalkInPlace.
-Result WalkEach(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopped) {
+// Record n read on its own through ReadRecord (which deciphers an enciphered table's) and
+// judged: ErrEndOfTable past the table; else *done when the walk has what it wants or the
+// filter stopped it there.
+Result TakeOne(BatchWalk& w, uint32_t n, bool inSet, bool evaluate, uint32_t* last, uint16_t* stopped, bool* done) {
   DbfFile* f = w.f;
+  *done = false;
+  bool covered = false;
+  if (Result r = Covers(f, n, &covered)) return r;
+  if (!covered) return ErrEndOfTable;
+  uint8_t* record = nullptr;
+  if (Result r = f->ops->ReadRecord(f, n, &record)) return r;
+  std::memcpy(w.scratch, record, f->recordLength);
+  const int16_t verdict = w.Judge(w.scratch, n, inSet, evaluate);
+  *last = n;
+  if (verdict == kStop) {
+    *stopped = 1;
+    *done = true;
+    return 0;
+  }
+  if (verdict) w.Emit(w.scratch);
+  *done = w.delivered == w.wanted;
+  return 0;
+}
+
+// Records first, first + 1, ... each on its own; the results as for WalkInPlace.
+Result WalkEach(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stopped) {
   *last = first - 1;
   for (uint32_t n = first;; ++n) {
-    bool covered = false;
-    if (Result r = Covers(f, n, &covered)) return r;
-    if (!covered) return ErrEndOfTable;
-    uint8_t* record = nullptr;
-    if (Result r = f->ops->ReadRecord(f, n, &record)) return r;
-    std::memcpy(w.scratch, record, f->recordLength);
-    const int16_t verdict = w.Judge(w.scratch, n, false, true);
-    *last = n;
-    if (verdict == kStop) {
-      *stopped = 1;
-      return 0;
-    }
-    if (verdict) w.Emit(w.scratch);
-    if (w.delivered == w.wanted) return 0;
+    bool done = false;
+    if (Result r = TakeOne(w, n, false, true, last, stopped, &done)) return r;
+    if (done) return 0;
   }
 }
 
@@ -194,7 +205,6 @@ Result WalkPhysical(BatchWalk& w, uint32_t first, uint32_t* last, uint16_t* stop
 // Candidates from the set: its members from first on, each read on its own.
 Result WalkSet(BatchWalk& w, RecordSet* set, uint16_t mode, uint32_t first, uint32_t* last, uint16_t* stale,
                uint16_t* stopped) {
-  DbfFile* f = w.f;
   uint32_t n = first;
   *last = first - 1;
   bool bit = false;
@@ -217,20 +227,9 @@ Result WalkSet(BatchWalk& w, RecordSet* set, uint16_t mode, uint32_t first, uint
     }
   }
   for (;;) {
-    bool covered = false;
-    if (Result r = Covers(f, n, &covered)) return r;
-    if (!covered) return ErrEndOfTable;
-    uint8_t* record = nullptr;
-    if (Result r = f->ops->ReadRecord(f, n, &record)) return r;
-    std::memcpy(w.scratch, record, f->recordLength);
-    const int16_t verdict = w.Judge(w.scratch, n, true, mode != kSetExact);
-    *last = n;
-    if (verdict == kStop) {
-      *stopped = 1;
-      return 0;
-    }
-    if (verdict) w.Emit(w.scratch);
-    if (w.delivered == w.wanted) return 0;
+    bool done = false;
+    if (Result r = TakeOne(w, n, true, mode != kSetExact, last, stopped, &done)) return r;
+    if (done) return 0;
     const uint32_t taken = n;
     Result r = NextRecord(set, &n);
     if (r == 0) continue;
