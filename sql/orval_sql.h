@@ -5,7 +5,9 @@
 // makes t a view of the table: a column per field (column_map.h gives the SQLite types), a row
 // per record that is not deleted, rowid the record number, and a hidden column _deleted (1 for
 // a record marked deleted). A query that constrains _deleted sees the deleted records too, so
-// that "WHERE _deleted = 1" finds them. The options are those of table_args.h. Tables are read
+// that "WHERE _deleted = 1" finds them. The options are those of table_args.h. Constraints on a
+// column that a tag of the production index or an ndx= file keys are answered by seeks and
+// ranges in that order (key_orders.h, best_index.cpp). Tables are read
 // only, through the public API of the engine; the table is opened anew for each query, so a
 // table another program holds exclusively answers with that program's lock, by name.
 //

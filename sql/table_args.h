@@ -3,7 +3,8 @@
 // name=value, names in any letter case, values plain or quoted:
 //   ndx=FILE[,FILE...]   NDX index files of the table, relative to its directory; the option may
 //                        repeat. Each must open as an index of the table when the virtual table
-//                        is made; queries are answered from the table alone.
+//                        is made, and answers constraints on its key's column as the production
+//                        index's tags do.
 //   langdriver=NAME      read the table's text in the code page of that language driver
 //                        (orval langdrivers lists them), in place of the table's own
 //   encoding=NAME        read it in that character set: a code page number or a name such as

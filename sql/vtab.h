@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "column_map.h"
+#include "key_orders.h"
 #include "orval/database.h"
 #include "sqlite_api.h"
 #include "table_args.h"
@@ -27,8 +28,11 @@ struct OrvalTable : sqlite3_vtab {
   TableArgs args;
   std::vector<orval::Field> fields;  // as the columns were declared from them
   std::vector<Column> columns;
-  int deletedColumn = 0;  // the index of _deleted in columns
-  uint32_t records = 0;   // the record count when last opened, for cost estimates
+  int deletedColumn = 0;              // the index of _deleted in columns
+  uint32_t records = 0;               // the record count when last opened, for cost estimates
+  std::vector<std::string> ndxPaths;  // the ndx= files, full paths
+  std::vector<KeyOrder> keyOrders;    // the orders that answer constraints
+  KeyCollation collation;
 };
 
 struct OrvalCursor : sqlite3_vtab_cursor {
@@ -38,6 +42,7 @@ struct OrvalCursor : sqlite3_vtab_cursor {
   bool descending = false;  // walking from higher record numbers to lower ones
   bool single = false;      // a lookup of one record number
   uint32_t stop = 0;        // the last record number the walk may deliver (the first, descending); 0: none
+  int keyOrder = -1;        // the table's key order the cursor reads in; -1: record order
 };
 
 // The plan: bits of idxNum. The constraints a plan uses come to xFilter in the order of their
@@ -47,6 +52,15 @@ constexpr int kPlanRowidLow = 2;      // rowid > ? or >= ?
 constexpr int kPlanRowidHigh = 4;     // rowid < ? or <= ?
 constexpr int kPlanDescending = 8;    // ORDER BY rowid DESC
 constexpr int kPlanWithDeleted = 16;  // the query constrains _deleted: deleted records are rows too
+// A walk in the key order numbered idxNum >> kPlanOrderShift, within the range of its
+// constraints: at most one of equality, LIKE or GLOB prefix, or a low and a high bound.
+constexpr int kPlanKeyOrder = 32;
+constexpr int kPlanKeyEqual = 64;
+constexpr int kPlanKeyLow = 128;
+constexpr int kPlanKeyHigh = 256;
+constexpr int kPlanKeyLike = 512;
+constexpr int kPlanKeyGlob = 1024;
+constexpr int kPlanOrderShift = 12;
 
 // Opens the table for a cursor, reading text in the encoding its options name.
 orval::Status OpenTableCursor(OrvalTable* table, std::unique_ptr<orval::Cursor>* cursor,
