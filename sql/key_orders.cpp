@@ -5,6 +5,7 @@
 
 #include "orval/index.h"
 #include "orval/language_drivers.h"
+#include "orval_sql.h"
 
 namespace orvalsql {
 namespace {
@@ -36,27 +37,37 @@ bool KeyTypeFits(char field, char key, bool upper) {
   }
 }
 
+// Calls each with the tags of the index file at path (empty: the production index, none when
+// the table has none) whose key is a column, with that column and whether the key is UPPER of it.
+template <typename Each>
+orval::Status ColumnTags(orval::Cursor& cursor, const std::vector<Column>& columns, const std::string& path,
+                         Each each) {
+  std::unique_ptr<orval::Index> index;
+  if (orval::Status s = orval::Index::Open(cursor, path, &index); !s.ok())
+    return path.empty() && s.Is(orval::Code::IndexNotFound) ? orval::Status() : s;
+  for (const orval::TagInfo& tag : index->tags()) {
+    bool upper = false;
+    const int column = KeyColumn(tag.keyExpression, columns, &upper);
+    if (column < 0) continue;
+    const orval::Field& field = cursor.fields()[columns[static_cast<size_t>(column)].fieldNumber - 1];
+    if (KeyTypeFits(field.letter, tag.typeLetter, upper)) each(tag, column, field.letter, upper);
+  }
+  return orval::Status();
+}
+
 orval::Status TakeTags(orval::Cursor& cursor, const std::vector<Column>& columns, const std::string& path,
                        std::vector<KeyOrder>* orders) {
-  std::unique_ptr<orval::Index> index;
-  orval::Status s = orval::Index::Open(cursor, path, &index);
-  if (path.empty() && s.Is(orval::Code::IndexNotFound)) return orval::Status();
-  if (!s.ok()) return s;
-  for (size_t i = 0; i < index->tags().size(); ++i) {
-    const orval::TagInfo& tag = index->tags()[i];
-    if (!tag.forExpression.empty() || tag.unique || tag.descending) continue;
+  return ColumnTags(cursor, columns, path, [&](const orval::TagInfo& tag, int column, char letter, bool upper) {
+    if (!tag.forExpression.empty() || tag.unique || tag.descending) return;
     KeyOrder order;
-    order.column = KeyColumn(tag.keyExpression, columns, &order.upper);
-    if (order.column < 0) continue;
-    const orval::Field& field = cursor.fields()[columns[static_cast<size_t>(order.column)].fieldNumber - 1];
-    if (!KeyTypeFits(field.letter, tag.typeLetter, order.upper)) continue;
-    order.letter = field.letter;
+    order.column = column;
+    order.letter = letter;
+    order.upper = upper;
     order.indexPath = path;
     order.tag = path.empty() ? tag.name : "";
     order.keyLength = tag.keyLength;
     orders->push_back(std::move(order));
-  }
-  return orval::Status();
+  });
 }
 
 }  // namespace
@@ -64,7 +75,8 @@ orval::Status TakeTags(orval::Cursor& cursor, const std::vector<Column>& columns
 orval::Status FindKeyOrders(orval::Cursor& cursor, const std::vector<Column>& columns,
                             const std::vector<std::string>& ndxPaths, std::vector<KeyOrder>* orders) {
   orders->clear();
-  if (orval::Status s = TakeTags(cursor, columns, "", orders); !s.ok()) return s;
+  // A production index that cannot be read answers nothing; the table is still scanned.
+  if (orval::Status s = TakeTags(cursor, columns, "", orders); !s.ok()) orders->clear();
   for (const std::string& path : ndxPaths)
     if (orval::Status s = TakeTags(cursor, columns, path, orders); !s.ok()) return s;
   return orval::Status();
@@ -85,6 +97,16 @@ KeyCollation CollationOf(const orval::Cursor& cursor, const orval::TextDecoder& 
   }
   c.textOrder = true;
   return c;
+}
+
+orval::Status IndexedColumns(orval::Cursor& cursor, std::vector<IndexedColumn>* indexed) {
+  indexed->clear();
+  const orval::TextDecoder* decoder = nullptr;
+  if (orval::Status s = cursor.GetDecoder(&decoder); !s.ok()) return s;
+  const std::vector<Column> columns = ColumnsOf(cursor, *decoder);
+  return ColumnTags(cursor, columns, "", [&](const orval::TagInfo& tag, int column, char, bool upper) {
+    indexed->push_back({tag.name, columns[static_cast<size_t>(column)].name, upper, tag.descending});
+  });
 }
 
 }  // namespace orvalsql
