@@ -1,8 +1,10 @@
-// The SQL module over a table of 1,000,000 records, each against its floor in the same run:
+// The SQL module over tables of 1,000,000 records, each against its floor in the same run:
 // SELECT count(*) through the module against the count orval count takes (the cursor's
-// visible-record count), and the copy orval sql --to FILE.sqlite against SQLite's own CSV import
-// (the sqlite3 program's .import) of the same table exported beforehand by orval export --csv.
-// Each benchmark's time is the module's; its counters give both and their ratio.
+// visible-record count); SELECT * WHERE NAME = ? through the module, which seeks in the NAME tag,
+// against the cursor's seek of the same keys that orval seek makes, each reading every field of
+// the record found; and the copy orval sql --to FILE.sqlite against SQLite's own CSV import (the
+// sqlite3 program's .import) of the same table exported beforehand by orval export --csv. Each
+// benchmark's time is the module's; its counters give both and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -101,6 +104,81 @@ Table& TheTable() {
   static Table table;
   return table;
 }
+
+// NAMES.DBF: NAME C(20) ("CUSTOMER n", each n once, in no order), QTY N(6), with a production
+// index of one tag, NAME, written by the SQL tests' table maker once per run.
+class KeyedTable {
+ public:
+  KeyedTable() : dir_(MakeScratchDir("orval-sql-seek-bench")) {
+    made_ = Run({"/usr/bin/python3", ORVAL_KEYED_TABLES_SCRIPT, dir_, "names", std::to_string(kRecords)}) == 0;
+  }
+  ~KeyedTable() { std::filesystem::remove_all(dir_); }
+  bool made() const { return made_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  bool made_ = false;
+};
+
+void BM_SeekThroughModuleAgainstCursorSeek(benchmark::State& state) {
+  static KeyedTable table;
+  std::unique_ptr<orval::Engine> engine;
+  std::unique_ptr<orval::Database> db;
+  std::unique_ptr<orval::Cursor> cursor;
+  if (!table.made() || !orval::Engine::Start({}, &engine).ok() ||
+      !orval::Database::Open(engine.get(), table.dir(), &db).ok() ||
+      !db->OpenTable("NAMES.DBF", orval::OpenOptions{true, false}, &cursor).ok() || !cursor->SetOrder("NAME").ok()) {
+    state.SkipWithError("the keyed table cannot be made or opened");
+    return;
+  }
+  sqlite3* sql = nullptr;
+  sqlite3_open(":memory:", &sql);
+  orvalsql::RegisterOrvalModule(sql, engine.get());
+  const std::string create = "CREATE VIRTUAL TABLE t USING orval('" + table.dir() + "/NAMES.DBF')";
+  sqlite3_stmt* select = nullptr;
+  if (sqlite3_exec(sql, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(sql, "SELECT * FROM t WHERE NAME = ?", -1, &select, nullptr) != SQLITE_OK) {
+    state.SkipWithError(sqlite3_errmsg(sql));
+    sqlite3_close(sql);
+    return;
+  }
+  std::mt19937 random(26);
+  std::vector<std::string> keys(1000);
+  for (std::string& k : keys) k = "CUSTOMER " + std::to_string(random() % kRecords);
+  const size_t fields = cursor->fields().size();
+  double moduleSeconds = 0, cursorSeconds = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    for (const std::string& k : keys) {
+      sqlite3_bind_text(select, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+      int rows = 0;
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(select); ++i) benchmark::DoNotOptimize(sqlite3_column_text(select, i));
+        ++rows;
+      }
+      sqlite3_reset(select);
+      if (rows != 1) state.SkipWithError("the module finds no single record");
+    }
+    const double module = Since(start);
+    start = Clock::now();
+    orval::Value value;
+    for (const std::string& k : keys) {
+      if (!cursor->Seek(orval::KeyValue::OfText(k)).ok()) state.SkipWithError("the cursor finds no record");
+      for (size_t i = 1; i <= fields; ++i) benchmark::DoNotOptimize(cursor->GetValue(static_cast<uint16_t>(i), &value));
+    }
+    cursorSeconds += Since(start);
+    moduleSeconds += module;
+    state.SetIterationTime(module);
+  }
+  const double seeks = static_cast<double>(state.iterations()) * static_cast<double>(keys.size());
+  state.counters["module_us"] = moduleSeconds * 1e6 / seeks;
+  state.counters["orval_seek_us"] = cursorSeconds * 1e6 / seeks;
+  state.counters["ratio"] = moduleSeconds / cursorSeconds;
+  sqlite3_finalize(select);
+  sqlite3_close(sql);
+}
+BENCHMARK(BM_SeekThroughModuleAgainstCursorSeek)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CountThroughModuleAgainstCursorCount(benchmark::State& state) {
   std::unique_ptr<orval::Engine> engine;
