@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "column_value.h"
+
 namespace orvalsql {
 namespace {
 
@@ -131,28 +133,12 @@ KeyRange NumberRange(KeyConstraint constraint, sqlite3_value* value) {
   return r;
 }
 
-// YYYY-MM-DD, the column's form of a date.
-bool ParseDate(std::string_view text, orval::Date* date) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int parts[3] = {};
-  const std::pair<size_t, size_t> spans[] = {{0, 4}, {5, 2}, {8, 2}};
-  for (int i = 0; i < 3; ++i) {
-    for (size_t k = spans[i].first; k < spans[i].first + spans[i].second; ++k) {
-      if (!std::isdigit(static_cast<unsigned char>(text[k]))) return false;
-      parts[i] = parts[i] * 10 + (text[k] - '0');
-    }
-  }
-  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return false;
-  *date = orval::Date{parts[0], static_cast<uint16_t>(parts[1]), static_cast<uint16_t>(parts[2])};
-  return true;
-}
-
 KeyRange DateRange(KeyConstraint constraint, sqlite3_value* value) {
   KeyRange r;
   if (sqlite3_value_type(value) == SQLITE_NULL) return Nothing();
   orval::Date date;
   std::string text;
-  if (sqlite3_value_type(value) != SQLITE_TEXT || !TextOperand(value, &text) || !ParseDate(text, &date)) return r;
+  if (sqlite3_value_type(value) != SQLITE_TEXT || !TextOperand(value, &text) || !DateOfText(text, &date)) return r;
   const KeyBound bound{KeyValue::OfDate(date), true, false};
   if (constraint != KeyConstraint::High) r.low = bound;
   if (constraint != KeyConstraint::Low) r.high = bound;

@@ -42,6 +42,11 @@ constexpr sqlite3_module kModule = [] {
   m.xColumn = Guarded<ColumnValue>::Call;
   m.xRowid = Guarded<Rowid>::Call;
   m.xRename = Guarded<Rename>::Call;
+  m.xUpdate = Guarded<Update>::Call;
+  m.xBegin = Guarded<Begin>::Call;
+  m.xSync = Guarded<Sync>::Call;
+  m.xCommit = Guarded<Commit>::Call;
+  m.xRollback = Guarded<Rollback>::Call;
   return m;
 }();
 

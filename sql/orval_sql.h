@@ -7,9 +7,11 @@
 // a record marked deleted). A query that constrains _deleted sees the deleted records too, so
 // that "WHERE _deleted = 1" finds them. The options are those of table_args.h. Constraints on a
 // column that a tag of the production index or an ndx= file keys are answered by seeks and
-// ranges in that order (key_orders.h, best_index.cpp). Tables are read only, through the public
-// API of the engine; the table is opened anew for each query, so a table another program holds
-// exclusively answers with that program's lock, by name.
+// ranges in that order (key_orders.h, best_index.cpp). INSERT, UPDATE and DELETE change the
+// table through the driver's record changes, with its locks and index upkeep; a rollback takes
+// back what the driver can (vtab_update.cpp), and readonly=1 refuses them. Everything goes
+// through the public API of the engine; the table is opened anew for each query, so a table
+// another program holds exclusively answers with that program's lock, by name.
 //
 // The loadable extension liborvalsql.so registers the module from its entry point,
 // sqlite3_orvalsql_init, with an Engine of its own. A program that runs an Engine itself (one

@@ -9,7 +9,8 @@
 //                        (orval langdrivers lists them), in place of the table's own
 //   encoding=NAME        read it in that character set: a code page number or a name such as
 //                        cp1250, windows-1252 or latin-1
-//   readonly=1           the table is read only (the module never writes; 0 is refused)
+//   readonly=1           the table is read only: INSERT, UPDATE and DELETE are refused (0, the
+//                        default, lets them change it)
 #pragma once
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct TableArgs {
   std::string path;
   std::vector<std::string> ndxFiles;  // as given
   std::string encoding;               // the character set to read text in; empty: the table's own
+  bool readOnly = false;
 };
 
 // The arguments SQLite hands xCreate and xConnect after the module, database and table names.

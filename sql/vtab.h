@@ -19,6 +19,14 @@
 
 namespace orvalsql {
 
+// A change a rollback can take back: what was done to which record, and for an UPDATE the
+// values the fields it set had before.
+struct Undo {
+  enum class Kind { Append, Update, Delete, Recall } kind;
+  uint32_t record = 0;
+  std::vector<std::pair<uint16_t, orval::Value>> values;
+};
+
 struct OrvalTable : sqlite3_vtab {
   ~OrvalTable();
   orval::Engine* givenEngine = nullptr;       // the program's, or null for the shared one
@@ -33,6 +41,8 @@ struct OrvalTable : sqlite3_vtab {
   std::vector<std::string> ndxPaths;  // the ndx= files, full paths
   std::vector<KeyOrder> keyOrders;    // the orders that answer constraints
   KeyCollation collation;
+  std::unique_ptr<orval::Cursor> writer;  // opened for writing by the transaction's first change
+  std::vector<Undo> undo;                 // the transaction's changes, oldest first
 };
 
 struct OrvalCursor : sqlite3_vtab_cursor {
@@ -85,5 +95,11 @@ int Next(sqlite3_vtab_cursor* cursor);
 int Eof(sqlite3_vtab_cursor* cursor);
 int ColumnValue(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column);
 int Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid);
+// vtab_update.cpp: xUpdate and the transaction's end.
+int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid);
+int Begin(sqlite3_vtab* vtab);
+int Sync(sqlite3_vtab* vtab);
+int Commit(sqlite3_vtab* vtab);
+int Rollback(sqlite3_vtab* vtab);
 
 }  // namespace orvalsql

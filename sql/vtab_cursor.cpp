@@ -194,6 +194,9 @@ int Eof(sqlite3_vtab_cursor* cursor) { return static_cast<OrvalCursor*>(cursor)-
 int ColumnValue(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
   OrvalCursor* c = static_cast<OrvalCursor*>(cursor);
   const OrvalTable* table = static_cast<const OrvalTable*>(cursor->pVtab);
+  // An UPDATE asks for the columns it leaves as they are without wanting them: xUpdate then
+  // leaves those fields alone.
+  if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
   if (column < 0 || static_cast<size_t>(column) >= table->columns.size()) {
     sqlite3_result_null(context);
     return SQLITE_OK;

@@ -1,0 +1,183 @@
+// INSERT, UPDATE and DELETE through the module: values of each type written and read back by
+// SQL and by python3-dbfread, indexes that follow changes of their fields (orval index check
+// and the independent checker), what a rollback takes back, and the changes refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "api_fixture.h"
+#include "run_orval.h"
+#include "sql_session.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class Changes : public ApiFixture<::testing::Test> {
+ protected:
+  void Attach(SqlSession& s, const std::string& name, const std::string& file, const std::string& args = "") {
+    std::string error;
+    ASSERT_EQ(s.Exec("CREATE VIRTUAL TABLE " + name + " USING orval('" + dir_.File(file) + "'" + args + ")", &error),
+              SQLITE_OK)
+        << error;
+  }
+  void Run(SqlSession& s, const std::string& sql) {
+    std::string error;
+    EXPECT_EQ(s.Exec(sql, &error), SQLITE_OK) << sql << ": " << error;
+  }
+  // Both checks of a table's production index: the driver's, with every key against the
+  // records, and the independent one of the index fixtures.
+  void ExpectIndexSound(const std::string& table) {
+    const std::string dbf = dir_.File(table + ".DBF");
+    OrvalRun r = RunOrval({"index", "check", dbf}, dir_);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string out, err;
+    EXPECT_EQ(RunPythonFile(testenv::FixturesDir() + "/index/index_check.py", {dir_.File(table + ".MDX"), "--dbf", dbf},
+                            dir_, &out, &err),
+              0)
+        << out << err;
+  }
+};
+
+// Changes of keyed fields, the FOR tag's condition among them, move their keys; seeks through the
+// tags find the new values, and both checks find the indexes sound.
+TEST_F(Changes, IndexedFieldsChangedKeepTheirIndexesSound) {
+  testenv::CopyIndexFixtures(dir_);
+  SqlSession s(engine_.get());
+  Attach(s, "staff", "STAFF.DBF");
+  Attach(s, "orders", "ORDERS.DBF");
+  const Strings lowPaid = s.Column("SELECT rowid FROM staff WHERE +SALARY < 30000 ORDER BY rowid");
+  ASSERT_GT(lowPaid.size(), 5u);
+  Run(s, "UPDATE staff SET NAME = 'Aaron Zed', HIRED = '2024-12-24' WHERE rowid = 2");
+  Run(s, "UPDATE staff SET SALARY = SALARY + 100000 WHERE SALARY < 30000");
+  Run(s, "UPDATE staff SET NAME = upper(NAME) WHERE NAME LIKE 'van%'");
+  Run(s, "INSERT INTO staff(NAME, CITY, DEPT, SALARY, HIRED) VALUES ('Aaron Zed', 'Graz', 'NEW', 1.5, NULL)");
+  Run(s, "DELETE FROM staff WHERE rowid = 3");
+  EXPECT_EQ(s.Column("SELECT rowid FROM staff WHERE NAME = 'Aaron Zed'"), (Strings{"i:2", "i:201"}));
+  EXPECT_EQ(s.Column("SELECT rowid FROM staff WHERE SALARY >= 100000 AND SALARY < 130000 ORDER BY rowid"), lowPaid);
+  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME GLOB 'van*'"), Strings{"i:0"});
+  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME GLOB 'VAN*'"),
+            s.Column("SELECT count(*) FROM staff WHERE NAME LIKE 'van%'"));
+  EXPECT_EQ(s.Column("SELECT rowid FROM staff WHERE HIRED = '2024-12-24'"), Strings{"i:2"});
+  // Open orders are the keys of OPENORD: closing some and opening others moves them.
+  Run(s, "UPDATE orders SET STATUS = CASE STATUS WHEN 'O' THEN 'C' ELSE 'O' END WHERE rowid % 4 = 0");
+  Run(s, "UPDATE orders SET ORDNO = ORDNO + 5000, CUSTOMER = lower(CUSTOMER) WHERE rowid BETWEEN 20 AND 40");
+  ExpectIndexSound("STAFF");
+  ExpectIndexSound("ORDERS");
+}
+
+// Each column type written and read back, NULL as a blank field; python3-dbfread reads the
+// same values from the files.
+TEST_F(Changes, ValuesOfEachTypeReadBack) {
+  for (const char* file : {"PEOPLE3.DBF", "PEOPLE3.DBT"})
+    std::filesystem::copy_file(testenv::FixturesDir() + "/dbf/" + file, dir_.File(file));
+  SqlSession s(engine_.get());
+  Attach(s, "p", "PEOPLE3.DBF");
+  Run(s, "INSERT INTO p(NAME, AGE, BORN, OK, NOTE) VALUES ('Zo\u00EB M\u00FCller', 42, '2001-02-03', 1, 'a new note')");
+  Run(s, "UPDATE p SET NAME = NULL, AGE = '7', OK = 0, NOTE = 'changed' WHERE rowid = 1");
+  Run(s, "UPDATE p SET BORN = NULL, NOTE = NULL WHERE rowid = 2");
+  EXPECT_EQ(s.Query("SELECT rowid, NAME, AGE, BORN, OK, NOTE FROM p WHERE rowid IN (1, 2, 6)"),
+            (Rows{{"i:1", "NULL", "i:7", "t:1990-01-01", "i:0", "t:changed"},
+                  {"i:2", "t:Person 1", "i:21", "NULL", "i:0", "NULL"},
+                  {"i:6", "t:Zo\u00EB M\u00FCller", "i:42", "t:2001-02-03", "i:1", "t:a new note"}}));
+  std::string err;
+  EXPECT_EQ(RunPython("import datetime, sys, dbfread\n"
+                      "rows = list(dbfread.DBF(sys.argv[1], encoding='cp437'))\n"
+                      "assert len(rows) == 6, rows\n"
+                      "got = [dict(rows[i]) for i in (0, 1, 5)]\n"
+                      "want = [dict(NAME='', AGE=7, BORN=datetime.date(1990, 1, 1), OK=False, NOTE='changed'),\n"
+                      "        dict(NAME='Person 1', AGE=21, BORN=None, OK=False, NOTE=None),\n"
+                      "        dict(NAME='Zo\u00EB M\u00FCller', AGE=42, BORN=datetime.date(2001, 2, 3), OK=True,\n"
+                      "             NOTE='a new note')]\n"
+                      "assert got == want, got\n",
+                      dir_.File("PEOPLE3.DBF"), dir_, &err),
+            0)
+      << err;
+}
+
+TEST_F(Changes, ChangesTheTableCannotTakeAreRefused) {
+  testenv::CopyIndexFixtures(dir_);
+  SqlSession s(engine_.get());
+  Attach(s, "staff", "STAFF.DBF");
+  Attach(s, "fixed", "STAFF.DBF", ", readonly=1");
+  struct Case {
+    std::string sql;
+    int code;
+    std::string message;
+  };
+  const std::string path = dir_.File("STAFF.DBF");
+  const Case cases[] = {
+      {"UPDATE staff SET rowid = 9 WHERE rowid = 2", SQLITE_CONSTRAINT,
+       path + ": a record's number is its place in the table: it cannot change"},
+      {"INSERT INTO staff(rowid, NAME) VALUES (500, 'x')", SQLITE_CONSTRAINT,
+       path + ": a new record takes the next record number: give no rowid"},
+      {"UPDATE staff SET SALARY = 'lots' WHERE rowid = 2", SQLITE_MISMATCH, path + ": SALARY: wants a number"},
+      {"UPDATE staff SET HIRED = '2024-13-01' WHERE rowid = 2", SQLITE_MISMATCH, "HIRED: wants a date YYYY-MM-DD"},
+      {"UPDATE staff SET HIRED = '24.12.2024' WHERE rowid = 2", SQLITE_MISMATCH, "HIRED: wants a date YYYY-MM-DD"},
+      {"UPDATE staff SET NAME = 'a name far too long' WHERE rowid = 2", SQLITE_MISMATCH, "more than the field holds"},
+      {"UPDATE staff SET NAME = '\u4E2D' WHERE rowid = 2", SQLITE_MISMATCH, "(ErrValueDoesNotFit 0x2723)"},
+      {"UPDATE staff SET SALARY = 1e300 WHERE rowid = 2", SQLITE_MISMATCH, "(ErrValueDoesNotFit 0x2723)"},
+      {"DELETE FROM fixed WHERE rowid = 2", SQLITE_READONLY, "the table is read only (readonly=1)"},
+  };
+  const Rows before = s.Query("SELECT * FROM staff WHERE rowid = 2");
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(s.Exec(c.sql, &error), c.code) << c.sql << ": " << error;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.sql << ": " << error;
+  }
+  EXPECT_EQ(s.Query("SELECT * FROM staff WHERE rowid = 2"), before);
+}
+
+// A rollback recalls what was deleted, writes changed fields back and marks appended records
+// deleted: a statement that fails half-way, and a transaction rolled back.
+TEST_F(Changes, ARollbackTakesBackWhatItCan) {
+  testenv::CopyIndexFixtures(dir_);
+  SqlSession s(engine_.get());
+  Attach(s, "staff", "STAFF.DBF");
+  const std::string rows =
+      "SELECT rowid, NAME, SALARY, HIRED, _deleted FROM staff WHERE rowid IN (1, 2, 3, 7, 8, 201) "
+      "AND _deleted IN (0, 1)";
+  const Rows before = s.Query(rows);
+  std::string error;
+  EXPECT_EQ(s.Exec("UPDATE staff SET NAME = CASE rowid WHEN 8 THEN 'a name far too long' ELSE 'Short' END "
+                   "WHERE rowid IN (1, 2, 8)",
+                   &error),
+            SQLITE_MISMATCH);
+  EXPECT_EQ(s.Query(rows), before);
+  Run(s, "BEGIN");
+  Run(s, "UPDATE staff SET NAME = 'Changed', SALARY = NULL, HIRED = '2000-01-01' WHERE rowid IN (1, 7)");
+  Run(s, "DELETE FROM staff WHERE rowid = 2");
+  Run(s, "INSERT INTO staff(NAME) VALUES ('Appended')");
+  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME = 'Changed'"), Strings{"i:2"});
+  Run(s, "ROLLBACK");
+  Rows expected = before;
+  expected.push_back({"i:201", "t:Appended", "NULL", "NULL", "i:1"});
+  EXPECT_EQ(s.Query(rows), expected);
+  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME = 'Changed'"), Strings{"i:0"});
+  ExpectIndexSound("STAFF");
+}
+
+// A record another client holds (of this process, whose locks are refused at once): the change
+// says whose lock stops it; the others are made.
+TEST_F(Changes, ARecordLockedElsewhereAnswersBusy) {
+  testenv::CopyIndexFixtures(dir_);
+  orval::DatabaseOptions own;
+  own.ownClient = true;
+  std::unique_ptr<orval::Database> other;
+  ASSERT_TRUE(orval::Database::Open(engine_.get(), dir_.path(), &other, own).ok());
+  std::unique_ptr<orval::Cursor> holder;
+  ASSERT_TRUE(other->OpenTable("STAFF.DBF", orval::OpenOptions{false, false}, &holder).ok());
+  ASSERT_TRUE(holder->GoTo(2).ok());
+  ASSERT_TRUE(holder->LockRecord().ok());
+  SqlSession s(engine_.get());
+  Attach(s, "staff", "STAFF.DBF");
+  std::string error;
+  EXPECT_EQ(s.Exec("UPDATE staff SET NAME = 'Locked out' WHERE rowid = 2", &error), SQLITE_BUSY);
+  EXPECT_NE(error.find("ErrLockedByOther"), std::string::npos) << error;
+  Run(s, "UPDATE staff SET NAME = 'Free' WHERE rowid = 4");
+  ASSERT_TRUE(holder->UnlockRecord().ok());
+  Run(s, "UPDATE staff SET NAME = 'Now mine' WHERE rowid = 2");
+  EXPECT_EQ(s.Column("SELECT NAME FROM staff WHERE rowid IN (2, 4)"), (Strings{"t:Now mine", "t:Free"}));
+}
+
+}  // namespace
