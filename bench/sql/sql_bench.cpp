@@ -105,6 +105,33 @@ Table& TheTable() {
   return table;
 }
 
+// A cursor on a table and an SQLite connection with the module on the same Engine, the table
+// attached as t and a statement prepared; the connection goes before the Engine.
+struct Session {
+  std::unique_ptr<orval::Engine> engine;
+  std::unique_ptr<orval::Database> db;
+  std::unique_ptr<orval::Cursor> cursor;
+  sqlite3* sql = nullptr;
+  sqlite3_stmt* statement = nullptr;
+  ~Session() {
+    sqlite3_finalize(statement);
+    sqlite3_close(sql);
+  }
+  // Empty, or what failed.
+  std::string Open(const std::string& dir, const std::string& file, const char* query) {
+    if (!orval::Engine::Start({}, &engine).ok() || !orval::Database::Open(engine.get(), dir, &db).ok() ||
+        !db->OpenTable(file, orval::OpenOptions{true, false}, &cursor).ok())
+      return "the table does not open";
+    sqlite3_open(":memory:", &sql);
+    orvalsql::RegisterOrvalModule(sql, engine.get());
+    const std::string create = "CREATE VIRTUAL TABLE t USING orval('" + dir + "/" + file + "')";
+    if (sqlite3_exec(sql, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(sql, query, -1, &statement, nullptr) != SQLITE_OK)
+      return sqlite3_errmsg(sql);
+    return {};
+  }
+};
+
 // NAMES.DBF: NAME C(20) ("CUSTOMER n", each n once, in no order), QTY N(6), with a production
 // index of one tag, NAME, written by the SQL tests' table maker once per run.
 class KeyedTable {
@@ -123,26 +150,15 @@ class KeyedTable {
 
 void BM_SeekThroughModuleAgainstCursorSeek(benchmark::State& state) {
   static KeyedTable table;
-  std::unique_ptr<orval::Engine> engine;
-  std::unique_ptr<orval::Database> db;
-  std::unique_ptr<orval::Cursor> cursor;
-  if (!table.made() || !orval::Engine::Start({}, &engine).ok() ||
-      !orval::Database::Open(engine.get(), table.dir(), &db).ok() ||
-      !db->OpenTable("NAMES.DBF", orval::OpenOptions{true, false}, &cursor).ok() || !cursor->SetOrder("NAME").ok()) {
-    state.SkipWithError("the keyed table cannot be made or opened");
+  Session session;
+  const std::string failure =
+      table.made() ? session.Open(table.dir(), "NAMES.DBF", "SELECT * FROM t WHERE NAME = ?") : "no keyed table";
+  if (!failure.empty() || !session.cursor->SetOrder("NAME").ok()) {
+    state.SkipWithError(failure.empty() ? "no NAME order" : failure.c_str());
     return;
   }
-  sqlite3* sql = nullptr;
-  sqlite3_open(":memory:", &sql);
-  orvalsql::RegisterOrvalModule(sql, engine.get());
-  const std::string create = "CREATE VIRTUAL TABLE t USING orval('" + table.dir() + "/NAMES.DBF')";
-  sqlite3_stmt* select = nullptr;
-  if (sqlite3_exec(sql, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(sql, "SELECT * FROM t WHERE NAME = ?", -1, &select, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(sql));
-    sqlite3_close(sql);
-    return;
-  }
+  orval::Cursor* cursor = session.cursor.get();
+  sqlite3_stmt* select = session.statement;
   std::mt19937 random(26);
   std::vector<std::string> keys(1000);
   for (std::string& k : keys) k = "CUSTOMER " + std::to_string(random() % kRecords);
@@ -175,31 +191,18 @@ void BM_SeekThroughModuleAgainstCursorSeek(benchmark::State& state) {
   state.counters["module_us"] = moduleSeconds * 1e6 / seeks;
   state.counters["orval_seek_us"] = cursorSeconds * 1e6 / seeks;
   state.counters["ratio"] = moduleSeconds / cursorSeconds;
-  sqlite3_finalize(select);
-  sqlite3_close(sql);
 }
 BENCHMARK(BM_SeekThroughModuleAgainstCursorSeek)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CountThroughModuleAgainstCursorCount(benchmark::State& state) {
-  std::unique_ptr<orval::Engine> engine;
-  std::unique_ptr<orval::Database> db;
-  std::unique_ptr<orval::Cursor> cursor;
-  if (!orval::Engine::Start({}, &engine).ok() || !orval::Database::Open(engine.get(), TheTable().dir(), &db).ok() ||
-      !db->OpenTable("SALES.DBF", orval::OpenOptions{true, false}, &cursor).ok()) {
-    state.SkipWithError("the table does not open");
+  Session session;
+  if (const std::string failure = session.Open(TheTable().dir(), "SALES.DBF", "SELECT count(*) FROM t");
+      !failure.empty()) {
+    state.SkipWithError(failure.c_str());
     return;
   }
-  sqlite3* sql = nullptr;
-  sqlite3_open(":memory:", &sql);
-  orvalsql::RegisterOrvalModule(sql, engine.get());
-  const std::string create = "CREATE VIRTUAL TABLE t USING orval('" + TheTable().Path() + "')";
-  sqlite3_stmt* count = nullptr;
-  if (sqlite3_exec(sql, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(sql, "SELECT count(*) FROM t", -1, &count, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(sql));
-    sqlite3_close(sql);
-    return;
-  }
+  orval::Cursor* cursor = session.cursor.get();
+  sqlite3_stmt* count = session.statement;
   const int64_t expected = kRecords - kRecords / 10;
   double moduleSeconds = 0, cursorSeconds = 0;
   for (auto _ : state) {
@@ -224,8 +227,6 @@ void BM_CountThroughModuleAgainstCursorCount(benchmark::State& state) {
   state.counters["module_ms"] = moduleSeconds * 1e3 / n;
   state.counters["orval_count_ms"] = cursorSeconds * 1e3 / n;
   state.counters["ratio"] = moduleSeconds / cursorSeconds;
-  sqlite3_finalize(count);
-  sqlite3_close(sql);
 }
 BENCHMARK(BM_CountThroughModuleAgainstCursorCount)->UseManualTime()->Unit(benchmark::kMillisecond);
 
