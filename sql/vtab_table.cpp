@@ -30,8 +30,10 @@ int Refuse(char** error, const std::string& message, int code = SQLITE_ERROR) {
 
 }  // namespace
 
-// The database goes before the Engine it was opened through is let go.
+// The writing cursor goes before its database, the database before the Engine it was opened
+// through is let go.
 OrvalTable::~OrvalTable() {
+  writer.reset();
   database.reset();
   if (engine) ReleaseEngine(givenEngine);
 }
