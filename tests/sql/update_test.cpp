@@ -3,6 +3,7 @@
 // and the independent checker), what a rollback takes back, and the changes refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "api_fixture.h"
@@ -64,6 +65,34 @@ TEST_F(Changes, IndexedFieldsChangedKeepTheirIndexesSound) {
   Run(s, "UPDATE orders SET ORDNO = ORDNO + 5000, CUSTOMER = lower(CUSTOMER) WHERE rowid BETWEEN 20 AND 40");
   ExpectIndexSound("STAFF");
   ExpectIndexSound("ORDERS");
+}
+
+// The ndx= files are open on the cursor that writes, so that each follows the changes.
+TEST_F(Changes, NdxFilesFollowTheChanges) {
+  testenv::CopyIndexFixtures(dir_);
+  SqlSession s(engine_.get());
+  Attach(s, "items", "ITEMS.DBF", ", ndx='ITEMCODE.NDX, ITEMQTY.NDX, ITEMSOLD.NDX'");
+  Run(s,
+      "UPDATE items SET CODE = 'ZZ-' || rowid, QTY = round(QTY / 2, 1), SOLD = '2030-06-0' || (rowid % 9 + 1) WHERE "
+      "rowid % 3 = 0");
+  Run(s, "INSERT INTO items(CODE, QTY, SOLD) VALUES ('AA-NEW', 12.5, '1999-09-09')");
+  EXPECT_EQ(s.Column("SELECT rowid FROM items WHERE CODE = 'ZZ-9'"), Strings{"i:9"});
+  EXPECT_EQ(s.Column("SELECT rowid FROM items WHERE CODE GLOB 'AA-N*'"), Strings{"i:161"});
+  EXPECT_EQ(s.Column("SELECT count(*) FROM items WHERE SOLD >= '2030-06-01'"),
+            s.Column("SELECT count(*) FROM items WHERE +SOLD >= '2030-06-01'"));
+  const std::string table = dir_.File("ITEMS.DBF");
+  OrvalRun r = RunOrval({"index", "check", table, "--index", dir_.File("ITEMCODE.NDX"), "--index",
+                         dir_.File("ITEMQTY.NDX"), "--index", dir_.File("ITEMSOLD.NDX")},
+                        dir_);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  for (const char* ndx : {"ITEMCODE.NDX", "ITEMQTY.NDX", "ITEMSOLD.NDX"}) {
+    std::string out, err;
+    EXPECT_EQ(RunPythonFile(testenv::FixturesDir() + "/index/index_check.py", {dir_.File(ndx), "--dbf", table}, dir_,
+                            &out, &err),
+              0)
+        << ndx << ": " << out << err;
+  }
 }
 
 // Each column type written and read back, NULL as a blank field; python3-dbfread reads the
