@@ -22,6 +22,12 @@ class Changes : public ApiFixture<::testing::Test> {
               SQLITE_OK)
         << error;
   }
+  // KEYED.DBF of make_keyed_tables.py: 300 records.
+  void MakeKeyedTable() {
+    std::string out, err;
+    ASSERT_EQ(RunPythonFile(ORVAL_KEYED_TABLES_SCRIPT, {dir_.path(), "random", "31", "300"}, dir_, &out, &err), 0)
+        << err;
+  }
   void Run(SqlSession& s, const std::string& sql) {
     std::string error;
     EXPECT_EQ(s.Exec(sql, &error), SQLITE_OK) << sql << ": " << error;
@@ -40,31 +46,29 @@ class Changes : public ApiFixture<::testing::Test> {
   }
 };
 
-// Changes of keyed fields, the FOR tag's condition among them, move their keys; seeks through the
-// tags find the new values, and both checks find the indexes sound.
+// Changes of keyed fields, the FOR tag's field among them, move their keys; seeks through the
+// tags find the new values, and both checks find the indexes sound. (KEYED.DBF: tags NAME,
+// UNAME, QTY, PRICE, DAY, a unique CODE and BIGQTY, QTY FOR QTY > 50.)
 TEST_F(Changes, IndexedFieldsChangedKeepTheirIndexesSound) {
-  testenv::CopyIndexFixtures(dir_);
+  MakeKeyedTable();
   SqlSession s(engine_.get());
-  Attach(s, "staff", "STAFF.DBF");
-  Attach(s, "orders", "ORDERS.DBF");
-  const Strings lowPaid = s.Column("SELECT rowid FROM staff WHERE +SALARY < 30000 ORDER BY rowid");
-  ASSERT_GT(lowPaid.size(), 5u);
-  Run(s, "UPDATE staff SET NAME = 'Aaron Zed', HIRED = '2024-12-24' WHERE rowid = 2");
-  Run(s, "UPDATE staff SET SALARY = SALARY + 100000 WHERE SALARY < 30000");
-  Run(s, "UPDATE staff SET NAME = upper(NAME) WHERE NAME LIKE 'van%'");
-  Run(s, "INSERT INTO staff(NAME, CITY, DEPT, SALARY, HIRED) VALUES ('Aaron Zed', 'Graz', 'NEW', 1.5, NULL)");
-  Run(s, "DELETE FROM staff WHERE rowid = 3");
-  EXPECT_EQ(s.Column("SELECT rowid FROM staff WHERE NAME = 'Aaron Zed'"), (Strings{"i:2", "i:201"}));
-  EXPECT_EQ(s.Column("SELECT rowid FROM staff WHERE SALARY >= 100000 AND SALARY < 130000 ORDER BY rowid"), lowPaid);
-  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME GLOB 'van*'"), Strings{"i:0"});
-  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME GLOB 'VAN*'"),
-            s.Column("SELECT count(*) FROM staff WHERE NAME LIKE 'van%'"));
-  EXPECT_EQ(s.Column("SELECT rowid FROM staff WHERE HIRED = '2024-12-24'"), Strings{"i:2"});
-  // Open orders are the keys of OPENORD: closing some and opening others moves them.
-  Run(s, "UPDATE orders SET STATUS = CASE STATUS WHEN 'O' THEN 'C' ELSE 'O' END WHERE rowid % 4 = 0");
-  Run(s, "UPDATE orders SET ORDNO = ORDNO + 5000, CUSTOMER = lower(CUSTOMER) WHERE rowid BETWEEN 20 AND 40");
-  ExpectIndexSound("STAFF");
-  ExpectIndexSound("ORDERS");
+  Attach(s, "k", "KEYED.DBF");
+  const Strings moved = s.Column("SELECT rowid FROM k WHERE +QTY < -400 ORDER BY rowid");
+  ASSERT_GT(moved.size(), 5u);
+  Run(s, "UPDATE k SET NAME = 'Aaron Zed', DAY = '2024-12-24' WHERE rowid = 2");
+  Run(s, "UPDATE k SET QTY = QTY + 2000 WHERE QTY < -400");
+  Run(s, "UPDATE k SET NAME = upper(NAME) WHERE NAME LIKE 'al%'");
+  Run(s, "UPDATE k SET PRICE = -PRICE, CODE = 'D' || (rowid % 7) WHERE rowid % 5 = 0");
+  Run(s, "INSERT INTO k(NAME, QTY, PRICE, DAY, CODE) VALUES ('Aaron Zed', 60, 1.5, NULL, 'C999')");
+  Run(s, "DELETE FROM k WHERE rowid = 3");
+  EXPECT_EQ(s.Column("SELECT rowid FROM k WHERE NAME = 'Aaron Zed'"), (Strings{"i:2", "i:301"}));
+  EXPECT_EQ(s.Column("SELECT rowid FROM k WHERE QTY >= 1500 ORDER BY rowid"), moved);
+  EXPECT_EQ(s.Column("SELECT count(*) FROM k WHERE NAME GLOB 'al*'"), Strings{"i:0"});
+  EXPECT_EQ(s.Column("SELECT count(*) FROM k WHERE NAME GLOB 'AL*'"),
+            s.Column("SELECT count(*) FROM k WHERE NAME LIKE 'al%'"));
+  EXPECT_EQ(s.Column("SELECT rowid FROM k WHERE DAY = '2024-12-24'"), Strings{"i:2"});
+  EXPECT_EQ(s.Column("SELECT count(*) FROM k WHERE PRICE < 0"), s.Column("SELECT count(*) FROM k WHERE +PRICE < 0"));
+  ExpectIndexSound("KEYED");
 }
 
 // The ndx= files are open on the cursor that writes, so that each follows the changes.
@@ -160,53 +164,53 @@ TEST_F(Changes, ChangesTheTableCannotTakeAreRefused) {
 // A rollback recalls what was deleted, writes changed fields back and marks appended records
 // deleted: a statement that fails half-way, and a transaction rolled back.
 TEST_F(Changes, ARollbackTakesBackWhatItCan) {
-  testenv::CopyIndexFixtures(dir_);
+  MakeKeyedTable();
   SqlSession s(engine_.get());
-  Attach(s, "staff", "STAFF.DBF");
+  Attach(s, "k", "KEYED.DBF");
   const std::string rows =
-      "SELECT rowid, NAME, SALARY, HIRED, _deleted FROM staff WHERE rowid IN (1, 2, 3, 7, 8, 201) "
-      "AND _deleted IN (0, 1)";
+      "SELECT rowid, NAME, QTY, PRICE, DAY, _deleted FROM k WHERE rowid IN (1, 2, 3, 7, 8, 301) AND _deleted IN (0, 1)";
   const Rows before = s.Query(rows);
   std::string error;
-  EXPECT_EQ(s.Exec("UPDATE staff SET NAME = CASE rowid WHEN 8 THEN 'a name far too long' ELSE 'Short' END "
+  EXPECT_EQ(s.Exec("UPDATE k SET NAME = CASE rowid WHEN 8 THEN 'a name far too long' ELSE 'Short' END "
                    "WHERE rowid IN (1, 2, 8)",
                    &error),
             SQLITE_MISMATCH);
   EXPECT_EQ(s.Query(rows), before);
   Run(s, "BEGIN");
-  Run(s, "UPDATE staff SET NAME = 'Changed', SALARY = NULL, HIRED = '2000-01-01' WHERE rowid IN (1, 7)");
-  Run(s, "DELETE FROM staff WHERE rowid = 2");
-  Run(s, "INSERT INTO staff(NAME) VALUES ('Appended')");
-  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME = 'Changed'"), Strings{"i:2"});
+  Run(s, "UPDATE k SET NAME = 'Changed', PRICE = NULL, QTY = 77, DAY = '2000-01-01' WHERE rowid IN (1, 7)");
+  Run(s, "DELETE FROM k WHERE rowid = 2");
+  Run(s, "UPDATE k SET _deleted = 0 WHERE rowid = 3 AND _deleted = 1");
+  Run(s, "INSERT INTO k(NAME) VALUES ('Appended')");
+  EXPECT_EQ(s.Column("SELECT count(*) FROM k WHERE NAME = 'Changed'"), Strings{"i:2"});
   Run(s, "ROLLBACK");
   Rows expected = before;
-  expected.push_back({"i:201", "t:Appended", "NULL", "NULL", "i:1"});
+  expected.push_back({"i:301", "t:Appended", "NULL", "NULL", "NULL", "i:1"});
   EXPECT_EQ(s.Query(rows), expected);
-  EXPECT_EQ(s.Column("SELECT count(*) FROM staff WHERE NAME = 'Changed'"), Strings{"i:0"});
-  ExpectIndexSound("STAFF");
+  EXPECT_EQ(s.Column("SELECT count(*) FROM k WHERE NAME = 'Changed'"), Strings{"i:0"});
+  ExpectIndexSound("KEYED");
 }
 
 // A record another client holds (of this process, whose locks are refused at once): the change
 // says whose lock stops it; the others are made.
 TEST_F(Changes, ARecordLockedElsewhereAnswersBusy) {
-  testenv::CopyIndexFixtures(dir_);
+  MakeKeyedTable();
   orval::DatabaseOptions own;
   own.ownClient = true;
   std::unique_ptr<orval::Database> other;
   ASSERT_TRUE(orval::Database::Open(engine_.get(), dir_.path(), &other, own).ok());
   std::unique_ptr<orval::Cursor> holder;
-  ASSERT_TRUE(other->OpenTable("STAFF.DBF", orval::OpenOptions{false, false}, &holder).ok());
+  ASSERT_TRUE(other->OpenTable("KEYED.DBF", orval::OpenOptions{false, false}, &holder).ok());
   ASSERT_TRUE(holder->GoTo(2).ok());
   ASSERT_TRUE(holder->LockRecord().ok());
   SqlSession s(engine_.get());
-  Attach(s, "staff", "STAFF.DBF");
+  Attach(s, "k", "KEYED.DBF");
   std::string error;
-  EXPECT_EQ(s.Exec("UPDATE staff SET NAME = 'Locked out' WHERE rowid = 2", &error), SQLITE_BUSY);
+  EXPECT_EQ(s.Exec("UPDATE k SET NAME = 'Locked out' WHERE rowid = 2", &error), SQLITE_BUSY);
   EXPECT_NE(error.find("ErrLockedByOther"), std::string::npos) << error;
-  Run(s, "UPDATE staff SET NAME = 'Free' WHERE rowid = 4");
+  Run(s, "UPDATE k SET NAME = 'Free' WHERE rowid = 4");
   ASSERT_TRUE(holder->UnlockRecord().ok());
-  Run(s, "UPDATE staff SET NAME = 'Now mine' WHERE rowid = 2");
-  EXPECT_EQ(s.Column("SELECT NAME FROM staff WHERE rowid IN (2, 4)"), (Strings{"t:Now mine", "t:Free"}));
+  Run(s, "UPDATE k SET NAME = 'Now mine' WHERE rowid = 2");
+  EXPECT_EQ(s.Column("SELECT NAME FROM k WHERE rowid IN (2, 4)"), (Strings{"t:Now mine", "t:Free"}));
 }
 
 }  // namespace
