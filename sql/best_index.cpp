@@ -98,9 +98,25 @@ bool HasPrefix(const sqlite3_index_info* info, int i, const KeyOrder& order, boo
   return text && !PatternPrefix(text, like, order.upper).empty();
 }
 
+// Whether a constraint of the query implies the order's FOR condition: a constant SQLite shows
+// now (a parameter's value is not known yet) compared as the condition compares.
+bool ConditionHolds(const sqlite3_index_info* info, const KeyOrder& order) {
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto& c = info->aConstraint[i];
+    if (c.iColumn != order.conditionColumn || !c.usable) continue;
+    if (order.condition->text && !CollationIs(info, i, {"BINARY"})) continue;
+    sqlite3_value* value = nullptr;
+    if (sqlite3_vtab_rhs_value(const_cast<sqlite3_index_info*>(info), i, &value) == SQLITE_OK && value &&
+        Implies(c.op, value, *order.condition))
+      return true;
+  }
+  return false;
+}
+
 // The plan in key order n, or none (cost 0) when it answers nothing of the query.
 Choice KeyChoice(const OrvalTable* table, const sqlite3_index_info* info, int n) {
   const KeyOrder& order = table->keyOrders[static_cast<size_t>(n)];
+  if (order.condition && !ConditionHolds(info, order)) return Choice{};
   const bool text = order.letter == 'C', date = order.letter == 'D';
   int eq = -1, low = -1, high = -1, like = -1, glob = -1;
   bool notNull = false;
@@ -135,7 +151,7 @@ Choice KeyChoice(const OrvalTable* table, const sqlite3_index_info* info, int n)
     }
   }
   Choice choice;
-  const double records = table->records > 0 ? table->records : 1;
+  const double records = order.condition ? std::max(order.keys, 1u) : table->records > 0 ? table->records : 1;
   double rows = records;
   std::string ops;
   if (eq >= 0) {

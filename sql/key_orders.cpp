@@ -38,36 +38,61 @@ bool KeyTypeFits(char field, char key, bool upper) {
 }
 
 // Calls each with the tags of the index file at path (empty: the production index, none when
-// the table has none) whose key is a column, with that column and whether the key is UPPER of it.
+// the table has none) whose key is a column, with the index, the tag's place in it, that column
+// and whether the key is UPPER of it; a failure each returns ends the walk.
 template <typename Each>
 orval::Status ColumnTags(orval::Cursor& cursor, const std::vector<Column>& columns, const std::string& path,
                          Each each) {
   std::unique_ptr<orval::Index> index;
   if (orval::Status s = orval::Index::Open(cursor, path, &index); !s.ok())
     return path.empty() && s.Is(orval::Code::IndexNotFound) ? orval::Status() : s;
-  for (const orval::TagInfo& tag : index->tags()) {
+  for (size_t i = 0; i < index->tags().size(); ++i) {
+    const orval::TagInfo& tag = index->tags()[i];
     bool upper = false;
     const int column = KeyColumn(tag.keyExpression, columns, &upper);
     if (column < 0) continue;
     const orval::Field& field = cursor.fields()[columns[static_cast<size_t>(column)].fieldNumber - 1];
-    if (KeyTypeFits(field.letter, tag.typeLetter, upper)) each(tag, column, field.letter, upper);
+    if (!KeyTypeFits(field.letter, tag.typeLetter, upper)) continue;
+    if (orval::Status s = each(*index, i, column, field.letter, upper); !s.ok()) return s;
   }
   return orval::Status();
 }
 
+// The column of a FOR condition the module reasons about, with the condition; -1 for any other.
+int ConditionColumn(const orval::Cursor& cursor, const std::vector<Column>& columns, const std::string& expression,
+                    ForCondition* condition) {
+  bool upper = false;
+  if (!ParseForCondition(expression, condition)) return -1;
+  const int column = KeyColumn(condition->field, columns, &upper);
+  if (column < 0 || upper) return -1;
+  const char letter = cursor.fields()[columns[static_cast<size_t>(column)].fieldNumber - 1].letter;
+  const bool fits = condition->text ? letter == 'C' : letter == 'N' || letter == 'F';
+  return fits ? column : -1;
+}
+
 orval::Status TakeTags(orval::Cursor& cursor, const std::vector<Column>& columns, const std::string& path,
                        std::vector<KeyOrder>* orders) {
-  return ColumnTags(cursor, columns, path, [&](const orval::TagInfo& tag, int column, char letter, bool upper) {
-    if (!tag.forExpression.empty() || tag.unique || tag.descending) return;
-    KeyOrder order;
-    order.column = column;
-    order.letter = letter;
-    order.upper = upper;
-    order.indexPath = path;
-    order.tag = path.empty() ? tag.name : "";
-    order.keyLength = tag.keyLength;
-    orders->push_back(std::move(order));
-  });
+  return ColumnTags(cursor, columns, path,
+                    [&](const orval::Index& index, size_t i, int column, char letter, bool upper) -> orval::Status {
+                      const orval::TagInfo& tag = index.tags()[i];
+                      if (tag.unique || tag.descending) return orval::Status();
+                      KeyOrder order;
+                      if (!tag.forExpression.empty()) {
+                        ForCondition condition;
+                        order.conditionColumn = ConditionColumn(cursor, columns, tag.forExpression, &condition);
+                        if (order.conditionColumn < 0) return orval::Status();
+                        order.condition = condition;
+                        if (orval::Status s = index.CountKeys(i, &order.keys); !s.ok()) return s;
+                      }
+                      order.column = column;
+                      order.letter = letter;
+                      order.upper = upper;
+                      order.indexPath = path;
+                      order.tag = path.empty() ? tag.name : "";
+                      order.keyLength = tag.keyLength;
+                      orders->push_back(std::move(order));
+                      return orval::Status();
+                    });
 }
 
 }  // namespace
@@ -104,8 +129,10 @@ orval::Status IndexedColumns(orval::Cursor& cursor, std::vector<IndexedColumn>* 
   const orval::TextDecoder* decoder = nullptr;
   if (orval::Status s = cursor.GetDecoder(&decoder); !s.ok()) return s;
   const std::vector<Column> columns = ColumnsOf(cursor, *decoder);
-  return ColumnTags(cursor, columns, "", [&](const orval::TagInfo& tag, int column, char, bool upper) {
+  return ColumnTags(cursor, columns, "", [&](const orval::Index& index, size_t i, int column, char, bool upper) {
+    const orval::TagInfo& tag = index.tags()[i];
     indexed->push_back({tag.name, columns[static_cast<size_t>(column)].name, upper, tag.descending});
+    return orval::Status();
   });
 }
 

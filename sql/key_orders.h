@@ -1,15 +1,17 @@
 // The orders of a table that can answer SQL constraints: each tag of the production index and
 // each ndx= file whose key is one field (a character, numeric or date field) or, for a character
-// field, UPPER of it. A tag with a FOR condition holds only some records and a unique tag only
-// the first record of each key, so neither is ever taken: a plan must deliver every row its
-// constraints let through. Every other tag holds a key for each record, deleted ones too, so its
-// key count is the table's record count.
+// field, UPPER of it. A plan must deliver every row its constraints let through: a unique tag,
+// which holds only the first record of each key, is never taken, and a tag with a FOR condition
+// only where the query's constraints imply the condition (for_condition.h). Every other tag
+// holds a key for each record, deleted ones too, so its key count is the table's record count.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "column_map.h"
+#include "for_condition.h"
 #include "orval/cursor.h"
 #include "orval/status.h"
 #include "orval/text_decoder.h"
@@ -23,6 +25,9 @@ struct KeyOrder {
   std::string indexPath;  // empty: the production index's tag; else the NDX file
   std::string tag;        // the MDX tag's name
   uint16_t keyLength = 0;
+  std::optional<ForCondition> condition;  // the FOR condition, on the column conditionColumn
+  int conditionColumn = -1;
+  uint32_t keys = 0;  // of a tag with a FOR condition; the others have one a record
 };
 
 // How the table's text compares in its keys: byteOrder when its language driver collates in

@@ -71,7 +71,18 @@ TEST_F(KeyOrders, PlansNameTheTagTheyWalk) {
       {"QTY BETWEEN 5 AND 10", "tag QTY (> <)"},
       {"PRICE < -9000", "tag PRICE (<)"},
       {"DAY >= '2020-01-01'", "tag DAY (>)"},
-      {"QTY > 50", "tag QTY (>)"},  // never BIGQTY, which lacks the records of QTY <= 50
+      // BIGQTY, QTY FOR QTY > 50, holds fewer keys, where the constraints imply its condition.
+      {"QTY > 50", "tag BIGQTY (>)"},
+      {"QTY >= 51", "tag BIGQTY (>)"},
+      {"QTY = 70", "tag BIGQTY (=)"},
+      {"QTY BETWEEN 60 AND 80", "tag BIGQTY (> <)"},
+      {"QTY >= 50.5 AND QTY < 90", "tag BIGQTY (> <)"},
+      {"QTY > 49.5", "tag QTY (>)"},
+      {"QTY >= 50", "tag QTY (>)"},
+      {"QTY = 50", "tag QTY (=)"},
+      {"QTY < 90", "tag QTY (<)"},
+      {"QTY > '60'", "tag BIGQTY (>)"},  // as SQLite compares it: the number 60
+      {"QTY > '60x'", "tag QTY (>)"},
       {"QTY > 3 ORDER BY QTY DESC", "tag QTY (>) in key order"},
       {"QTY IS NOT NULL ORDER BY QTY", "tag QTY in key order"},
       // A rowid is one record.
@@ -180,6 +191,15 @@ TEST_F(KeyOrders, KeyOrderDeliversWhatAScanDelivers) {
     }
   }
   EXPECT_GT(inKeyOrder, 120u);
+  // Every comparison near BIGQTY's condition, QTY > 50.
+  for (const std::string& op : ops) {
+    for (int tenths = 450; tenths <= 550; tenths += 5) {
+      const std::string where = "QTY " + op + " " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+      EXPECT_EQ(RowsOf(s, "SELECT rowid FROM k WHERE " + where, false),
+                RowsOf(s, "SELECT id FROM copy WHERE gone = 0 AND " + where, false))
+          << where;
+    }
+  }
 }
 
 // The same names under code pages 437 and 1252 (read in byte order), sought through the NAME
@@ -268,6 +288,47 @@ TEST_F(KeyOrders, NdxFilesAnswerTheirColumns) {
               RowsOf(s, "SELECT rowid FROM st WHERE +" + where, false))
         << where;
   EXPECT_NE(PlanOf(s, "SELECT * FROM st WHERE DEPT = 'DEV'").find("record order"), std::string::npos);
+}
+
+// ORDERS' tags with FOR conditions: OPENORD (ORDNO FOR STATUS = "O") and BIGCUST (CUSTOMER FOR
+// AMOUNT > 1000), taken where a constant of the query implies the condition, with the rows a
+// scan gives; a parameter's value is not known when the plan is made.
+TEST_F(KeyOrders, TagsWithConditionsWhereTheQueryImpliesThem) {
+  testenv::CopyIndexFixtures(dir_);
+  SqlSession s(engine_.get());
+  Attach(s, "o", "ORDERS.DBF");
+  struct Case {
+    std::string where;
+    std::string plan;
+  };
+  const Case cases[] = {
+      {"STATUS = 'O' AND ORDNO > 1100", "tag OPENORD (>)"},
+      {"STATUS = 'O' AND ORDNO BETWEEN 1000 AND 1400", "tag OPENORD (> <)"},
+      {"STATUS = 'O' AND ORDNO IS NOT NULL ORDER BY ORDNO", "tag OPENORD in key order"},
+      {"STATUS = 'o' AND ORDNO > 1100", "tag ORDNO (>)"},
+      {"STATUS = 'O' COLLATE NOCASE AND ORDNO > 1100", "tag ORDNO (>)"},
+      {"STATUS > 'N' AND ORDNO > 1100", "tag ORDNO (>)"},
+      {"AMOUNT > 2000 AND CUSTOMER = 'Gamma Labs'", "tag BIGCUST (=)"},
+      {"AMOUNT >= 1000.01 AND CUSTOMER GLOB 'G*'", "tag BIGCUST (GLOB)"},
+      {"AMOUNT > 999 AND CUSTOMER = 'Gamma Labs'", "tag CUSTUP (=)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(PlanOf(s, "SELECT * FROM o WHERE " + c.where).find(c.plan), std::string::npos)
+        << c.where << ": " << PlanOf(s, "SELECT * FROM o WHERE " + c.where);
+    EXPECT_EQ(RowsOf(s, "SELECT rowid FROM o WHERE " + c.where, false),
+              RowsOf(s, "SELECT rowid FROM o WHERE +" + c.where, false))
+        << c.where;
+  }
+  EXPECT_GT(s.Query("SELECT rowid FROM o WHERE STATUS = 'O' AND ORDNO > 1100").size(), 3u);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(s.db(), "EXPLAIN QUERY PLAN SELECT * FROM o WHERE STATUS = ? AND ORDNO > 1100", -1, &st,
+                               nullptr),
+            SQLITE_OK);
+  sqlite3_bind_text(st, 1, "O", 1, SQLITE_STATIC);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 3))).find("tag ORDNO (>)"),
+            std::string::npos);
+  sqlite3_finalize(st);
 }
 
 }  // namespace
