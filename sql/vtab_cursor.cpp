@@ -153,10 +153,10 @@ int Filter(sqlite3_vtab_cursor* cursor, int plan, const char*, int argc, sqlite3
   c->descending = (plan & kPlanDescending) != 0;
   if (orval::Status s = c->cursor->SetIncludeDeleted((plan & kPlanWithDeleted) != 0); !s.ok())
     return ReportFailure(cursor->pVtab, s);
-  int arg = 0;
-  auto next = [&](BoundSide side) { return arg < argc ? BoundOf(argv[arg++], side) : RecordBound{}; };
   if (plan & kPlanKeyOrder) return FilterInKeyOrder(c, plan, argc, argv);
   if (orval::Status s = UseOrder(c, -1); !s.ok()) return ReportFailure(cursor->pVtab, s);
+  int arg = 0;
+  auto next = [&](BoundSide side) { return arg < argc ? BoundOf(argv[arg++], side) : RecordBound{}; };
 
   if (plan & kPlanRowidEq) {
     const RecordBound at = next(BoundSide::Exact);

@@ -45,6 +45,12 @@ std::string PlanOf(SqlSession& s, const std::string& query) {
   return plan;
 }
 
+// A query's WHERE clause and what its plan walks.
+struct PlanCase {
+  std::string where;
+  std::string plan;
+};
+
 // The query's rows, sorted where the query gives no order.
 Rows RowsOf(SqlSession& s, const std::string& query, bool ordered) {
   Rows rows = s.Query(query);
@@ -58,11 +64,7 @@ TEST_F(KeyOrders, PlansNameTheTagTheyWalk) {
   MakeTables({"random", "26", "400"});
   SqlSession s(engine_.get());
   Attach(s, "k", "KEYED.DBF");
-  struct Case {
-    std::string where;
-    std::string plan;
-  };
-  const Case cases[] = {
+  const PlanCase cases[] = {
       {"NAME = 'alpha'", "tag NAME (=)"},
       {"NAME = 'ALPHA' COLLATE NOCASE", "tag UNAME (=)"},
       {"NAME LIKE 'al%'", "tag UNAME (LIKE)"},
@@ -99,7 +101,7 @@ TEST_F(KeyOrders, PlansNameTheTagTheyWalk) {
       // Blank numbers are NULL, first in SQLite's order but keyed as zeros.
       {"1 ORDER BY QTY", "SCAN k: record order; USE TEMP B-TREE FOR ORDER BY"},
   };
-  for (const Case& c : cases) {
+  for (const PlanCase& c : cases) {
     const std::string expected = c.plan.find("SCAN") == std::string::npos ? "SCAN k: " + c.plan : c.plan;
     EXPECT_EQ(PlanOf(s, "SELECT * FROM k WHERE " + c.where), expected) << c.where;
   }
@@ -265,16 +267,12 @@ TEST_F(KeyOrders, NdxFilesAnswerTheirColumns) {
   testenv::CopyIndexFixtures(dir_);
   SqlSession s(engine_.get());
   Attach(s, "i", "ITEMS.DBF", ", ndx='ITEMCODE.NDX, ITEMQTY.NDX, ITEMSOLD.NDX'");
-  struct Case {
-    std::string where;
-    std::string plan;
-  };
-  const Case cases[] = {
+  const PlanCase cases[] = {
       {"CODE = 'AX-017'", "index ITEMCODE.NDX (=)"},     {"CODE GLOB 'bq*'", "index ITEMCODE.NDX (GLOB)"},
       {"QTY < -1000", "index ITEMQTY.NDX (<)"},          {"QTY BETWEEN 0 AND 500.5", "index ITEMQTY.NDX (> <)"},
       {"SOLD > '2020-01-01'", "index ITEMSOLD.NDX (>)"},
   };
-  for (const Case& c : cases) {
+  for (const PlanCase& c : cases) {
     EXPECT_NE(PlanOf(s, "SELECT * FROM i WHERE " + c.where).find(c.plan), std::string::npos) << c.where;
     EXPECT_EQ(RowsOf(s, "SELECT rowid FROM i WHERE " + c.where, false),
               RowsOf(s, "SELECT rowid FROM i WHERE +" + c.where, false))
@@ -297,11 +295,7 @@ TEST_F(KeyOrders, TagsWithConditionsWhereTheQueryImpliesThem) {
   testenv::CopyIndexFixtures(dir_);
   SqlSession s(engine_.get());
   Attach(s, "o", "ORDERS.DBF");
-  struct Case {
-    std::string where;
-    std::string plan;
-  };
-  const Case cases[] = {
+  const PlanCase cases[] = {
       {"STATUS = 'O' AND ORDNO > 1100", "tag OPENORD (>)"},
       {"STATUS = 'O' AND ORDNO BETWEEN 1000 AND 1400", "tag OPENORD (> <)"},
       {"STATUS = 'O' AND ORDNO IS NOT NULL ORDER BY ORDNO", "tag OPENORD in key order"},
@@ -312,7 +306,7 @@ TEST_F(KeyOrders, TagsWithConditionsWhereTheQueryImpliesThem) {
       {"AMOUNT >= 1000.01 AND CUSTOMER GLOB 'G*'", "tag BIGCUST (GLOB)"},
       {"AMOUNT > 999 AND CUSTOMER = 'Gamma Labs'", "tag CUSTUP (=)"},
   };
-  for (const Case& c : cases) {
+  for (const PlanCase& c : cases) {
     EXPECT_NE(PlanOf(s, "SELECT * FROM o WHERE " + c.where).find(c.plan), std::string::npos)
         << c.where << ": " << PlanOf(s, "SELECT * FROM o WHERE " + c.where);
     EXPECT_EQ(RowsOf(s, "SELECT rowid FROM o WHERE " + c.where, false),
