@@ -3,6 +3,7 @@
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
+#include "cursor/index_add.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
 #include "cursor/order_list.h"
@@ -98,7 +99,7 @@ const CursorOps kCursorOpsTemplate = {
     .PackTable = NotOffered,
     .RegenerateIndexes = NotOffered,
     .EmptyTable = NotOffered,
-    .AddIndex = NotOffered,
+    .AddIndex = AddIndex,
     .GetShareCount = GetShareCount,
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,

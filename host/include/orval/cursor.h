@@ -17,6 +17,7 @@
 #include "orval/export.h"
 #include "orval/locks.h"
 #include "orval/status.h"
+#include "orval/table_spec.h"
 #include "orval/text_decoder.h"
 
 namespace orval {
@@ -294,6 +295,15 @@ class ORVAL_PUBLIC Cursor {
   // already, Code::InvalidState when a recalled record is not deleted.
   Status Delete(const LockOptions& options = {});
   Status Recall(const LockOptions& options = {});
+
+  // Adds an empty index to the table, which must have no records yet: a tag of its production
+  // index (created when it has none) or of another MDX file, or an NDX file (TagSpec). The
+  // table's header marks the production index and the field a tag of its own name keys. A tag
+  // added to the production index the cursor has open is one of its orders from the table's next
+  // open. Code::NotSupported for a table with records (filling an index is not offered);
+  // Code::IncompatibleForm for an MDX tag on a level-3 table; Code::TableShared for a production
+  // tag while another cursor has the table; the creation's codes for the tag (table_spec.h).
+  Status AddIndex(const TagSpec& tag);
 
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
