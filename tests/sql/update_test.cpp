@@ -14,6 +14,12 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// The detail of the plan's first line, as EXPLAIN QUERY PLAN gives it.
+std::string FirstPlanLine(SqlSession& s, const std::string& query) {
+  const Rows plan = s.Query("EXPLAIN QUERY PLAN " + query);
+  return plan.empty() ? "" : plan[0].back();
+}
+
 class Changes : public ApiFixture<::testing::Test> {
  protected:
   void Attach(SqlSession& s, const std::string& name, const std::string& file, const std::string& args = "") {
@@ -97,6 +103,37 @@ TEST_F(Changes, NdxFilesFollowTheChanges) {
               0)
         << ndx << ": " << out << err;
   }
+}
+
+// A table orval create makes empty, with tags, filled by one INSERT of 300 rows: binary and memo
+// values read back in another session, the tags (one with a FOR condition) answer as a scan
+// does, and both checks find the index sound.
+TEST_F(Changes, ATableMadeEmptyIsFilledThroughSql) {
+  OrvalRun r = RunOrval({"create", dir_.File("MADE.DBF"), "NAME:C:12", "QTY:N:6", "PIC:B", "NOTE:M", "--tag",
+                         "NAME=NAME", "--tag", "UNAME=UPPER(NAME)", "--tag", "BIG=QTY:for=QTY > 100"},
+                        dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  {
+    SqlSession s(engine_.get());
+    Attach(s, "t", "MADE.DBF");
+    Run(s,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO t(NAME, QTY, PIC, NOTE) SELECT char(65 + i % 26) || 'name' || (i * 7 % 50), i % 211, "
+        "CASE WHEN i % 4 THEN zeroblob(i % 4) || x'ff00' END, CASE WHEN i % 3 = 0 THEN 'note ' || i END FROM n");
+  }
+  SqlSession s(engine_.get());
+  Attach(s, "t", "MADE.DBF");
+  EXPECT_EQ(s.Query("SELECT rowid, NAME, QTY, PIC, NOTE FROM t WHERE rowid IN (3, 4, 300)"),
+            (Rows{{"i:3", "t:Dname21", "i:3", "b:000000ff00", "t:note 3"},
+                  {"i:4", "t:Ename28", "i:4", "NULL", "NULL"},
+                  {"i:300", "t:Oname0", "i:89", "NULL", "t:note 300"}}));
+  for (const std::string where : {"QTY > 150", "NAME = 'Dname21'", "NAME LIKE 'dname%'", "NAME BETWEEN 'B' AND 'C'"}) {
+    EXPECT_NE(FirstPlanLine(s, "SELECT * FROM t WHERE " + where).find("tag "), std::string::npos) << where;
+    EXPECT_EQ(s.Column("SELECT count(*) FROM t WHERE " + where), s.Column("SELECT count(*) FROM t WHERE +" + where))
+        << where;
+  }
+  EXPECT_EQ(s.Column("SELECT count(*) FROM t WHERE QTY > 150"), Strings{"i:60"});
+  ExpectIndexSound("MADE");
 }
 
 // Each column type written and read back, NULL as a blank field; python3-dbfread reads the
