@@ -28,7 +28,7 @@ struct Guarded<Method> {
 
 constexpr sqlite3_module kModule = [] {
   sqlite3_module m{};
-  m.iVersion = 0;
+  m.iVersion = 2;
   m.xCreate = Guarded<Connect>::Call;
   m.xConnect = Guarded<Connect>::Call;
   m.xBestIndex = Guarded<BestIndex>::Call;
@@ -47,6 +47,9 @@ constexpr sqlite3_module kModule = [] {
   m.xSync = Guarded<Sync>::Call;
   m.xCommit = Guarded<Commit>::Call;
   m.xRollback = Guarded<Rollback>::Call;
+  m.xSavepoint = Guarded<Savepoint>::Call;
+  m.xRelease = Guarded<Release>::Call;
+  m.xRollbackTo = Guarded<RollbackTo>::Call;
   return m;
 }();
 

@@ -43,6 +43,7 @@ struct OrvalTable : sqlite3_vtab {
   KeyCollation collation;
   std::unique_ptr<orval::Cursor> writer;  // opened for writing by the transaction's first change
   std::vector<Undo> undo;                 // the transaction's changes, oldest first
+  std::vector<size_t> savepoints;         // by savepoint number: the changes made before it
 };
 
 struct OrvalCursor : sqlite3_vtab_cursor {
@@ -95,11 +96,14 @@ int Next(sqlite3_vtab_cursor* cursor);
 int Eof(sqlite3_vtab_cursor* cursor);
 int ColumnValue(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column);
 int Rowid(sqlite3_vtab_cursor* cursor, sqlite3_int64* rowid);
-// vtab_update.cpp: xUpdate and the transaction's end.
+// vtab_update.cpp: xUpdate, the transaction's end and its savepoints.
 int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* rowid);
 int Begin(sqlite3_vtab* vtab);
 int Sync(sqlite3_vtab* vtab);
 int Commit(sqlite3_vtab* vtab);
 int Rollback(sqlite3_vtab* vtab);
+int Savepoint(sqlite3_vtab* vtab, int n);
+int Release(sqlite3_vtab* vtab, int n);
+int RollbackTo(sqlite3_vtab* vtab, int n);
 
 }  // namespace orvalsql

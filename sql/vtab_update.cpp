@@ -6,9 +6,9 @@
 // change moves a record to another.
 //
 // xBase tables have no journal: a change is in the file once xUpdate returns. What a rollback
-// can take back, it does, newest first: a deletion or recall is reversed, an UPDATE writes the
-// fields it set back to the values they had, and an appended record, which cannot leave the
-// file without a pack, is marked deleted.
+// (of the transaction, or to a savepoint) can take back, it does, newest first: a deletion or recall is reversed, an
+// UPDATE writes the fields it set back to the values they had, and an appended record, which cannot leave the file
+// without a pack, is marked deleted.
 #include <cmath>
 
 #include "column_value.h"
@@ -229,6 +229,7 @@ int Update(sqlite3_vtab* vtab, int argc, sqlite3_value** argv, sqlite3_int64* ro
 
 int Begin(sqlite3_vtab* vtab) {
   static_cast<OrvalTable*>(vtab)->undo.clear();
+  static_cast<OrvalTable*>(vtab)->savepoints.clear();
   return SQLITE_OK;
 }
 
@@ -238,18 +239,52 @@ int Sync(sqlite3_vtab*) { return SQLITE_OK; }
 int Commit(sqlite3_vtab* vtab) {
   OrvalTable* table = static_cast<OrvalTable*>(vtab);
   table->undo.clear();
+  table->savepoints.clear();
   table->writer.reset();
   return SQLITE_OK;
 }
 
+// Takes back the changes after the first `keep`, newest first.
+int TakeBackAfter(OrvalTable* table, size_t keep) {
+  orval::Status failed;
+  while (table->undo.size() > keep) {
+    if (table->writer)
+      if (orval::Status s = TakeBack(table, table->undo.back()); !s.ok() && failed.ok()) failed = s;
+    table->undo.pop_back();
+  }
+  return failed.ok() ? SQLITE_OK : ReportFailure(table, failed);
+}
+
 int Rollback(sqlite3_vtab* vtab) {
   OrvalTable* table = static_cast<OrvalTable*>(vtab);
-  orval::Status failed;
-  for (auto undo = table->undo.rbegin(); undo != table->undo.rend() && table->writer; ++undo)
-    if (orval::Status s = TakeBack(table, *undo); !s.ok() && failed.ok()) failed = s;
-  table->undo.clear();
+  const int rc = TakeBackAfter(table, 0);
+  table->savepoints.clear();
   table->writer.reset();
-  return failed.ok() ? SQLITE_OK : ReportFailure(vtab, failed);
+  return rc;
+}
+
+// Savepoints, SQLite's own and those it opens for each statement of a longer transaction: each
+// marks how many changes came before it.
+int Savepoint(sqlite3_vtab* vtab, int n) {
+  OrvalTable* table = static_cast<OrvalTable*>(vtab);
+  if (n < 0) return SQLITE_OK;
+  table->savepoints.resize(static_cast<size_t>(n) + 1, table->undo.size());
+  table->savepoints[static_cast<size_t>(n)] = table->undo.size();
+  return SQLITE_OK;
+}
+
+int Release(sqlite3_vtab* vtab, int n) {
+  OrvalTable* table = static_cast<OrvalTable*>(vtab);
+  if (n >= 0 && static_cast<size_t>(n) < table->savepoints.size()) table->savepoints.resize(static_cast<size_t>(n));
+  return SQLITE_OK;
+}
+
+int RollbackTo(sqlite3_vtab* vtab, int n) {
+  OrvalTable* table = static_cast<OrvalTable*>(vtab);
+  if (n < 0 || static_cast<size_t>(n) >= table->savepoints.size()) return SQLITE_OK;
+  const size_t keep = table->savepoints[static_cast<size_t>(n)];
+  table->savepoints.resize(static_cast<size_t>(n) + 1);
+  return TakeBackAfter(table, keep);
 }
 
 }  // namespace orvalsql

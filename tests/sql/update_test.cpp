@@ -224,6 +224,23 @@ TEST_F(Changes, ARollbackTakesBackWhatItCan) {
   expected.push_back({"i:301", "t:Appended", "NULL", "NULL", "NULL", "i:1"});
   EXPECT_EQ(s.Query(rows), expected);
   EXPECT_EQ(s.Column("SELECT count(*) FROM k WHERE NAME = 'Changed'"), Strings{"i:0"});
+
+  // Inside a transaction that goes on: a failed statement and a savepoint rolled back to take
+  // back their own changes only, and the rest is committed.
+  Run(s, "BEGIN");
+  Run(s, "UPDATE k SET QTY = 4321 WHERE rowid = 1");
+  EXPECT_EQ(s.Exec("UPDATE k SET NAME = CASE rowid WHEN 8 THEN 'a name far too long' ELSE 'Short' END "
+                   "WHERE rowid IN (2, 7, 8)",
+                   &error),
+            SQLITE_MISMATCH);
+  Run(s, "SAVEPOINT inner_changes");
+  Run(s, "DELETE FROM k WHERE rowid = 7");
+  Run(s, "INSERT INTO k(NAME) VALUES ('In between')");
+  Run(s, "ROLLBACK TO inner_changes");
+  Run(s, "COMMIT");
+  expected[0][2] = "i:4321";
+  expected.push_back({"i:302", "t:In between", "NULL", "NULL", "NULL", "i:1"});
+  EXPECT_EQ(s.Query(rows + " OR rowid = 302 AND _deleted = 1"), expected);
   ExpectIndexSound("KEYED");
 }
 
