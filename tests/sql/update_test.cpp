@@ -1,5 +1,5 @@
 // INSERT, UPDATE and DELETE through the module: values of each type written and read back by
-// SQL and by python3-dbfread, indexes that follow changes of their fields (orval index check
+// SQL, python3-dbfread and python3-dbf, indexes that follow changes of their fields (orval index check
 // and the independent checker), what a rollback takes back, and the changes refused.
 #include <gtest/gtest.h>
 
@@ -136,8 +136,8 @@ TEST_F(Changes, ATableMadeEmptyIsFilledThroughSql) {
   ExpectIndexSound("MADE");
 }
 
-// Each column type written and read back, NULL as a blank field; python3-dbfread reads the
-// same values from the files.
+// Each column type written and read back, NULL as a blank field; python3-dbfread and
+// python3-dbf read the same values from the files.
 TEST_F(Changes, ValuesOfEachTypeReadBack) {
   for (const char* file : {"PEOPLE3.DBF", "PEOPLE3.DBT"})
     std::filesystem::copy_file(testenv::FixturesDir() + "/dbf/" + file, dir_.File(file));
@@ -160,6 +160,17 @@ TEST_F(Changes, ValuesOfEachTypeReadBack) {
                       "        dict(NAME='Zo\u00EB M\u00FCller', AGE=42, BORN=datetime.date(2001, 2, 3), OK=True,\n"
                       "             NOTE='a new note')]\n"
                       "assert got == want, got\n",
+                      dir_.File("PEOPLE3.DBF"), dir_, &err),
+            0)
+      << err;
+  EXPECT_EQ(RunPython("import datetime, sys, dbf\n"
+                      "t = dbf.Table(sys.argv[1], codepage='cp437')\n"
+                      "t.open(dbf.READ_ONLY)\n"
+                      "got = [(r.name.rstrip(), r.age, r.born, r.ok, r.note) for r in (t[0], t[1], t[5])]\n"
+                      "want = [('', 7, datetime.date(1990, 1, 1), False, 'changed'),\n"
+                      "        ('Person 1', 21, None, False, ''),\n"
+                      "        ('Zo\u00EB M\u00FCller', 42, datetime.date(2001, 2, 3), True, 'a new note')]\n"
+                      "assert len(t) == 6 and got == want, got\n",
                       dir_.File("PEOPLE3.DBF"), dir_, &err),
             0)
       << err;
