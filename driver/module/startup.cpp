@@ -99,19 +99,6 @@ Result OpenDefaultLangDriver(DriverObject* d) {
   return 0;
 }
 
-void BuildIdentifierSets(uint32_t ld) {
-  size_t starts = 0, chars = 0;
-  for (unsigned c = 0; c < 256; ++c) {
-    uint16_t letter = ld ? EngineLdIsLetter(ld, static_cast<uint16_t>(c)) : EngineIsLetter(static_cast<uint16_t>(c));
-    uint16_t digit = ld ? EngineLdIsDigit(ld, static_cast<uint16_t>(c)) : EngineIsDigit(static_cast<uint16_t>(c));
-    if (letter) g_driver.identStart[starts++] = static_cast<uint8_t>(c);
-    if (digit) g_driver.identChars[chars++] = static_cast<uint8_t>(c);
-  }
-  g_driver.identStart[starts] = 0;
-  g_driver.identChars[chars++] = '_';
-  g_driver.identChars[chars] = 0;
-}
-
 void FreeStartupState(DriverObject* d) {
   if (g_driver.workBuffer) EngineFree(g_driver.workBuffer);
   g_driver.workBuffer = g_driver.workBufferHigh = nullptr;
@@ -124,6 +111,19 @@ void FreeStartupState(DriverObject* d) {
 }
 
 }  // namespace
+
+void BuildIdentifierSets(uint32_t ld) {
+  size_t starts = 0, chars = 0;
+  for (unsigned c = 0; c < 256; ++c) {
+    uint16_t letter = ld ? EngineLdIsLetter(ld, static_cast<uint16_t>(c)) : EngineIsLetter(static_cast<uint16_t>(c));
+    uint16_t digit = ld ? EngineLdIsDigit(ld, static_cast<uint16_t>(c)) : EngineIsDigit(static_cast<uint16_t>(c));
+    if (letter) g_driver.identStart[starts++] = static_cast<uint8_t>(c);
+    if (digit) g_driver.identChars[chars++] = static_cast<uint8_t>(c);
+  }
+  g_driver.identStart[starts] = 0;
+  g_driver.identChars[chars++] = '_';
+  g_driver.identChars[chars] = 0;
+}
 
 extern "C" Result XDRVINIT(uint16_t count, const FieldDesc* fields, const uint8_t* record,
                            const DriverStartInfo* startInfo, DriverObject** driverOut) {

@@ -456,8 +456,12 @@ namespace {
 TEST_F(CreateTest, IndexesAreAddedToAnEmptyTable) {
   ASSERT_TRUE(Create("T", People()).ok());
   {
+    // A production tag wants the table held exclusively.
     std::unique_ptr<orval::Cursor> c;
     ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+    EXPECT_TRUE(c->AddIndex(Tag("NAME", "NAME")).Is(Code::TableShared));
+    c.reset();
+    ASSERT_TRUE(db_->OpenTable("T", orval::OpenOptions{false, true}, &c).ok());
     ASSERT_TRUE(c->AddIndex(Tag("NAME", "NAME")).ok());
     ASSERT_TRUE(c->AddIndex(Tag("AMT", "AMOUNT", "ACTIVE", false, true)).ok());
     orval::Status s = c->AddIndex(orval::TagSpec{"", "UPPER(NAME)", "", false, false, "upper.ndx"});
@@ -474,27 +478,41 @@ TEST_F(CreateTest, IndexesAreAddedToAnEmptyTable) {
   std::unique_ptr<orval::Cursor> c;
   ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
   EXPECT_TRUE(c->fields()[0].tagged);
-  // A level-3 table takes no MDX tag; a read-only cursor changes nothing.
+  // A level-3 table with its level-3 memo file takes no MDX tag; a read-only cursor adds no
+  // production tag.
   orval::TableSpec three = People(3);
   ASSERT_TRUE(Create("L3", three).ok());
   std::unique_ptr<orval::Cursor> l3, ro;
   ASSERT_TRUE(db_->OpenTable("L3", {}, &l3).ok());
   EXPECT_TRUE(l3->AddIndex(Tag("NAME", "NAME")).Is(Code::IncompatibleForm));
   EXPECT_TRUE(l3->AddIndex(orval::TagSpec{"", "NAME", "", false, false, "l3.ndx"}).ok());
-  ASSERT_TRUE(db_->OpenTable("L3", orval::OpenOptions{true, false}, &ro).ok());
-  EXPECT_TRUE(ro->AddIndex(orval::TagSpec{"", "NAME", "", false, false, "ro.ndx"}).Is(Code::ReadOnlyTable));
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("ro.ndx")));
+  c.reset();
+  ASSERT_TRUE(db_->OpenTable("T", orval::OpenOptions{true, true}, &ro).ok());
+  EXPECT_TRUE(ro->AddIndex(Tag("RO", "NAME")).Is(Code::ReadOnlyTable));
+  ro.reset();
+  EXPECT_EQ(Tags("T").size(), 2u);
 }
 
-TEST_F(CreateTest, AnIndexIsNotAddedOverRecords) {
+TEST_F(CreateTest, AnIndexAddedOverRecordsHoldsTheirKeys) {
   ASSERT_TRUE(Create("T", People()).ok());
   std::unique_ptr<orval::Cursor> c;
-  ASSERT_TRUE(db_->OpenTable("T", {}, &c).ok());
+  ASSERT_TRUE(db_->OpenTable("T", orval::OpenOptions{false, true}, &c).ok());
   orval::Record r = c->NewRecord();
   ASSERT_TRUE(r.SetText("NAME", "Smith").ok());
   ASSERT_TRUE(c->Append(r).ok());
-  EXPECT_TRUE(c->AddIndex(Tag("NAME", "NAME")).Is(Code::NotSupported));
-  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"T.DBF", "T.DBT"}));
+  ASSERT_TRUE(c->AddIndex(Tag("NAME", "NAME")).ok());
+  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"T.DBF", "T.DBT", "T.MDX"}));
+  std::unique_ptr<orval::Index> index;
+  ASSERT_TRUE(orval::Index::Open(*c, "", &index).ok());
+  std::vector<uint32_t> records;
+  ASSERT_TRUE(index
+                  ->Keys(0, false,
+                         [&](const orval::IndexKey& k) {
+                           records.push_back(k.record);
+                           return true;
+                         })
+                  .ok());
+  EXPECT_EQ(records, std::vector<uint32_t>{1});
 }
 
 }  // namespace
