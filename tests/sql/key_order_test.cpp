@@ -9,6 +9,8 @@
 
 #include "api_fixture.h"
 #include "child_program.h"
+#include "dbf_writer.h"
+#include "run_orval.h"
 #include "sql_session.h"
 
 namespace {
@@ -242,6 +244,32 @@ TEST_F(KeyOrders, AnAlphabetOrderAnswersEqualityOnly) {
   for (const char* where : {"NAME > 'b'", "NAME LIKE 'a%'", "NAME GLOB 'a*'", "1 ORDER BY NAME"})
     EXPECT_NE(PlanOf(s, std::string("SELECT N FROM w WHERE ") + where).find("record order"), std::string::npos)
         << where;
+}
+
+// Accented names under an alphabet's collation (VL1252WE), in a tag the driver builds
+// (orval index add): each name's equality seeks it through the tag and finds what a scan
+// finds, though the collation folds accents and case.
+TEST_F(KeyOrders, AnAlphabetsTagFindsAccentedNames) {
+  DbfSpec spec;
+  spec.languageId = 0x58;  // VL1252WE
+  spec.fields = {{"NAME", 'C', 8}, {"N", 'N', 3}};
+  const std::vector<std::string> names = {"\xC9lan", "elan",   "Elan",    "M\xFCller",
+                                          "Mueller", "Muller", "\xC4hre", "Ahre"};
+  for (int n = 1; n <= 64; ++n)
+    spec.records.push_back(" " + (names[static_cast<size_t>(n * 5 % 8)] + "        ").substr(0, 8) +
+                           (std::string("  ") + std::to_string(n)).substr(std::to_string(n).size() - 1));
+  WriteDbf(dir_.File("WE.DBF"), spec);
+  OrvalRun r = RunOrval({"index", "add", "--tag", "NAME", dir_.File("WE.DBF"), "NAME"}, dir_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  SqlSession s(engine_.get());
+  Attach(s, "w", "WE.DBF");
+  for (const std::string name : {"\u00C9lan", "elan", "M\u00FCller", "Muller", "\u00C4hre", "AHRE"}) {
+    const std::string where = "NAME = '" + name + "'";
+    EXPECT_EQ(PlanOf(s, "SELECT N FROM w WHERE " + where), "SCAN w: tag NAME (=)") << where;
+    EXPECT_EQ(RowsOf(s, "SELECT N FROM w WHERE " + where, false), RowsOf(s, "SELECT N FROM w WHERE +" + where, false))
+        << where;
+  }
+  EXPECT_EQ(s.Column("SELECT count(*) FROM w WHERE NAME = '\u00C9lan'"), Strings{"i:8"});
 }
 
 // Text whose code page reads in the order of its bytes (latin-1) is in SQLite's order in its
