@@ -1,9 +1,9 @@
 // The SQL module over tables of 1,000,000 records, each against its floor in the same run:
 // SELECT count(*) through the module against the count orval count takes (the cursor's
-// visible-record count); SELECT * WHERE NAME = ? through the module, which seeks in the NAME tag,
-// against the cursor's seek of the same keys that orval seek makes, each reading every field of
-// the record found; and the copy orval sql --to FILE.sqlite against SQLite's own CSV import (the
-// sqlite3 program's .import) of the same table exported beforehand by orval export --csv. Each
+// visible-record count); SELECT * WHERE NAME = ? through the module, which seeks in a NAME tag
+// that orval index add builds on a copy, against the cursor's seek of the same keys that orval
+// seek makes, each reading every field of the record found; and the copy orval sql --to FILE.sqlite against SQLite's
+// own CSV import (the sqlite3 program's .import) of the same table exported beforehand by orval export --csv. Each
 // benchmark's time is the module's; its counters give both and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -132,12 +132,13 @@ struct Session {
   }
 };
 
-// NAMES.DBF: NAME C(20) ("CUSTOMER n", each n once, in no order), QTY N(6), with a production
-// index of one tag, NAME, written by the SQL tests' table maker once per run.
+// A copy of the table with a production index of one tag, NAME, that orval index add builds,
+// once per run.
 class KeyedTable {
  public:
   KeyedTable() : dir_(MakeScratchDir("orval-sql-seek-bench")) {
-    made_ = Run({"/usr/bin/python3", ORVAL_KEYED_TABLES_SCRIPT, dir_, "names", std::to_string(kRecords)}) == 0;
+    std::filesystem::copy_file(TheTable().Path(), dir_ + "/SALES.DBF");
+    made_ = Run({BuiltProgram("orval"), "index", "add", "--tag", "NAME", dir_ + "/SALES.DBF", "NAME"}) == 0;
   }
   ~KeyedTable() { std::filesystem::remove_all(dir_); }
   bool made() const { return made_; }
@@ -152,7 +153,7 @@ void BM_SeekThroughModuleAgainstCursorSeek(benchmark::State& state) {
   static KeyedTable table;
   Session session;
   const std::string failure =
-      table.made() ? session.Open(table.dir(), "NAMES.DBF", "SELECT * FROM t WHERE NAME = ?") : "no keyed table";
+      table.made() ? session.Open(table.dir(), "SALES.DBF", "SELECT * FROM t WHERE NAME = ?") : "no keyed table";
   if (!failure.empty() || !session.cursor->SetOrder("NAME").ok()) {
     state.SkipWithError(failure.empty() ? "no NAME order" : failure.c_str());
     return;
@@ -161,7 +162,8 @@ void BM_SeekThroughModuleAgainstCursorSeek(benchmark::State& state) {
   sqlite3_stmt* select = session.statement;
   std::mt19937 random(26);
   std::vector<std::string> keys(1000);
-  for (std::string& k : keys) k = "CUSTOMER " + std::to_string(random() % kRecords);
+  // Records whose number is a multiple of 10 are deleted.
+  for (std::string& k : keys) k = "CUSTOMER " + std::to_string((random() % (kRecords / 10)) * 10 + 1 + random() % 9);
   const size_t fields = cursor->fields().size();
   double moduleSeconds = 0, cursorSeconds = 0;
   for (auto _ : state) {

@@ -3,7 +3,6 @@
 #   make_keyed_tables.py DIR random SEED COUNT   KEYED.DBF: COUNT records drawn from SEED
 #   make_keyed_tables.py DIR accents             OEM.DBF (code page 437), ANSI.DBF (1252) and
 #                                                WEST.DBF (an alphabet's order)
-#   make_keyed_tables.py DIR names COUNT         NAMES.DBF: COUNT records keyed by NAME only
 import os
 import sys
 
@@ -98,21 +97,10 @@ def alphabet(directory):
     write_with_production_index(directory, table, mdx)
 
 
-def names(directory, count):
-    table = Table('NAMES', [CodePageField('NAME', 20, 'ascii'), Field('QTY', 'N', 6)])
-    for i in range(count):
-        table.append(NAME='CUSTOMER %d' % (i * 7919 % count), QTY=i % 100000)
-    mdx = MdxFile('NAMES', 8, VL437US0, DATE_BYTES)
-    field_tag(mdx, table, 'NAME').fill(table)
-    write_with_production_index(directory, table, mdx)
-
-
 if __name__ == '__main__':
     target, what = sys.argv[1], sys.argv[2]
     if what == 'random':
         random_table(target, int(sys.argv[3]), int(sys.argv[4]))
-    elif what == 'accents':
+    else:
         accents(target)
         alphabet(target)
-    else:
-        names(target, int(sys.argv[3]))
