@@ -304,7 +304,7 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
   Result r = PrepareRecordAccess(f, &cached);
   if (r == 0) r = BuildDescriptors(f, fields);
   if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
-  if (r == 0) r = OpenTableMemo(f, check.table.memo);
+  if (r == 0) r = OpenTableMemo(f, check.table.memo, readOnlyRequest == kOpenReadOnly);
   EngineFree(fields);
   if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
   if (r) {

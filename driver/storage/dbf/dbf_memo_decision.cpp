@@ -1,0 +1,136 @@
+// The memo decision: remembered answers, the question to the application, the actions.
+#include "storage/dbf/dbf_memo_decision.h"
+
+#include "abi/byte_order.h"
+#include "abi/engine_services.h"
+#include "abi/messages.h"
+#include "engine/binding.h"
+#include "storage/dbf/dbf_file_internal.h"
+#include "storage/memo/memo_file.h"
+
+namespace {
+
+uint16_t ActionOf(uint32_t word) { return static_cast<uint16_t>(word & kRememberedMemoAction); }
+
+uint32_t Remember(uint32_t word, uint16_t action) {
+  return (word & ~(kRememberedMemoAnswer | kRememberedMemoAction)) | kRememberedMemoAnswer | action;
+}
+
+uint8_t* SessionContext() {
+  uint8_t* context = nullptr;
+  return EngineGetContext(0, 0, &context) == 0 ? context : nullptr;
+}
+
+template <size_t N>
+void PutMessage(uint16_t number, char (&field)[N]) {
+  EngineGetMessage(number, field, N);
+  field[N - 1] = 0;
+}
+
+void PutChoice(InputRequestBlock* block, uint16_t* actions, uint16_t* count, uint16_t keyword, uint16_t help,
+               uint16_t action) {
+  PutMessage(keyword, block->choices[*count].keyword);
+  PutMessage(help, block->choices[*count].help);
+  actions[(*count)++] = action;
+}
+
+// Asks the application, or takes the one choice there is as if it had been chosen. The remember
+// flag counts only when the application answered (abort or filled in), or for the one choice.
+uint16_t Ask(Result met, bool readOnly, bool* rememberInSession) {
+  InputRequestBlock block{};
+  uint16_t actions[kInputRequestChoices] = {};
+  const uint16_t count = BuildMemoPrompt(met, readOnly, &block, actions);
+  const uint16_t fallback = met == ErrForeignMemo ? kMemoActionUseFpt : kMemoActionNone;
+  *rememberInSession = false;
+  if (count == 1) {
+    *rememberInSession = block.remember != 0;
+    return actions[0];
+  }
+  uint16_t answer = 0;
+  if (EngineInvokeCallback(0, kCallbackFlagNoCursor, kCallbackInputRequest, sizeof block, &block, &answer) != 0)
+    return fallback;
+  if (answer == kCallbackAnswerAbort) {
+    *rememberInSession = block.remember != 0;
+    return kMemoActionGiveUp;
+  }
+  if (answer != kCallbackAnswerFilledIn) return fallback;
+  *rememberInSession = block.remember != 0;
+  return block.selected >= 1 && block.selected <= count ? actions[block.selected - 1] : kMemoActionNone;
+}
+
+Result OpenFpt(DbfFile* f, char* memoPath) {
+  if (Result r = EngineSetExtension(memoPath, f->path, "FPT")) return r;
+  Result r = OpenFptMemo(memoPath, f->readOnly, f->shareMode, f->unshared ? 0 : 1, &f->memo);
+  if (r == 0) f->level = dbf::kLevelForeign;
+  return r;
+}
+
+Result TakeAction(uint16_t action, Result met, char* memoPath, uint16_t nullKind, DbfFile* f, uint16_t* opened) {
+  switch (action) {
+    case kMemoActionNone: return MakeNullMemo(nullKind, &f->memo);
+    case kMemoActionEmpty: *opened = 1; return RebuildEmptyMemo(f, memoPath);
+    case kMemoActionConvert: *opened = 1; return ConvertFptToDbt(f, memoPath);
+    case kMemoActionUseFpt: *opened = 1; return OpenFpt(f, memoPath);
+    default: return met == ErrForeignMemo ? dbf::Report(f, met) : met;  // a missing file is reported already
+  }
+}
+
+}  // namespace
+
+bool MemoActionFits(uint16_t action, Result met, bool readOnly) {
+  switch (action) {
+    case kMemoActionNone: return true;
+    case kMemoActionGiveUp: return met == ErrMemoFileMissing;
+    case kMemoActionEmpty: return met == ErrMemoFileMissing && !readOnly;
+    case kMemoActionConvert: return met == ErrForeignMemo && !readOnly;
+    case kMemoActionUseFpt: return met == ErrForeignMemo;
+    default: return false;
+  }
+}
+
+uint16_t BuildMemoPrompt(Result met, bool readOnly, InputRequestBlock* block, uint16_t actions[kInputRequestChoices]) {
+  *block = InputRequestBlock{};
+  PutMessage(kMsgMemoUnusable, block->message);
+  uint16_t count = 0;
+  if (met == ErrForeignMemo) {
+    PutChoice(block, actions, &count, kMsgUseFptKeyword, kMsgUseFptHelp, kMemoActionUseFpt);
+    if (!readOnly) PutChoice(block, actions, &count, kMsgConvertMemoKeyword, kMsgConvertMemoHelp, kMemoActionConvert);
+  } else {
+    PutChoice(block, actions, &count, kMsgNoMemoKeyword, kMsgNoMemoHelp, kMemoActionNone);
+    PutChoice(block, actions, &count, kMsgMemoCancelKeyword, kMsgMemoCancelHelp, kMemoActionGiveUp);
+    if (!readOnly) PutChoice(block, actions, &count, kMsgEmptyMemoKeyword, kMsgEmptyMemoHelp, kMemoActionEmpty);
+  }
+  block->requestId = kRequestMemoFile;
+  block->choiceCount = count;
+  block->selected = 1;
+  block->remember = 1;
+  return count;
+}
+
+Result DecideMemo(Result met, char* memoPath, uint16_t nullKind, DbfFile* f, bool forReading, uint16_t* opened) {
+  *opened = 0;
+  const bool readOnly = forReading || f->readOnly != 0;
+  uint8_t* context = SessionContext();
+  const uint32_t session = context ? LoadLe32(context + kContextRememberedAnswers) : 0;
+  uint16_t action = met == ErrForeignMemo ? kMemoActionUseFpt : kMemoActionNone;
+  bool ask = true;
+  if (session & kRememberedMemoAnswer) {
+    if (MemoActionFits(ActionOf(session), met, readOnly)) {
+      action = ActionOf(session);
+      ask = false;
+    } else {
+      StoreLe32(context + kContextRememberedAnswers, session & ~kRememberedMemoAnswer);
+    }
+  } else if (f->rememberedActions & kRememberedMemoAnswer) {
+    action = ActionOf(f->rememberedActions);
+    ask = false;
+  }
+  if (ask) {
+    bool rememberInSession = false;
+    action = Ask(met, readOnly, &rememberInSession);
+    f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
+    if (rememberInSession && context)
+      StoreLe32(context + kContextRememberedAnswers, Remember(LoadLe32(context + kContextRememberedAnswers), action));
+  }
+  return TakeAction(action, met, memoPath, nullKind, f, opened);
+}
