@@ -160,7 +160,7 @@ TEST_P(MissingDbt, AnEmptyMemoFileBlanksEveryReference) {
   EXPECT_EQ(value, "a new value");
   Close(o);
   asked_ = 0;
-  EXPECT_EQ(ReadBack(path), std::vector<Value>(kValues.size()));
+  EXPECT_EQ(Summary(ReadBack(path)), Summary(std::vector<Value>(kValues.size())));
   EXPECT_EQ(asked_, 0);
 }
 

@@ -11,6 +11,22 @@
 
 namespace repairtest {
 
+std::string Summary(const std::vector<Value>& values) {
+  std::string s;
+  for (const Value& v : values) {
+    if (!v) {
+      s += "- ";
+      continue;
+    }
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : *v) hash = (hash ^ c) * 1099511628211ull;
+    char text[48];
+    std::snprintf(text, sizeof text, "%zu:%016llx ", v->size(), static_cast<unsigned long long>(hash));
+    s += v->rfind("<failed", 0) == 0 ? *v + " " : text;
+  }
+  return s;
+}
+
 std::string WriteMemoTable(const testenv::TempDir& dir, const std::string& name, const MemoTable& t) {
   const std::vector<dbf::NewField> fields = {{"NAME", PhysCharacter, 10, 0, 0}, {"NOTE", PhysMemo, 10, 0, 0}};
   const auto records = static_cast<uint32_t>(t.values.size());

@@ -30,6 +30,9 @@ struct MemoTable {
   std::vector<Value> values;
 };
 
+// Values as a short text to compare: each one's length and a hash of its bytes, or "-".
+std::string Summary(const std::vector<Value>& values);
+
 // Writes NAME.DBF (record i named "R<i>") and its memo file (NAME.DBT, or NAME.FPT for the FPT
 // form); returns the table's path.
 std::string WriteMemoTable(const testenv::TempDir& dir, const std::string& name, const MemoTable& t);

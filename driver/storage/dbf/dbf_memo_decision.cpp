@@ -35,17 +35,16 @@ void PutChoice(InputRequestBlock* block, uint16_t* actions, uint16_t* count, uin
 }
 
 // Asks the application, or takes the one choice there is as if it had been chosen. The remember
-// flag counts only when the application answered (abort or filled in), or for the one choice.
+// flag counts only when the application answered (abort or filled in): the session keeps the
+// application's answers, not the one choice of a table that may only be read, which would keep
+// every later table of the session from being asked.
 uint16_t Ask(Result met, bool readOnly, bool* rememberInSession) {
   InputRequestBlock block{};
   uint16_t actions[kInputRequestChoices] = {};
   const uint16_t count = BuildMemoPrompt(met, readOnly, &block, actions);
   const uint16_t fallback = met == ErrForeignMemo ? kMemoActionUseFpt : kMemoActionNone;
   *rememberInSession = false;
-  if (count == 1) {
-    *rememberInSession = block.remember != 0;
-    return actions[0];
-  }
+  if (count == 1) return actions[0];
   uint16_t answer = 0;
   if (EngineInvokeCallback(0, kCallbackFlagNoCursor, kCallbackInputRequest, sizeof block, &block, &answer) != 0)
     return fallback;

@@ -48,11 +48,12 @@ Result RebuildEmptyMemo(DbfFile* f, const char* memoPath);
 // the configured level gives, with the FPT file's block size; the version byte becomes 0x83 or
 // 0x8B, the FPT file is deleted last and the new file becomes the table's memo object. The
 // values keep their blocks, and so the records their references, wherever the new form allows
-// it; the table header is then the one switch from the old file to the new, and a conversion
-// cut short at any point leaves a table that reads its values from the file its header names.
-// Otherwise (a level-3 form for blocks of another size than 512, blocks smaller than a level-4
-// header) the values are copied (CopyMemoValues) and the references rewritten after the new
-// file is complete. memoPath is not used: the paths come from the table's.
+// it (the level-4 form, and the level-3 form for blocks of 512 bytes): the table header is then
+// the one switch from the old file to the new, and a conversion cut short at any point leaves a
+// table that reads its values from the file its header names. Otherwise the values are copied
+// (CopyMemoValues) and the references rewritten once the new file is complete, before the
+// header; a failure puts the old ones back, but a crash while they are written leaves the
+// table damaged. memoPath is not used: the paths come from the table's.
 Result ConvertFptToDbt(DbfFile* f, const char* memoPath);
 
 // The new references of a copy, kept apart from the records until the new memo file is

@@ -152,11 +152,14 @@ Result SwitchHeader(Conversion& c) {
   return 0;
 }
 
-// Compacted values: their references go into the records once the new file is complete, then
-// the header follows; a failure puts the old references back, and the new file goes only
-// once they are.
+// Compacted values: their references go into the records once the new file is complete and
+// reach the disk before the header names the new file; a failure puts the old references back,
+// and the new file goes only once they are. A crash while the references are written leaves
+// records of both files: the one window the conversion cannot close when the values move.
 Result SwitchCompacted(Conversion& c, const MemoReferences& refs) {
   Result r = StoreMemoReferences(c.f, refs, true);
+  if (r == 0) r = Flush(c.f);
+  if (r == 0 && EngineFileCommit(c.f->fileHandle) != 0) r = Report(c.f, ErrWriteFailed);
   if (r == 0) r = SwitchHeader(c);
   if (r && StoreMemoReferences(c.f, refs, false) == 0 && Flush(c.f) == 0) EngineFileDelete(c.dbtPath);
   return r;
