@@ -1,6 +1,6 @@
-# Writes PLANETS.DBF, the sample table that scripts/run.sh lists, with python3-dbf (Debian's
-# package; run this with /usr/bin/python3). The file is kept in the tree; run this only to
-# make it again.
+# Writes PLANETS.DBF, the sample table that scripts/run.sh lists, and MISSIONS.DBF, which the
+# README joins with it in SQL, with python3-dbf (Debian's package; run this with
+# /usr/bin/python3). The files are kept in the tree; run this only to make them again.
 import datetime
 import os
 
@@ -26,4 +26,25 @@ for row in [
     t.append(row)
 # Pluto is no planet since 2006: its record stays, marked deleted.
 dbf.delete(t[8])
+t.close()
+
+if os.path.exists('MISSIONS.DBF'):
+    os.remove('MISSIONS.DBF')
+t = dbf.Table('MISSIONS.DBF', 'PROBE C(12); PLANET C(8); LAUNCHED D; KIND C(8)', dbf_type='db3', codepage='cp1252')
+t.open(dbf.READ_WRITE)
+for row in [
+    ('Mariner 10', 'Mercury', datetime.date(1973, 11, 3), 'flyby'),
+    ('MESSENGER', 'Mercury', datetime.date(2004, 8, 3), 'orbiter'),
+    ('Venera 7', 'Venus', datetime.date(1970, 8, 17), 'lander'),
+    ('Magellan', 'Venus', datetime.date(1989, 5, 4), 'orbiter'),
+    ('Viking 1', 'Mars', datetime.date(1975, 8, 20), 'lander'),
+    ('Curiosity', 'Mars', datetime.date(2011, 11, 26), 'rover'),
+    ('Galileo', 'Jupiter', datetime.date(1989, 10, 18), 'orbiter'),
+    ('Juno', 'Jupiter', datetime.date(2011, 8, 5), 'orbiter'),
+    ('Cassini', 'Saturn', datetime.date(1997, 10, 15), 'orbiter'),
+    ('Voyager 2', 'Uranus', datetime.date(1977, 8, 20), 'flyby'),
+    ('Voyager 2', 'Neptune', datetime.date(1977, 8, 20), 'flyby'),
+    ('New Horizons', 'Pluto', datetime.date(2006, 1, 19), 'flyby'),
+]:
+    t.append(row)
 t.close()

@@ -3,7 +3,9 @@
 # The driver's folders stand in layers (docs/architecture.md): a file may include headers of its
 # own folder and of every lower layer, never of a higher one or of another folder in the same
 # layer. The engine stand-in (host/, host/api/) and the program (cli/) include nothing of the
-# driver but driver/abi/. Every folder below driver/ must have a layer here.
+# driver but driver/abi/. The SQL module (sql/) is built on the public API alone: it includes
+# its own headers and those of host/include/orval/, nothing else of the tree. Every folder below
+# driver/ must have a layer here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,6 +65,17 @@ while IFS= read -r file; do
     [ -n "$target" ] && [ "$target" != abi ] && fail "$file includes $inc: outside the driver only driver/abi is shared"
   done < <(includes "$file")
 done < <(find host cli -path host/lgx01 -prune -o \( -name '*.h' -o -name '*.cpp' \) -print | sort)
+
+while IFS= read -r file; do
+  while IFS= read -r inc; do
+    case $inc in
+      orval/*) [ -e "host/include/$inc" ] || [ "$inc" = orval/codes.h ] || [ "$inc" = orval/expr_errors.h ] ||
+        [ "$inc" = orval/version.h ] || fail "$file includes $inc, which is no public header" ;;
+      */*) fail "$file includes $inc: the SQL module sees only the public API" ;;
+      *) [ -e "sql/$inc" ] || fail "$file includes $inc, which is not a header of sql/" ;;
+    esac
+  done < <(includes "$file")
+done < <(find sql \( -name '*.h' -o -name '*.cpp' \) | sort)
 
 if [ "$failures" -gt 0 ]; then
   echo "check_layers: $failures include(s) against the layers" >&2

@@ -2,7 +2,7 @@
 # scripts/check_package.sh BUILD_DIR: installs a built tree into a temporary prefix, compiles
 # every installed public header on its own against that prefix alone, then builds examples/
 # against the installed package with find_package(orval) and runs the example on the sample
-# table.
+# table, and loads the installed SQLite extension into the sqlite3 program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$1
@@ -20,4 +20,10 @@ cmake -S examples -B "$work/examples" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$work/examples"
 ORVAL_CONFIG= XDG_CONFIG_HOME=$work/no-config cmake -DPROGRAM="$work/examples/list_text" -DDIR=samples \
   -DTABLE=PLANETS.DBF -DEXPECTED=examples/list_text.expected -P cmake/run_example.cmake
-echo "package: installed, headers stand alone, example built with find_package(orval) and run" >&2
+count=$(HOME=$work ORVAL_CONFIG= XDG_CONFIG_HOME=$work/no-config sqlite3 -batch -bail :memory: \
+  ".load $prefix/lib/liborvalsql" "CREATE VIRTUAL TABLE p USING orval('samples/PLANETS.DBF')" "SELECT count(*) FROM p")
+if [ "$count" != 8 ]; then
+  echo "package: the installed SQLite extension counted '$count' planets, not 8" >&2
+  exit 1
+fi
+echo "package: installed, headers stand alone, example built with find_package(orval) and run, SQL extension loaded" >&2

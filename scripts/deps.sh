@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get what building and testing need, when it is missing (needs root).
 set -euo pipefail
-packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang python3-dbf python3-dbfread)
+packages=(cmake g++ ninja-build libgtest-dev libgmock-dev libbenchmark-dev clang python3-dbf python3-dbfread libsqlite3-dev sqlite3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

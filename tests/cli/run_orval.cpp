@@ -49,6 +49,11 @@ OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& 
                   const std::vector<std::string>& extraEnv) {
   std::vector<std::string> argv{testenv::BuildDir() + "/bin/orval"};
   argv.insert(argv.end(), args.begin(), args.end());
+  return RunProgram(argv, home, extraEnv);
+}
+
+OrvalRun RunProgram(const std::vector<std::string>& argv, const testenv::TempDir& home,
+                    const std::vector<std::string>& extraEnv) {
   std::vector<std::string> env;
   for (char** p = environ; *p; ++p) {
     std::string v = *p;

@@ -17,6 +17,10 @@ struct OrvalRun {
 OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& home,
                   const std::vector<std::string>& extraEnv = {});
 
+// Runs any program (argv[0] its path) the same way, in the same environment as RunOrval.
+OrvalRun RunProgram(const std::vector<std::string>& argv, const testenv::TempDir& home,
+                    const std::vector<std::string>& extraEnv = {});
+
 // Runs /usr/bin/python3 with a script and the file at path as its argument; its exit status
 // (0 = the script passed), or -1 when there is no python3. *err receives what it wrote to
 // standard error.

@@ -1,0 +1,31 @@
+// The SQL module: SQLite's virtual-table module "orval", which serves xBase tables to SQL.
+//
+//   CREATE VIRTUAL TABLE t USING orval('path/TABLE.DBF' [, option=value ...])
+//
+// makes t a view of the table: a column per field (column_map.h gives the SQLite types), a row
+// per record that is not deleted, rowid the record number, and a hidden column _deleted (1 for
+// a record marked deleted). A query that constrains _deleted sees the deleted records too, so
+// that "WHERE _deleted = 1" finds them. The options are those of table_args.h. Tables are read
+// only, through the public API of the engine; the table is opened anew for each query, so a
+// table another program holds exclusively answers with that program's lock, by name.
+//
+// The loadable extension liborvalsql.so registers the module from its entry point,
+// sqlite3_orvalsql_init, with an Engine of its own. A program that runs an Engine itself (one
+// can run per process) registers the module with RegisterOrvalModule and hands it that Engine.
+#pragma once
+
+struct sqlite3;
+
+namespace orval {
+class Engine;
+}
+
+namespace orvalsql {
+
+// Registers the module "orval" on db. engine: the started Engine the tables use, which must
+// outlive db; null: the module starts one Engine for the process, with the default
+// configuration, when the first table is made, and shuts it down when the last one is gone.
+// Returns an SQLite result code.
+int RegisterOrvalModule(sqlite3* db, orval::Engine* engine);
+
+}  // namespace orvalsql
