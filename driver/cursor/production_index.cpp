@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "abi/byte_order.h"
+#include "abi/index_keys.h"
 #include "abi/messages.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/index/mdx_format.h"
+#include "storage/index/tag_definitions.h"
 
 namespace {
 
@@ -64,9 +67,27 @@ uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* r
   }
 }
 
-// The rebuild proper creates every tag again from the tag definitions of the damaged index or
-// of the CDX file. The driver has no reader of tag definitions, so the rebuild is not offered.
-Result RecreateFromTagDefinitions(TableCursor*, Result, const char*) { return ErrNotSupported; }
+// The tag definitions a rebuild starts from: those of the damaged index itself, else those of
+// the CDX file beside the table. No tag is ErrInconsistent.
+Result ReadTagDefinitions(const DbfFile* f, Result failing, const char* indexPath, uint8_t* descs, uint16_t* count) {
+  if (IndexItselfDamaged(failing)) return ReadIndexTags(indexPath, mdx::kMaxTags, descs, count);
+  char cdx[kMaxPath + 1];
+  if (Result r = EngineSetExtension(cdx, f->path, "CDX")) return r;
+  return ReadCompoundTags(cdx, mdx::kMaxTags, descs, count);
+}
+
+// The rebuild proper creates every tag again from the tag definitions read. The driver builds
+// no index yet, so once the definitions are read the rebuild is not offered; the damaged file
+// stays as it is.
+Result RecreateFromTagDefinitions(TableCursor* c, Result failing, const char* indexPath) {
+  auto* descs = static_cast<uint8_t*>(EngineAllocZeroed(1, mdx::kMaxTags * kIndexDescSize));
+  if (!descs) return ErrNoMemory;
+  uint16_t count = 0;
+  Result r = ReadTagDefinitions(c->file, failing, indexPath, descs, &count);
+  if (r == 0) r = count == 0 ? ErrInconsistent : ErrNotSupported;
+  EngineFree(descs);
+  return r;
+}
 
 // The file is held exclusively around the rebuild. The share-mode change keeps the cursor's
 // file and lock valid when it fails, so a failed open releases each once.

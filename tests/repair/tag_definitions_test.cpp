@@ -400,7 +400,7 @@ TEST_F(TagDefinitionsTest, TheGeneratorMakesTheCommittedFiles) {
     EXPECT_EQ(testenv::ReadFileBytes(e.path().string()), testenv::ReadFileBytes(Repair(relative))) << relative;
     ++compared;
   }
-  EXPECT_EQ(compared, 21u);
+  EXPECT_EQ(compared, 22u);
 }
 
 }  // namespace
