@@ -59,6 +59,7 @@ bool KnownValue(const Remedy (&remedies)[N], const std::string& value) {
 // A question the driver asked and what became of it.
 struct Question {
   std::string found;
+  bool memo = false;               // the memo question, else the production index's
   const Remedy* remedy = nullptr;  // null: not answered, or cancelled
 };
 
@@ -104,7 +105,7 @@ uint16_t Answer(Answers* a, orval::CallbackCall& call) {
   if (!memo && r.requestId != kRequestProductionIndex) return orval::kAnswerCancel;
   const std::optional<std::string>& given = memo ? a->memo : a->index;
   const char* option = memo ? "--memo" : "--index";
-  Question q{Found(r)};
+  Question q{Found(r), memo};
   int choice = 0;
   if (given) {
     choice = memo ? ChoiceFor(r, kMemoRemedies, *given, &q.remedy) : ChoiceFor(r, kIndexRemedies, *given, &q.remedy);
@@ -130,6 +131,18 @@ uint16_t Answer(Answers* a, orval::CallbackCall& call) {
   r.remember = false;
   r.WriteAnswer(call.data);
   return orval::kAnswerFilledIn;
+}
+
+// Says which answers were given for a question the driver never asked.
+void NoteUnusedAnswers(const Answers& a) {
+  bool memoAsked = false, indexAsked = false;
+  for (const Question& q : a.asked) (q.memo ? memoAsked : indexAsked) = true;
+  if (a.memo && !memoAsked)
+    std::fprintf(stderr, "orval %s: --memo %s was not needed: nothing was asked about the memo file\n", kName,
+                 a.memo->c_str());
+  if (a.index && !indexAsked)
+    std::fprintf(stderr, "orval %s: --index %s was not needed: nothing was asked about the production index\n", kName,
+                 a.index->c_str());
 }
 
 struct Opened {
@@ -236,6 +249,7 @@ int Main(const std::vector<std::string>& args) {
     return kExitFailed;
   }
   if (answers.asked.empty()) std::fprintf(stderr, "orval %s: nothing to repair: the table opens as it is\n", kName);
+  NoteUnusedAnswers(answers);
   if (changed) {
     // A new engine reads the files afresh: the table must open without a question now.
     t.Close();

@@ -85,9 +85,11 @@ TEST_P(MissingDbtCommand, AnEmptyMemoFileOrNone) {
   EXPECT_TRUE(Exists("T.DBT"));
   const Bytes after = testenv::ReadFileBytes(path);
   EXPECT_EQ(after[dbf::kVersion], GetParam());
-  r = Repair({path});
+  r = Repair({path, "--memo", "empty"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("nothing to repair"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--memo empty was not needed"), std::string::npos) << r.err;
+  EXPECT_EQ(testenv::ReadFileBytes(path), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, MissingDbtCommand, ::testing::Values(0x83, 0x8B),
