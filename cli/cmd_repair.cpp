@@ -197,12 +197,12 @@ bool CheckProductionIndex(orval::Cursor& cursor) {
 
 int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = {
-      {"memo", "open|convert|empty|none",
-       "a missing or foreign memo file: open the FPT file as it is, convert it into a DBT file, make a new "
-       "empty memo file (the old values are lost), or open without memo data"},
-      {"index", "rebuild|drop",
-       "a production index that cannot be used: rebuild it from its tag definitions (or those of the CDX "
-       "file beside the table), or drop it (clear the table's production-index mark)"},
+      {"memo", "ANSWER",
+       "the answer about a missing or foreign memo file: open (the FPT file as it is), convert (it into a DBT "
+       "file), empty (a new, empty memo file: the old values are lost) or none (open without memo data)"},
+      {"index", "ANSWER",
+       "the answer about a production index that cannot be used: rebuild (from its tag definitions, or those "
+       "of the CDX file beside the table) or drop (clear the table's production-index mark)"},
   };
   for (const OptionSpec& s : EngineOptionSpecs()) specs.push_back(s);
   Options o;
@@ -270,7 +270,7 @@ int Main(const std::vector<std::string>& args) {
   return CheckProductionIndex(*t.cursor) ? kExitOk : kExitFailed;
 }
 
-const Command kCommand{kName, "answers the questions about a damaged table and repairs it", Main};
+const Command kCommand{kName, "answer the questions about a damaged table and repair it", Main};
 
 }  // namespace
 }  // namespace cli
