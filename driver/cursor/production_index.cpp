@@ -7,6 +7,7 @@
 #include "abi/messages.h"
 #include "cursor/cursor_slots.h"
 #include "engine/binding.h"
+#include "frame/input_request.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/tag_definitions.h"
@@ -18,26 +19,12 @@ bool IndexItselfDamaged(Result failing) { return failing == ErrIndexDamaged || f
 uint16_t Remembered(uint32_t word) { return static_cast<uint16_t>(word & kRememberedIndexAction); }
 
 uint32_t Remember(uint32_t word, uint16_t action) {
-  return (word & ~(kRememberedIndexAnswer | kRememberedIndexAction)) | kRememberedIndexAnswer | action;
+  return RememberAnswer(word, kRememberedIndexAnswer, kRememberedIndexAction, action);
 }
-
-uint8_t* SessionContext() {
-  uint8_t* context = nullptr;
-  return EngineGetContext(0, 0, &context) == 0 ? context : nullptr;
-}
-
-uint32_t SessionWord(const uint8_t* context) { return LoadLe32(context + kContextRememberedAnswers); }
-void SetSessionWord(uint8_t* context, uint32_t word) { StoreLe32(context + kContextRememberedAnswers, word); }
 
 bool CdxPresent(const DbfFile* f) {
   char cdx[kMaxPath + 1];
   return EngineSetExtension(cdx, f->path, "CDX") == 0 && EngineFileExists(cdx) == 1;
-}
-
-template <size_t N>
-void PutMessage(uint16_t number, char (&field)[N]) {
-  EngineGetMessage(number, field, N);
-  field[N - 1] = 0;
 }
 
 void PutChoice(InputRequestBlock* block, size_t choice, uint16_t keyword, uint16_t help) {
@@ -156,7 +143,7 @@ Result ProductionIndexProcedure(TableCursor* c, Result failing, const char* inde
   DbfFile* f = c->file;
   const bool cdx = CdxPresent(f);
   uint8_t* context = SessionContext();
-  uint32_t session = context ? SessionWord(context) : 0;
+  uint32_t session = context ? SessionAnswers(context) : 0;
   uint16_t action = kIndexActionGiveUp;
   bool ask = true;
   if (session & kRememberedIndexAnswer) {
@@ -164,7 +151,7 @@ Result ProductionIndexProcedure(TableCursor* c, Result failing, const char* inde
     if (IsValidIndexAction(action, cdx, f->level, failing)) {
       ask = false;
     } else {
-      SetSessionWord(context, session & ~kRememberedIndexAnswer);
+      SetSessionAnswers(context, session & ~kRememberedIndexAnswer);
     }
   } else if (f->rememberedActions & kRememberedIndexAnswer) {
     action = Remembered(f->rememberedActions);
@@ -174,7 +161,7 @@ Result ProductionIndexProcedure(TableCursor* c, Result failing, const char* inde
     bool rememberInSession = false;
     action = AskApplication(failing, cdx, f->level, &rememberInSession);
     f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
-    if (rememberInSession && context) SetSessionWord(context, Remember(SessionWord(context), action));
+    if (rememberInSession && context) SetSessionAnswers(context, Remember(SessionAnswers(context), action));
   }
   return TakeAction(c, action, failing, indexPath);
 }

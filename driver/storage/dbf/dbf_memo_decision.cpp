@@ -5,6 +5,7 @@
 #include "abi/engine_services.h"
 #include "abi/messages.h"
 #include "engine/binding.h"
+#include "frame/input_request.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/memo/memo_file.h"
 
@@ -13,18 +14,7 @@ namespace {
 uint16_t ActionOf(uint32_t word) { return static_cast<uint16_t>(word & kRememberedMemoAction); }
 
 uint32_t Remember(uint32_t word, uint16_t action) {
-  return (word & ~(kRememberedMemoAnswer | kRememberedMemoAction)) | kRememberedMemoAnswer | action;
-}
-
-uint8_t* SessionContext() {
-  uint8_t* context = nullptr;
-  return EngineGetContext(0, 0, &context) == 0 ? context : nullptr;
-}
-
-template <size_t N>
-void PutMessage(uint16_t number, char (&field)[N]) {
-  EngineGetMessage(number, field, N);
-  field[N - 1] = 0;
+  return RememberAnswer(word, kRememberedMemoAnswer, kRememberedMemoAction, action);
 }
 
 void PutChoice(InputRequestBlock* block, uint16_t* actions, uint16_t* count, uint16_t keyword, uint16_t help,
@@ -110,7 +100,7 @@ Result DecideMemo(Result met, char* memoPath, uint16_t nullKind, DbfFile* f, boo
   *opened = 0;
   const bool readOnly = forReading || f->readOnly != 0;
   uint8_t* context = SessionContext();
-  const uint32_t session = context ? LoadLe32(context + kContextRememberedAnswers) : 0;
+  const uint32_t session = context ? SessionAnswers(context) : 0;
   uint16_t action = met == ErrForeignMemo ? kMemoActionUseFpt : kMemoActionNone;
   bool ask = true;
   if (session & kRememberedMemoAnswer) {
@@ -118,7 +108,7 @@ Result DecideMemo(Result met, char* memoPath, uint16_t nullKind, DbfFile* f, boo
       action = ActionOf(session);
       ask = false;
     } else {
-      StoreLe32(context + kContextRememberedAnswers, session & ~kRememberedMemoAnswer);
+      SetSessionAnswers(context, session & ~kRememberedMemoAnswer);
     }
   } else if (f->rememberedActions & kRememberedMemoAnswer) {
     action = ActionOf(f->rememberedActions);
@@ -128,8 +118,7 @@ Result DecideMemo(Result met, char* memoPath, uint16_t nullKind, DbfFile* f, boo
     bool rememberInSession = false;
     action = Ask(met, readOnly, &rememberInSession);
     f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
-    if (rememberInSession && context)
-      StoreLe32(context + kContextRememberedAnswers, Remember(LoadLe32(context + kContextRememberedAnswers), action));
+    if (rememberInSession && context) SetSessionAnswers(context, Remember(SessionAnswers(context), action));
   }
   return TakeAction(action, met, memoPath, nullKind, f, opened);
 }
