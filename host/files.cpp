@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "abi/open_modes.h"
@@ -188,6 +189,12 @@ Result WriteAt(OpenFile& f, const void* buf, uint32_t count, uint32_t* done) {
   return total == count ? Result{0} : Result{ErrWriteFailed};
 }
 
+// The coarsest file times of the file systems tables live on (FAT keeps 2 s): a change made
+// within that span of the last one may leave the times as they were.
+constexpr int64_t kTimeGrainNs = 2'000'000'000;
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
 }  // namespace
 
 std::mutex& FileTableMutex() { return g_mutex; }
@@ -316,6 +323,26 @@ Result EngineFileIsReadOnly(uint16_t handle, uint16_t* flag) {
     bool noWriteBits = fstat(f.fd, &st) == 0 && (st.st_mode & 0222) == 0;
     bool readOnlyFs = fstatvfs(f.fd, &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
     *flag = f.readOnly || !f.fdWritable || noWriteBits || readOnlyFs ? 1 : 0;
+    return Result{0};
+  });
+}
+
+Result EngineFileGetStamp(uint16_t handle, FileStamp* stamp) {
+  if (!stamp) return ErrInvalidParameter;
+  return WithFile(handle, [&](OpenFile& f) {
+    struct stat st;
+    struct timespec now;
+    if (fstat(f.fd, &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) return Result{ErrReadFailed};
+    const int64_t modified = Nanoseconds(st.st_mtim), changed = Nanoseconds(st.st_ctim);
+    *stamp = FileStamp{};
+    stamp->device = st.st_dev;
+    stamp->inode = st.st_ino;
+    stamp->size = static_cast<uint64_t>(st.st_size);
+    stamp->modifiedNs = modified;
+    stamp->changedNs = changed;
+    // A later change sets both times to its own moment, which then differs from at least one.
+    const int64_t at = Nanoseconds(now);
+    stamp->settled = at - modified >= kTimeGrainNs || at - changed >= kTimeGrainNs ? 1 : 0;
     return Result{0};
   });
 }

@@ -1,6 +1,7 @@
 // Record reads (in order and at random) and appends of a DBF file object, exclusive (through
-// the block cache) and shared (written straight to the file), and a sequential read of a large
-// table held in the block cache against plain pread calls on the same file.
+// the block cache) and shared (written straight to the file), a sequential read of a large
+// table held in the block cache against plain pread calls on the same file, and the reopen of
+// an untouched table whose parked object comes back with its blocks against a fresh open.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/binding.h"
+#include "file_times.h"
 #include "frame/driver_globals.h"
 #include "scratch_dir.h"
 #include "storage/dbf/dbf_file.h"
@@ -174,5 +176,49 @@ void BM_SequentialReadAgainstPread(benchmark::State& state) {
   OrvalSetCacheLimitKb(0);
 }
 BENCHMARK(BM_SequentialReadAgainstPread)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Open, a read of every record and the close of a 20,000-record table last written long ago,
+// exclusively: once taking back the parked object, which finds the table's blocks in the cache
+// (after a check of the file), once opening it afresh (the parked object destroyed first), which
+// reads the header, builds the object and reads every block again. The benchmark's time is the
+// reopen; the counters give both per round and their ratio (reopen / fresh open).
+void BM_ReopenUntouchedAgainstFresh(benchmark::State& state) {
+  constexpr uint32_t kTable = 20000;
+  Table t = Make(kTable, 100, 1);
+  if (!testenv::SetFileTimes(t.path)) std::abort();
+  auto round = [&t](bool fresh) {
+    t.lock->ops->Release(t.lock);
+    t.file->ops->Close(t.file);
+    if (fresh) EngineCacheReleaseClass(kCacheClassDbf);
+    uint16_t hasProductionIndex = 0;
+    if (OpenDbfFile(t.path.c_str(), 0, 1, &t.file, &hasProductionIndex, &t.lock, 0, nullptr) != 0) std::abort();
+    for (uint32_t n = 1; n <= kTable; ++n) {
+      uint8_t* record = nullptr;
+      if (t.file->ops->ReadRecord(t.file, n, &record) != 0) std::abort();
+      benchmark::DoNotOptimize(record[0]);
+    }
+  };
+  round(true);
+  using Clock = std::chrono::steady_clock;
+  double reopenSeconds = 0, freshSeconds = 0;
+  for (auto _ : state) {
+    // Each round parks the object of the round before: the fresh one left its blocks cached.
+    Clock::time_point start = Clock::now();
+    round(false);
+    Clock::time_point middle = Clock::now();
+    round(true);
+    Clock::time_point end = Clock::now();
+    double reopen = std::chrono::duration<double>(middle - start).count();
+    reopenSeconds += reopen;
+    freshSeconds += std::chrono::duration<double>(end - middle).count();
+    state.SetIterationTime(reopen);
+  }
+  double rounds = static_cast<double>(state.iterations());
+  state.counters["reopen_us"] = reopenSeconds * 1e6 / rounds;
+  state.counters["fresh_us"] = freshSeconds * 1e6 / rounds;
+  state.counters["ratio"] = reopenSeconds / freshSeconds;
+  Drop(t);
+}
+BENCHMARK(BM_ReopenUntouchedAgainstFresh)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

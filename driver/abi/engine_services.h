@@ -37,6 +37,17 @@ struct CacheClient {
   uint16_t writeBehindHint;
 };
 
+// What EngineFileGetStamp tells of an open file: which file it is, its size and the times of
+// its last changes, in nanoseconds since the epoch.
+struct FileStamp {
+  uint64_t device;
+  uint64_t inode;
+  uint64_t size;
+  int64_t modifiedNs;  // contents
+  int64_t changedNs;   // contents or attributes
+  uint16_t settled;    // 1: the last change lies so far back that any later one shows in the times
+};
+
 // The parameter block of EngineSortTable (abi/sort_service.h).
 struct SortParameters;
 
@@ -194,7 +205,8 @@ using EngineDestroyProc = void (*)(void* object);
   X(1126, EngineGetClientId, RC, Result, (uint32_t * client))                                                        \
   X(1127, EngineGetExpressionObject, RC, Result, (const void* request, void** object))                               \
   X(1128, EngineCacheFindBlock, VAL, uint8_t*, (uint8_t key, uint32_t block))                                        \
-  X(1129, EngineResolveFileName, RC, Result, (const char* name, char* out))
+  X(1129, EngineResolveFileName, RC, Result, (const char* name, char* out))                                          \
+  X(1130, EngineFileGetStamp, RC, Result, (uint16_t handle, FileStamp * stamp))
 
 // The binding keeps one entry per engine export ordinal it may call: the ordinals above, and
 // the remaining ordinals from 4 upward that the engine exports for other clients.

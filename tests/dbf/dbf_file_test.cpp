@@ -15,6 +15,7 @@
 #include "engine/binding.h"
 #include "error_stack.h"
 #include "fields/field_convert.h"
+#include "file_times.h"
 #include "frame/driver_globals.h"
 #include "frame/object_registry.h"
 #include "sessions.h"
@@ -645,6 +646,8 @@ TEST_F(DbfFileTest, CountRefreshRefusesAChangedGeometry) {
 TEST_F(DbfFileTest, OpensOfOnePathShareOneObjectAndParkAtTheLastClose) {
   std::string path = dir_.File("R.DBF");
   WriteFile(path, MakeTable(TwoFields(), 2));
+  // Last written long ago: the parked object's blocks can be trusted at the reopen.
+  ASSERT_TRUE(testenv::SetFileTimes(path));
   Open a, b, c;
   ASSERT_EQ(OpenTable(path, &a), 0);
   ASSERT_EQ(OpenTable(dir_.path() + "/./sub/../R.DBF", &b), 0);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,6 +166,41 @@ TEST(FileDelete, RefusesAFileTheEngineHoldsOpen) {
   h.Close();
   EXPECT_EQ(host::EngineFileDelete(dir.File("T.MDX").c_str()), 0);
   EXPECT_EQ(host::EngineFileDelete(dir.File("T.MDX").c_str()), ErrCannotOpen);
+}
+
+// The stamp names the file and its last change, and is settled only when that change lies far
+// enough back that a later one shows in the times.
+TEST(FileStamp, NamesTheFileAndItsLastChange) {
+  testenv::TempDir dir;
+  const std::string path = dir.File("s.dbf");
+  WriteFile(path, "abc");
+  Handle h;
+  ASSERT_EQ(host::EngineFileOpen(path.c_str(), kShared, &h.h, 0), 0);
+  FileStamp fresh{};
+  ASSERT_EQ(host::EngineFileGetStamp(h.h, &fresh), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(fresh.device, st.st_dev);
+  EXPECT_EQ(fresh.inode, st.st_ino);
+  EXPECT_EQ(fresh.size, 3u);
+  EXPECT_EQ(fresh.modifiedNs, st.st_mtim.tv_sec * 1'000'000'000 + st.st_mtim.tv_nsec);
+  EXPECT_EQ(fresh.settled, 0) << "written a moment ago";
+
+  const struct timespec longAgo[2] = {{1600000000, 0}, {1600000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), longAgo, 0), 0);
+  FileStamp old{};
+  ASSERT_EQ(host::EngineFileGetStamp(h.h, &old), 0);
+  EXPECT_EQ(old.modifiedNs, 1600000000ll * 1'000'000'000);
+  EXPECT_GE(old.changedNs, fresh.changedNs);
+  EXPECT_EQ(old.settled, 1);
+
+  ASSERT_EQ(host::EngineFileWrite(h.h, "de", 2), 0);
+  FileStamp written{};
+  ASSERT_EQ(host::EngineFileGetStamp(h.h, &written), 0);
+  EXPECT_NE(written.modifiedNs, old.modifiedNs);
+  EXPECT_EQ(written.settled, 0);
+  EXPECT_EQ(host::EngineFileGetStamp(0, &written), ErrInvalidParameter);
+  EXPECT_EQ(host::EngineFileGetStamp(h.h, nullptr), ErrInvalidParameter);
 }
 
 TEST(FileExists, QuestionMarkStandsForOneCharacter) {

@@ -4,6 +4,7 @@
 
 #include "abi/byte_order.h"
 #include "engine/binding.h"
+#include "file_times.h"
 #include "frame/object_registry.h"
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"
@@ -336,6 +337,8 @@ TEST_F(MdxFileTest, DeletingTheOnlyTagLeavesTheFileToTheCaller) {
 
 TEST_F(MdxFileTest, AClosedFileIsParkedAndTakenBack) {
   const std::string path = MakeFile();
+  // Last written long ago: the parked object's blocks can be trusted at the reopen.
+  ASSERT_TRUE(testenv::SetFileTimes(path));
   IndexTag* t = Tag(path, "NAME");
   ASSERT_NE(t, nullptr);
   IndexFile* f = t->file;

@@ -10,6 +10,7 @@
 #include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "file_bytes.h"
+#include "file_times.h"
 #include "memo_tables.h"
 #include "sessions.h"
 #include "storage/dbf/dbf_format.h"
@@ -125,6 +126,34 @@ TEST_F(ConvertTest, ALevel4DbtKeepsEveryReference) {
   EXPECT_EQ(memo.size() % 64, 0u) << "the file ends on a block boundary";
   EXPECT_EQ(LoadLe32(memo.data()), memo.size() / 64) << "the next free block is the file's end";
   EXPECT_EQ(Summary(ReadBack(path)), Summary(values_));
+}
+
+// A parked table comes back with the memo file the decision left it: the FPT file used as it
+// is, or the DBT file it was converted into, without a question.
+TEST_F(ConvertTest, AParkedTableComesBackWithTheMemoFileItWasLeft) {
+  const std::string path = Make(64, Samples(true));
+  AnswerWith(Answer{kCallbackAnswerFilledIn, kChoiceUseFpt});
+  Open o;
+  ASSERT_EQ(OpenAt(path, &o), 0);
+  ASSERT_TRUE(testenv::SetFileTimes(path));
+  ASSERT_EQ(Close(o), 0);
+  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  ASSERT_EQ(OpenAt(path, &o), 0);
+  EXPECT_EQ(asked_, 1);
+  uint16_t kind = 0;
+  o.file->memo->ops->GetMemoInfo(o.file->memo, &kind, nullptr, nullptr);
+  EXPECT_EQ(kind, kMemoKindFpt);
+  EXPECT_EQ(Summary(MemoRepairTest::Values(o.file)), Summary(values_));
+  ASSERT_EQ(Close(o), 0);
+
+  ASSERT_EQ(Convert(Make(64, Samples(true))), 0);
+  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  asked_ = 0;
+  ASSERT_EQ(OpenAt(path, &o, 0), 0);
+  EXPECT_EQ(asked_, 0);
+  o.file->memo->ops->GetMemoInfo(o.file->memo, &kind, nullptr, nullptr);
+  EXPECT_EQ(kind, kMemoKindLevel4);
+  EXPECT_EQ(Summary(MemoRepairTest::Values(o.file)), Summary(values_));
 }
 
 // A level-3 DBT keeps the references when the FPT file's blocks are 512 bytes, and copies the

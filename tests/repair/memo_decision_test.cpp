@@ -7,6 +7,7 @@
 #include "engine/binding.h"
 #include "error_stack.h"
 #include "file_bytes.h"
+#include "file_times.h"
 #include "frame/driver_globals.h"
 #include "memo_tables.h"
 #include "sessions.h"
@@ -116,6 +117,20 @@ TEST_P(MissingDbt, OpenWithoutMemoReadsEveryValueAsEmptyAndChangesNothing) {
   Close(o);
   EXPECT_EQ(testenv::ReadFileBytes(path), before);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("T.DBT")));
+}
+
+// A table opened without memo data does not come back from parking so: it is opened afresh,
+// and the question asked again.
+TEST_P(MissingDbt, WithoutMemoDataAParkedTableIsAskedAgain) {
+  const std::string path = Make();
+  AnswerWith(Answer{kCallbackAnswerFilledIn, 1});
+  Open o;
+  ASSERT_EQ(OpenAt(path, &o), 0);
+  ASSERT_TRUE(testenv::SetFileTimes(path));
+  ASSERT_EQ(Close(o), 0);
+  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  ASSERT_EQ(OpenAt(path, &o), 0);
+  EXPECT_EQ(asked_, 2);
 }
 
 // Cancel, the abort answer and a remembered give-up all fail the open with the result met and

@@ -14,7 +14,9 @@
 #include "abi/open_modes.h"
 #include "abi/result_codes.h"
 #include "fields/field_types.h"
+#include "frame/parked_file.h"
 #include "storage/dbf/dbf_format.h"
+#include "storage/dbf/dbf_header_check.h"
 
 struct DbfFile;
 struct MemoFile;
@@ -132,6 +134,10 @@ struct DbfFile {
   // Where a straddling record is assembled for reading while recordBuffer holds a record
   // obtained for update, so that the read does not overwrite the pending change.
   uint8_t* readBuffer;
+  // The memo object the header asks for, opened again when a parked object is taken back.
+  dbf::MemoNeed memoNeed;
+  // While parked: what the table file was when its handle was closed.
+  ParkedFile parked;
   DbfFileOps opsTable;
 };
 static_assert(offsetof(DbfFile, ops) == offsetof(CacheClient, ops));

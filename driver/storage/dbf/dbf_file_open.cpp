@@ -7,6 +7,7 @@
 #include "frame/driver_globals.h"
 #include "frame/file_path.h"
 #include "frame/object_registry.h"
+#include "frame/parked_file.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"
 #include "storage/dbf/dbf_memo_link.h"
@@ -159,9 +160,11 @@ Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start, Head
   return 0;
 }
 
+// A parked object has neither its file handle nor its memo object.
 void DestroyObject(DbfFile* f) {
   EngineCacheFlushFile(f->cacheKey);
-  EngineFileClose(f->fileHandle);
+  if (f->fileHandle) EngineFileClose(f->fileHandle);
+  ForgetFile(&f->parked);
   if (f->memo) {
     f->memo->ops->CloseMemo(f->memo);
     if (f->temporary) EngineFileDelete(f->memoPath);
@@ -179,16 +182,46 @@ void DestroyObject(DbfFile* f) {
   EngineFree(f);
 }
 
-// A parked object comes back as it was closed, without reading the header again. Parked in
-// another share mode than the one asked for, it is destroyed and the file opened afresh
-// (kOpenAfresh): an exclusive open must not end up with a file others may write. Another
-// program may have changed a file it shares while the object was parked: its count is read
-// again and its cached blocks forgotten.
+// A parked object holds no file: its handle was closed, so that other programs may open the
+// table exclusively, and its memo object was closed with it.
+bool Park(DbfFile* f) {
+  if (!RememberFile(f->fileHandle, f->headerLength, &f->parked)) return false;
+  if (f->memo) {
+    f->memo->ops->CloseMemo(f->memo);
+    f->memo = nullptr;
+  }
+  EngineFileClose(f->fileHandle);
+  f->fileHandle = 0;
+  return EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) == 0;
+}
+
+// A parked object comes back only for the file it left, unchanged, and in the share mode it
+// was parked in (an exclusive open must not end up with a file others may write). Anything
+// else destroys it and opens the file afresh (kOpenAfresh) through the checks of a new
+// object, which also reports a file that is gone, held by another program or damaged.
 constexpr Result kOpenAfresh = 0xFFFF;
 
+// The table file opened again in the object's share mode, which takes its share lock back: the
+// same file, unchanged since it was parked (and, for an object that kept its blocks, parked
+// long enough after its last change to tell). Then the memo file, opened anew.
+Result ReopenParkedFiles(DbfFile* f) {
+  uint16_t handle = 0;
+  bool same = OpenHandle(f->path, f->shareMode, false, &handle) == 0;
+  if (same) {
+    f->fileHandle = handle;
+    same = IsSameFile(handle, f->parked, UsesCacheOnly(f));
+  }
+  ForgetFile(&f->parked);
+  if (!same || ReopenTableMemo(f) != 0) return kOpenAfresh;
+  return 0;
+}
+
+// Another program may have changed a file it shares while the object was open: its count is
+// read again and its cached blocks forgotten.
 Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** tableLock) {
   Result r = 0;
   if (f->shareMode != (shareMode == kShareExclusive ? kShareExclusive : kShareShared)) r = kOpenAfresh;
+  if (r == 0) r = ReopenParkedFiles(f);
   if (r == 0 && !UsesCacheOnly(f)) {
     uint32_t count = 0;
     r = RefreshRecordCount(f, &count);
@@ -304,7 +337,8 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
   Result r = PrepareRecordAccess(f, &cached);
   if (r == 0) r = BuildDescriptors(f, fields);
   if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
-  if (r == 0) r = OpenTableMemo(f, check.table.memo, readOnlyRequest == kOpenReadOnly);
+  f->memoNeed = check.table.memo;
+  if (r == 0) r = OpenTableMemo(f, readOnlyRequest == kOpenReadOnly);
   EngineFree(fields);
   if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
   if (r) {
@@ -327,9 +361,9 @@ Result CloseDbfFile(DbfFile* f) {
   }
   f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryDbfFile);
-  // An object that met a failed read or write is not kept: the next open reads the file afresh.
-  if (f->temporary || f->readOnly || f->failed || EngineCachePark(f->path, kCacheClassDbf, f, DestroyDbfFile) != 0)
-    DestroyObject(f);
+  // An object that met a failed read or write, or could not write everything back, is not
+  // kept: the next open reads the file afresh.
+  if (f->temporary || f->readOnly || f->failed || r != 0 || !Park(f)) DestroyObject(f);
   return r;
 }
 

@@ -50,7 +50,10 @@ uint16_t Ask(Result met, bool readOnly, bool* rememberInSession) {
 Result OpenFpt(DbfFile* f, char* memoPath) {
   if (Result r = EngineSetExtension(memoPath, f->path, "FPT")) return r;
   Result r = OpenFptMemo(memoPath, f->readOnly, f->shareMode, f->unshared ? 0 : 1, &f->memo);
-  if (r == 0) f->level = dbf::kLevelForeign;
+  if (r == 0) {
+    f->level = dbf::kLevelForeign;
+    f->memoNeed = dbf::MemoNeed::Fpt;
+  }
   return r;
 }
 

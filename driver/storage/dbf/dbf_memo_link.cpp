@@ -22,18 +22,30 @@ Result OpenDbtMemo(DbfFile* file) {
   return OpenDbt4Memo(file->memoPath, file->readOnly, file->shareMode, shared, file->tableKey, &file->memo);
 }
 
-Result OpenTableMemo(DbfFile* file, MemoNeed need, bool forReading) {
+Result OpenTableMemo(DbfFile* file, bool forReading) {
   uint16_t opened = 0;
-  switch (need) {
+  switch (file->memoNeed) {
     case MemoNeed::None: return 0;
     case MemoNeed::Foreign:
-      return DecideMemo(ErrForeignMemo, file->memoPath, NullKind(file), file, forReading, &opened);
+    case MemoNeed::Fpt: return DecideMemo(ErrForeignMemo, file->memoPath, NullKind(file), file, forReading, &opened);
     case MemoNeed::Dbt3:
     case MemoNeed::Dbt4: {
       Result r = OpenDbtMemo(file);
       if (r == ErrMemoFileMissing) r = DecideMemo(r, file->memoPath, NullKind(file), file, forReading, &opened);
       return r;
     }
+  }
+  return ErrInvalidParameter;
+}
+
+Result ReopenTableMemo(DbfFile* file) {
+  const uint16_t shared = file->unshared ? 0 : 1;
+  switch (file->memoNeed) {
+    case MemoNeed::None: return 0;
+    case MemoNeed::Dbt3:
+    case MemoNeed::Dbt4: return OpenDbtMemo(file);
+    case MemoNeed::Fpt: return OpenFptMemo(file->memoPath, file->readOnly, file->shareMode, shared, &file->memo);
+    case MemoNeed::Foreign: return ErrMemoFileMissing;
   }
   return ErrInvalidParameter;
 }

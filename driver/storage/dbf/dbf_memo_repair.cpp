@@ -217,6 +217,7 @@ Result ConvertFptToDbt(DbfFile* f, const char*) {
     // The FPT file goes last, once nothing refers to it.
     EngineFileDelete(c.fptPath);
     std::strcpy(f->memoPath, c.dbtPath);
+    f->memoNeed = c.level == dbf::kLevel3 ? dbf::MemoNeed::Dbt3 : dbf::MemoNeed::Dbt4;
     if (f->level != dbf::kLevelForeign && f->level < c.level) f->level = c.level;
   }
   const Result back = use.Restore();

@@ -10,6 +10,7 @@
 
 #include "abi/engine_services.h"
 #include "abi/result_codes.h"
+#include "frame/parked_file.h"
 
 struct IndexFile {
   // The block cache reads these four members (as a CacheClient).
@@ -50,6 +51,7 @@ struct IndexFile {
   uint16_t freeListState;  // kFreeListUnchecked, kFreeListSound or kFreeListDamaged
   uint32_t freeListLength;
   uint32_t blockRequests;  // blocks asked of the cache since open (for measurements)
+  ParkedFile parked;       // while parked: what the file was when its handle was closed
 };
 static_assert(offsetof(IndexFile, ops) == offsetof(CacheClient, ops));
 static_assert(offsetof(IndexFile, knownBlocks) == offsetof(CacheClient, knownBlocks));

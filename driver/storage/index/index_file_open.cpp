@@ -7,6 +7,7 @@
 #include "frame/driver_globals.h"
 #include "frame/file_path.h"
 #include "frame/object_registry.h"
+#include "frame/parked_file.h"
 #include "storage/index/index_file_internal.h"
 #include "storage/index/index_header_check.h"
 #include "storage/index/mdx_format.h"
@@ -121,29 +122,62 @@ Result RegisterWithCache(IndexFile* f, uint32_t size) {
   return EngineCacheOpenFile(AsClient(f), kb, &f->cacheFile, &f->cacheKey);
 }
 
+// A parked object has no file handle.
 void DestroyObject(IndexFile* f) {
   if (f->cacheKey) EngineCacheFlushFile(f->cacheKey);
   if (f->fileHandle) EngineFileClose(f->fileHandle);
+  ForgetFile(&f->parked);
   EngineFree(f->header);
   if (f->temporary) EngineFileDelete(f->path);
   EngineFree(f);
 }
 
-// A file another program may share can have changed while the object was parked: its first
-// page is read and checked again and its cached blocks are forgotten. An object parked in
-// another share mode is destroyed and the file opened afresh.
+// A parked object holds no file: its handle was closed, so that other programs may open the
+// index exclusively. It is parked only with every change written and no lock held.
+bool Park(IndexFile* f) {
+  if (f->lockDepth || !RememberFile(f->fileHandle, f->headerBytes, &f->parked)) return false;
+  EngineFileClose(f->fileHandle);
+  f->fileHandle = 0;
+  return EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) == 0;
+}
+
+// Whether the object's cached blocks and header image outlive its parking: nobody else could
+// write the file while the object had it open (exclusively, or when no other program can share
+// it).
+bool KeepsBlocks(const IndexFile* f) { return f->unlocked || f->openMode == kModeExclusive; }
+
+// A parked object comes back only for the file it left, unchanged (and, when it keeps its
+// blocks, parked long enough after the file's last change to tell), opened again in its mode,
+// which takes its share lock back. Anything else, or another mode asked for, destroys it and
+// opens the file afresh (kOpenAfresh) through the checks of a new object, which also reports
+// a file that is gone, held by another program or damaged.
 constexpr Result kOpenAfresh = 0xFFFF;
 
+bool ReopenUnchanged(IndexFile* f, const IndexOpenRequest& request) {
+  if (f->openMode != ModeFor(request.temporary, request.shareMode) || (f->readOnly && request.readOnlyRequest != 1))
+    return false;
+  uint16_t handle = 0;
+  if (EngineFileOpen(f->path, f->openMode, &handle, 0) != 0) return false;
+  f->fileHandle = handle;
+  return IsSameFile(handle, f->parked, KeepsBlocks(f));
+}
+
+// A file another program may share can have changed while the object had it open: its first
+// page is read again and its cached blocks are forgotten. Every MDX header passes the checks
+// this open asks for.
 Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
-  if (f->openMode != ModeFor(request.temporary, request.shareMode) || (f->readOnly && request.readOnlyRequest != 1)) {
+  const bool same = ReopenUnchanged(f, request);
+  ForgetFile(&f->parked);
+  if (!same) {
     DestroyObject(f);
     return kOpenAfresh;
   }
   Result r = 0;
-  if (!f->unlocked && f->isMdx) {
+  if (f->isMdx) {
     uint32_t size = 0, done = 0;
     r = EngineFileGetSize(f->fileHandle, &size);
-    if (r == 0 && (ReadPagesDirect(f, 0, 0, f->header, mdx::kPageSize, &done) != 0 || done != mdx::kPageSize))
+    if (r == 0 && !KeepsBlocks(f) &&
+        (ReadPagesDirect(f, 0, 0, f->header, mdx::kPageSize, &done) != 0 || done != mdx::kPageSize))
       r = ErrFileCorrupt;
     char tableName[mdx::kTableNameSize + 1];
     TableNameOf(f->path, tableName, sizeof tableName);
@@ -153,9 +187,9 @@ Result TakeBackParked(IndexFile* f, const IndexOpenRequest& request) {
                          tableName, &g);
     if (r == 0 && g.blockSize != f->blockSize) r = ErrHeaderCorrupt;
     if (r == 0) f->tagCount = g.tagsInUse;
-    f->freeListState = kFreeListUnchecked;
+    if (!KeepsBlocks(f)) f->freeListState = kFreeListUnchecked;
   }
-  if (r == 0 && !f->unlocked) r = EngineCacheDropFile(f->cacheKey);
+  if (r == 0 && !KeepsBlocks(f)) r = EngineCacheDropFile(f->cacheKey);
   if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   if (r) {
     DestroyObject(f);
@@ -253,8 +287,8 @@ Result CloseIndexFile(IndexFile* f) {
   }
   f->useCount = 0;
   XBUNREGISTEROBJ(f->path, kRegistryIndexFile);
-  if (f->temporary || f->readOnly || EngineCachePark(f->path, kCacheClassIndex, f, DestroyIndexFile) != 0)
-    DestroyObject(f);
+  // An object that met a failed transfer, or could not write everything back, is not kept.
+  if (f->temporary || f->readOnly || f->failed || r != 0 || !Park(f)) DestroyObject(f);
   return r;
 }
 
