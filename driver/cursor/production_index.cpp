@@ -16,11 +16,7 @@ namespace {
 
 bool IndexItselfDamaged(Result failing) { return failing == ErrIndexDamaged || failing == ErrIndexVersion; }
 
-uint16_t Remembered(uint32_t word) { return static_cast<uint16_t>(word & kRememberedIndexAction); }
-
-uint32_t Remember(uint32_t word, uint16_t action) {
-  return RememberAnswer(word, kRememberedIndexAnswer, kRememberedIndexAction, action);
-}
+constexpr AnswerBits kIndexAnswerBits{kRememberedIndexAnswer, kRememberedIndexAction};
 
 bool CdxPresent(const DbfFile* f) {
   char cdx[kMaxPath + 1];
@@ -142,26 +138,12 @@ uint16_t BuildIndexPrompt(Result failing, bool cdxPresent, uint16_t level, Input
 Result ProductionIndexProcedure(TableCursor* c, Result failing, const char* indexPath) {
   DbfFile* f = c->file;
   const bool cdx = CdxPresent(f);
-  uint8_t* context = SessionContext();
-  uint32_t session = context ? SessionAnswers(context) : 0;
   uint16_t action = kIndexActionGiveUp;
-  bool ask = true;
-  if (session & kRememberedIndexAnswer) {
-    action = Remembered(session);
-    if (IsValidIndexAction(action, cdx, f->level, failing)) {
-      ask = false;
-    } else {
-      SetSessionAnswers(context, session & ~kRememberedIndexAnswer);
-    }
-  } else if (f->rememberedActions & kRememberedIndexAnswer) {
-    action = Remembered(f->rememberedActions);
-    ask = false;
-  }
-  if (ask) {
+  auto fits = [&](uint16_t a) { return IsValidIndexAction(a, cdx, f->level, failing); };
+  if (!TakeRememberedAnswer(kIndexAnswerBits, f->rememberedActions, fits, &action)) {
     bool rememberInSession = false;
     action = AskApplication(failing, cdx, f->level, &rememberInSession);
-    f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
-    if (rememberInSession && context) SetSessionAnswers(context, Remember(SessionAnswers(context), action));
+    KeepAnswer(kIndexAnswerBits, &f->rememberedActions, rememberInSession, action);
   }
   return TakeAction(c, action, failing, indexPath);
 }

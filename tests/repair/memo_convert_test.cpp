@@ -10,7 +10,6 @@
 #include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "file_bytes.h"
-#include "file_times.h"
 #include "memo_tables.h"
 #include "sessions.h"
 #include "storage/dbf/dbf_format.h"
@@ -135,9 +134,7 @@ TEST_F(ConvertTest, AParkedTableComesBackWithTheMemoFileItWasLeft) {
   AnswerWith(Answer{kCallbackAnswerFilledIn, kChoiceUseFpt});
   Open o;
   ASSERT_EQ(OpenAt(path, &o), 0);
-  ASSERT_TRUE(testenv::SetFileTimes(path));
-  ASSERT_EQ(Close(o), 0);
-  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  CloseToPark(o, path);
   ASSERT_EQ(OpenAt(path, &o), 0);
   EXPECT_EQ(asked_, 1);
   uint16_t kind = 0;

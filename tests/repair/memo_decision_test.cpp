@@ -7,7 +7,6 @@
 #include "engine/binding.h"
 #include "error_stack.h"
 #include "file_bytes.h"
-#include "file_times.h"
 #include "frame/driver_globals.h"
 #include "memo_tables.h"
 #include "sessions.h"
@@ -126,9 +125,7 @@ TEST_P(MissingDbt, WithoutMemoDataAParkedTableIsAskedAgain) {
   AnswerWith(Answer{kCallbackAnswerFilledIn, 1});
   Open o;
   ASSERT_EQ(OpenAt(path, &o), 0);
-  ASSERT_TRUE(testenv::SetFileTimes(path));
-  ASSERT_EQ(Close(o), 0);
-  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
+  CloseToPark(o, path);
   ASSERT_EQ(OpenAt(path, &o), 0);
   EXPECT_EQ(asked_, 2);
 }

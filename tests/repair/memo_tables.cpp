@@ -6,6 +6,7 @@
 #include "config.h"
 #include "engine/binding.h"
 #include "file_bytes.h"
+#include "file_times.h"
 #include "sessions.h"
 #include "storage/dbf/dbf_format.h"
 
@@ -101,6 +102,12 @@ void MemoRepairTest::ConfigureLevel(int level) {
     testenv::WriteFileBytes(ini, Bytes(text.begin(), text.end()));
   }
   ASSERT_EQ(host::LoadConfig(ini), 0);
+}
+
+void MemoRepairTest::CloseToPark(Open& o, const std::string& path) {
+  ASSERT_TRUE(testenv::SetFileTimes(path));
+  ASSERT_EQ(Close(o), 0);
+  ASSERT_NE(EngineCacheFindParked(path.c_str(), kCacheClassDbf), nullptr);
 }
 
 Result MemoRepairTest::OpenAt(const std::string& path, Open* out, uint16_t shareMode, uint16_t readOnly) {

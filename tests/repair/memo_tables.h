@@ -60,6 +60,8 @@ class MemoRepairTest : public dbftest::DbfFileTest {
   // "LEVEL" of the table-creation defaults (0: none configured).
   void ConfigureLevel(int level);
 
+  // Closes the open as a table last changed long ago, so that its object is parked.
+  void CloseToPark(Open& o, const std::string& path);
   // Opens the table (exclusive unless shareMode 0), or answers the open's failure.
   Result OpenAt(const std::string& path, Open* out, uint16_t shareMode = 1, uint16_t readOnly = 0);
   // Every record's value through the file object's memo object.

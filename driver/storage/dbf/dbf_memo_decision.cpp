@@ -11,11 +11,7 @@
 
 namespace {
 
-uint16_t ActionOf(uint32_t word) { return static_cast<uint16_t>(word & kRememberedMemoAction); }
-
-uint32_t Remember(uint32_t word, uint16_t action) {
-  return RememberAnswer(word, kRememberedMemoAnswer, kRememberedMemoAction, action);
-}
+constexpr AnswerBits kMemoAnswerBits{kRememberedMemoAnswer, kRememberedMemoAction};
 
 void PutChoice(InputRequestBlock* block, uint16_t* actions, uint16_t* count, uint16_t keyword, uint16_t help,
                uint16_t action) {
@@ -102,26 +98,12 @@ uint16_t BuildMemoPrompt(Result met, bool readOnly, InputRequestBlock* block, ui
 Result DecideMemo(Result met, char* memoPath, uint16_t nullKind, DbfFile* f, bool forReading, uint16_t* opened) {
   *opened = 0;
   const bool readOnly = forReading || f->readOnly != 0;
-  uint8_t* context = SessionContext();
-  const uint32_t session = context ? SessionAnswers(context) : 0;
   uint16_t action = met == ErrForeignMemo ? kMemoActionUseFpt : kMemoActionNone;
-  bool ask = true;
-  if (session & kRememberedMemoAnswer) {
-    if (MemoActionFits(ActionOf(session), met, readOnly)) {
-      action = ActionOf(session);
-      ask = false;
-    } else {
-      SetSessionAnswers(context, session & ~kRememberedMemoAnswer);
-    }
-  } else if (f->rememberedActions & kRememberedMemoAnswer) {
-    action = ActionOf(f->rememberedActions);
-    ask = false;
-  }
-  if (ask) {
+  auto fits = [&](uint16_t a) { return MemoActionFits(a, met, readOnly); };
+  if (!TakeRememberedAnswer(kMemoAnswerBits, f->rememberedActions, fits, &action)) {
     bool rememberInSession = false;
     action = Ask(met, readOnly, &rememberInSession);
-    f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
-    if (rememberInSession && context) SetSessionAnswers(context, Remember(SessionAnswers(context), action));
+    KeepAnswer(kMemoAnswerBits, &f->rememberedActions, rememberInSession, action);
   }
   return TakeAction(action, met, memoPath, nullKind, f, opened);
 }
