@@ -4,6 +4,7 @@
 #include "command.h"
 #include "engine_start.h"
 #include "json_writer.h"
+#include "output.h"
 #include "report.h"
 #include "text_table.h"
 
@@ -14,7 +15,7 @@ constexpr char kName[] = "driver";
 
 std::string LocalShareText(int16_t v) { return v < 0 ? "not given" : v ? "TRUE" : "FALSE"; }
 
-void PrintText(const orval::DriverSettings& s) {
+void PrintText(Output& out, const orval::DriverSettings& s) {
   TextTable t({"setting", "value"});
   t.AddRow({"driver type", s.typeName});
   t.AddRow({"language driver", s.langDriver + " (id " + std::to_string(s.langDriverId) + ", code page " +
@@ -24,10 +25,10 @@ void PrintText(const orval::DriverSettings& s) {
   t.AddRow({"table level", std::to_string(s.tableLevel)});
   t.AddRow({"driver module", s.driverPath});
   t.AddRow({"configuration", s.configPath.empty() ? "none" : s.configPath});
-  t.Print(stdout);
+  out.Put(t.Text());
 }
 
-void PrintJson(const orval::DriverSettings& s) {
+void PrintJson(Output& out, const orval::DriverSettings& s) {
   JsonWriter j;
   j.BeginObject();
   j.StringMember("typeName", s.typeName);
@@ -40,7 +41,7 @@ void PrintJson(const orval::DriverSettings& s) {
   j.StringMember("driverPath", s.driverPath);
   j.StringMember("configPath", s.configPath);
   j.EndObject();
-  std::fputs(j.text().c_str(), stdout);
+  out.Put(j.text());
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -59,15 +60,16 @@ int Main(const std::vector<std::string>& args) {
   if (!o.positional().empty()) return UsageError(kName, "unexpected argument '" + o.positional()[0] + "'");
   std::unique_ptr<orval::Engine> engine;
   if (!StartEngine(kName, o, &engine)) return kExitFailed;
+  Output out(stdout);
   if (o.Has("json"))
-    PrintJson(engine->settings());
+    PrintJson(out, engine->settings());
   else
-    PrintText(engine->settings());
+    PrintText(out, engine->settings());
   if (orval::Status s = engine->Shutdown(); !s.ok()) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  return kExitOk;
+  return FinishOutput(kName, out);
 }
 
 const Command kCommand(kName, "start the driver and show its settings", Main);

@@ -1,15 +1,18 @@
 // orval eval: the value of an xBase expression for every record of a table, or for one, or
 // the index key it would make.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "command.h"
 #include "options.h"
 #include "orval/expression.h"
+#include "output.h"
 #include "record_filter.h"
 #include "record_walk.h"
 #include "report.h"
 #include "table_open.h"
+#include "value_text.h"
 
 namespace cli {
 namespace {
@@ -21,30 +24,70 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-std::string ValueText(const orval::ExpressionValue& v, const orval::TextDecoder& decoder) {
+std::string NumberText(double number) {
   char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.15g", number);
+  return buffer;
+}
+
+std::string DateText(const orval::Date& d) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", d.year, d.month, d.day);
+  return buffer;
+}
+
+// One line is one record: a backslash, a line break or a tab inside a text is written as \\,
+// \n, \r or \t.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string ExpressionText(const orval::ExpressionValue& v, const orval::TextDecoder& decoder) {
   switch (v.type) {
-    case orval::ExpressionValue::Type::Number: std::snprintf(buffer, sizeof buffer, "%.15g", v.number); return buffer;
+    case orval::ExpressionValue::Type::Number: return NumberText(v.number);
     case orval::ExpressionValue::Type::Boolean: return v.boolean ? ".T." : ".F.";
-    case orval::ExpressionValue::Type::Date:
-      if (v.blank) return "";
-      std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", v.date.year, v.date.month, v.date.day);
-      return buffer;
+    case orval::ExpressionValue::Type::Date: return v.blank ? "" : DateText(v.date);
     case orval::ExpressionValue::Type::Text: break;
   }
-  return decoder.ToUtf8(TrimRight(v.text));
+  return Escaped(decoder.ToUtf8(TrimRight(v.text)));
+}
+
+// The value as JSON: a number, true or false, "YYYY-MM-DD" or null, a string.
+std::string ExpressionJson(const orval::ExpressionValue& v, const orval::TextDecoder& decoder) {
+  switch (v.type) {
+    case orval::ExpressionValue::Type::Number: return std::isfinite(v.number) ? NumberText(v.number) : "null";
+    case orval::ExpressionValue::Type::Boolean: return v.boolean ? "true" : "false";
+    case orval::ExpressionValue::Type::Date: return v.blank ? "null" : "\"" + DateText(v.date) + "\"";
+    case orval::ExpressionValue::Type::Text: break;
+  }
+  return JsonQuote(decoder.ToUtf8(TrimRight(v.text)));
+}
+
+std::string KeyHex(const std::vector<uint8_t>& key) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : key) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
 }
 
 // The key in hex, a tab, and its bytes with every byte outside printable ASCII as '.'.
 std::string KeyText(const std::vector<uint8_t>& key) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex, text;
-  for (uint8_t b : key) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
-    text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
-  }
-  return hex + "\t" + text;
+  std::string text;
+  for (uint8_t b : key) text += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
+  return KeyHex(key) + "\t" + text;
 }
 
 bool ParseRecordNumber(const std::string& text, uint32_t* out) {
@@ -64,6 +107,7 @@ int Main(const std::vector<std::string>& args) {
   specs.push_back({"record", "RECNO", "evaluate for this record only (deleted or not)"});
   specs.push_back({"key", nullptr, "print the index key instead of the value, in hex and as text"});
   specs.push_back({"deleted", nullptr, "evaluate for deleted records too"});
+  specs.push_back({"json", nullptr, "write one JSON object a line: the record number and the value (or key)"});
   for (const OptionSpec& s : RecordFilterSpecs()) specs.push_back(s);
   Options o;
   std::string error;
@@ -73,7 +117,10 @@ int Main(const std::vector<std::string>& args) {
               "Evaluates an xBase expression for every record of a table and prints each\n"
               "record number with the value, or with the index key the expression makes\n"
               "(--key: numbers as 12-byte decimal keys, as in MDX tags); with --where, for the\n"
-              "records for which a condition holds.",
+              "records for which a condition holds. A backslash, line break or tab in a text value\n"
+              "is written as \\\\, \\n, \\r or \\t, so that each line is one record. Records its\n"
+              "header counts that the file does not hold end the command with exit status 1 and a\n"
+              "message.",
               specs);
     return kExitOk;
   }
@@ -84,7 +131,7 @@ int Main(const std::vector<std::string>& args) {
   const bool keys = o.Has("key");
 
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::unique_ptr<orval::Expression> expression;
   orval::Status s = orval::Expression::Compile(
@@ -93,34 +140,47 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
+  const bool json = o.Has("json");
+  Output out(stdout);
+  // Values may hold zero bytes: lines are put together as strings.
   auto print = [&]() {
-    const uint32_t recNo = t.cursor->recordNumber();
+    const std::string recNo = std::to_string(t.cursor->recordNumber());
     if (keys) {
       std::vector<uint8_t> key;
       s = expression->Key(*t.cursor, &key);
-      if (s.ok()) std::printf("%u\t%s\n", recNo, KeyText(key).c_str());
+      if (s.ok() && json) out.Put("{\"record\":" + recNo + ",\"key\":\"" + KeyHex(key) + "\"}\n");
+      if (s.ok() && !json) out.Put(recNo + "\t" + KeyText(key) + "\n");
     } else {
       orval::ExpressionValue value;
       s = expression->Evaluate(*t.cursor, &value);
-      if (s.ok()) std::printf("%u\t%s\n", recNo, ValueText(value, *t.decoder).c_str());
+      if (s.ok() && json) out.Put("{\"record\":" + recNo + ",\"value\":" + ExpressionJson(value, *t.decoder) + "}\n");
+      if (s.ok() && !json) out.Put(recNo + "\t" + ExpressionText(value, *t.decoder) + "\n");
     }
-    return s.ok();
+    return s.ok() && !out.failed();
   };
+  bool atEnd = false;
   if (only) {
     s = t.cursor->SetIncludeDeleted(true);
     if (s.ok()) s = t.cursor->GoTo(only);
+    // A record the header counts and the file does not hold: the shortfall says why.
+    if (s.Is(orval::Code::EndOfTable))
+      if (int e = CheckRecordsHeld(kName, *t.cursor)) return e;
     if (s.ok()) print();
   } else {
     RecordWalk walk;
     walk.deleted = o.Has("deleted");
-    orval::Status walked = Walk(*t.cursor, walk, print);
+    orval::Status walked = Walk(*t.cursor, walk, print, &atEnd);
     if (s.ok()) s = walked;
   }
   if (!s.ok()) {
+    out.Flush();
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  return RecordFilterComplete(kName, *t.cursor) ? kExitOk : kExitFailed;
+  if (int e = FinishOutput(kName, out)) return e;
+  const bool filtered = RecordFilterComplete(kName, *t.cursor);
+  const int held = atEnd ? CheckRecordsHeld(kName, *t.cursor) : kExitOk;
+  return filtered && held == kExitOk ? kExitOk : kExitFailed;
 }
 
 const Command kCommand(kName, "evaluate an expression for a table's records", Main);

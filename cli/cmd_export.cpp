@@ -1,9 +1,12 @@
 // orval export: a table's records into a CSV or JSON-lines file.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "command.h"
+#include "output.h"
 #include "progress_bar.h"
 #include "record_filter.h"
 #include "record_output.h"
@@ -15,7 +18,7 @@ namespace {
 
 constexpr char kName[] = "export";
 
-orval::Status NotWritten(const std::string& path, const char* why) {
+orval::Status NotOpened(const std::string& path, const char* why) {
   return orval::Status(orval::Code::NoWriteAccess, std::string("the output file could not be written: ") + why, path);
 }
 
@@ -33,50 +36,68 @@ int Main(const std::vector<std::string>& args) {
               "Writes a table's records in record-number order to a file, with text in UTF-8.\n"
               "Deleted records are left out unless --deleted is given; --where keeps the records\n"
               "for which a condition holds. A long export shows its progress on standard error\n"
-              "when that is a terminal.",
+              "when that is a terminal. A memo value that cannot be read is written as null, with\n"
+              "a line on standard error, and the exit status is 1; so it is when the file holds\n"
+              "fewer records than its header counts. An export that fails otherwise leaves no file\n"
+              "behind.",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   if (o.Has("csv") == o.Has("json")) return UsageError(kName, "give --csv FILE or --json FILE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   RecordWalk walk;
   if (!ParseRecordWalk(o, *t.cursor, &walk, &error)) return UsageError(kName, error);
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::string path = o.Has("csv") ? *o.Value("csv") : *o.Value("json");
-  FILE* file = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+  const bool toStdout = path == "-";
+  FILE* file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
   if (!file) {
-    ReportFailure(kName, NotWritten(path, std::strerror(errno)));
+    ReportFailure(kName, NotOpened(path, std::strerror(errno)));
     return kExitFailed;
   }
+  Output out(file, toStdout ? std::string() : path);
   uint32_t total = 0;
   orval::Status s = t.cursor->RecordCount(&total);
   uint64_t done = 0;
+  bool atEnd = false;
+  uint64_t damaged = 0;
   {
     ProgressBar bar("exporting", s.ok() ? total : 0);
-    RecordOutput out(file, o.Has("csv") ? OutputForm::Csv : OutputForm::Json, walk, *t.decoder);
-    out.Begin();
+    RecordOutput records(out, o.Has("csv") ? OutputForm::Csv : OutputForm::Json, walk, *t.decoder, kName);
+    records.Begin();
     orval::Status failed;
     if (s.ok()) {
-      s = Walk(*t.cursor, walk, [&] {
-        failed = out.Write(*t.cursor);
-        bar.Update(++done);
-        return failed.ok();
-      });
+      s = Walk(
+          *t.cursor, walk,
+          [&] {
+            failed = records.Write(*t.cursor);
+            bar.Update(++done);
+            return failed.ok() && !out.failed();
+          },
+          &atEnd);
     }
     if (s.ok()) s = failed;
-    if (!out.Finish() && s.ok()) s = NotWritten(path, std::strerror(errno));
+    if (!out.Flush() && s.ok()) s = out.failure();
+    damaged = records.damagedValues();
   }
-  if (file != stdout && std::fclose(file) != 0 && s.ok()) s = NotWritten(path, std::strerror(errno));
+  if (!toStdout && std::fclose(file) != 0 && s.ok()) s = WriteFailure(path, errno);
   // A cut export would pass for the whole table, or for every record the condition selects.
+  // Only a file is removed, never a device or a pipe that was written to.
   const bool complete = s.ok() && RecordFilterComplete(kName, *t.cursor);
-  if (!complete && file != stdout) std::remove(path.c_str());
+  struct stat st;
+  if (!complete && !toStdout && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
   if (!s.ok()) {
-    ReportFailure(kName, s);
+    if (!out.closedPipe()) ReportFailure(kName, s);
     return kExitFailed;
   }
-  return complete ? kExitOk : kExitFailed;
+  if (!complete) return kExitFailed;
+  // Every record the file holds is in the export, the damaged values as nulls: it stays, and
+  // the exit status says what it lacks.
+  if (atEnd)
+    if (int e = CheckRecordsHeld(kName, *t.cursor)) return e;
+  return damaged ? kExitFailed : kExitOk;
 }
 
 const Command kCommand(kName, "write a table's records to a CSV or JSON file", Main);

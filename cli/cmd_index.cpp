@@ -56,9 +56,9 @@ const Command kCommand(kName, "show and check a table's MDX and NDX indexes", Ma
 
 OptionSpec IndexFileSpec(const char* help) { return {"index", "FILE", help}; }
 
-bool OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
-                 std::vector<std::unique_ptr<orval::Index>>* indexes) {
-  if (!OpenTableArgument(command, options, options.positional()[0], table)) return false;
+int OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
+                std::vector<std::unique_ptr<orval::Index>>* indexes) {
+  if (int e = OpenTableArgument(command, options, options.positional()[0], TableText::Shown, table)) return e;
   const std::vector<std::string> files = options.Values("index");
   orval::TableHeader header;
   orval::Status s = table->cursor->ReadHeader(&header);
@@ -76,9 +76,9 @@ bool OpenIndexes(const char* command, const Options& options, bool withProductio
   }
   if (!s.ok()) {
     ReportFailure(command, s);
-    return false;
+    return kExitFailed;
   }
-  return true;
+  return kExitOk;
 }
 
 std::string TagLabel(const orval::TagInfo& tag) {

@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "json_writer.h"
+#include "output.h"
 #include "report.h"
 #include "table_open.h"
 #include "text_table.h"
@@ -19,34 +20,46 @@ std::string DateText(const orval::TableHeader& h) {
 }
 
 // The language driver, the header's language byte when it holds one, and the code page the
-// text is read in (a mark of another program names its own).
-std::string LanguageText(const orval::TableProperties& p, const orval::TableHeader& h) {
+// text is read in (a mark of another program names its own), or why it cannot be read.
+std::string LanguageText(const OpenedTable& t, const orval::TableHeader& h) {
+  const orval::TableProperties& p = t.cursor->properties();
   std::string s = p.languageDriver;
   if (h.languageId) s += ", header byte " + HexByte(h.languageId);
-  return s + ", code page " + (p.codePage ? std::to_string(p.codePage) : std::string("unknown"));
+  if (!p.codePage) return s + ", code page unknown";
+  s += ", code page " + std::to_string(p.codePage);
+  return t.decoder ? s : s + " (not convertible to UTF-8)";
 }
 
-void PrintText(OpenedTable& t, const orval::TableHeader& h) {
+// A field name in UTF-8; without a decoder, its bytes outside ASCII are U+FFFD.
+std::string NameText(const OpenedTable& t, const std::string& name) {
+  if (t.decoder) return t.decoder->ToUtf8(name);
+  std::string s;
+  for (unsigned char c : name) s += c < 0x80 ? std::string(1, static_cast<char>(c)) : std::string("\xEF\xBF\xBD");
+  return s;
+}
+
+void PrintText(Output& out, const OpenedTable& t, const orval::TableHeader& h, uint32_t held) {
   const orval::TableProperties& p = t.cursor->properties();
   TextTable head({"table", p.path});
   head.AddRow({"version", HexByte(h.version)});
   head.AddRow({"level", std::to_string(p.level)});
   head.AddRow({"last update", DateText(h)});
   head.AddRow({"records", std::to_string(h.recordCount)});
+  head.AddRow({"records in file", std::to_string(held)});
   head.AddRow({"header length", std::to_string(h.headerLength)});
   head.AddRow({"record length", std::to_string(h.recordLength)});
   head.AddRow({"production index", h.productionIndex ? "yes" : "no"});
-  head.AddRow({"language driver", LanguageText(p, h)});
-  head.Print(stdout);
-  std::fputs("\n", stdout);
+  head.AddRow({"language driver", LanguageText(t, h)});
+  out.Put(head.Text());
+  out.Put("\n");
   TextTable fields({"#", "name", "type", "width", "decimals", "tag"});
   for (const orval::Field& f : t.cursor->fields())
-    fields.AddRow({std::to_string(f.number), t.decoder->ToUtf8(f.name), std::string(1, f.letter),
-                   std::to_string(f.width), std::to_string(f.decimals), f.tagged ? "yes" : "no"});
-  fields.Print(stdout);
+    fields.AddRow({std::to_string(f.number), NameText(t, f.name), std::string(1, f.letter), std::to_string(f.width),
+                   std::to_string(f.decimals), f.tagged ? "yes" : "no"});
+  out.Put(fields.Text());
 }
 
-void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
+void PrintJson(Output& out, const OpenedTable& t, const orval::TableHeader& h, uint32_t held) {
   const orval::TableProperties& p = t.cursor->properties();
   JsonWriter j;
   j.BeginObject();
@@ -55,6 +68,7 @@ void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
   j.IntMember("level", p.level);
   j.StringMember("lastUpdate", DateText(h));
   j.IntMember("recordCount", h.recordCount);
+  j.IntMember("recordsInFile", held);
   j.IntMember("headerLength", h.headerLength);
   j.IntMember("recordLength", h.recordLength);
   j.BoolMember("productionIndex", h.productionIndex);
@@ -65,7 +79,7 @@ void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
   j.BeginArray();
   for (const orval::Field& f : t.cursor->fields()) {
     j.BeginObject();
-    j.Utf8StringMember("name", t.decoder->ToUtf8(f.name));
+    j.Utf8StringMember("name", NameText(t, f.name));
     j.StringMember("type", std::string(1, f.letter));
     j.IntMember("width", f.width);
     j.IntMember("decimals", f.decimals);
@@ -74,7 +88,7 @@ void PrintJson(OpenedTable& t, const orval::TableHeader& h) {
   }
   j.EndArray();
   j.EndObject();
-  std::fputs(j.text().c_str(), stdout);
+  out.Put(j.text());
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -86,24 +100,30 @@ int Main(const std::vector<std::string>& args) {
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Shows a table's header (version, level, last update, record count, header and\n"
-              "record length, production-index flag, language driver) and its fields (name,\n"
-              "type letter, width, decimals, whether the production index has a tag on it).",
+              "record length, production-index flag, language driver), the records the file holds\n"
+              "(fewer than the header counts when it was cut) and its fields (name, type letter,\n"
+              "width, decimals, whether the production index has a tag on it).",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::NotShown, &t)) return e;
+  // The count first: a shared table's header copy is then the one it was counted against.
+  uint32_t held = 0;
   orval::TableHeader h;
-  if (orval::Status s = t.cursor->ReadHeader(&h); !s.ok()) {
+  orval::Status s = t.cursor->RecordCount(&held);
+  if (s.ok()) s = t.cursor->ReadHeader(&h);
+  if (!s.ok()) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
+  Output out(stdout);
   if (o.Has("json"))
-    PrintJson(t, h);
+    PrintJson(out, t, h, held);
   else
-    PrintText(t, h);
-  return kExitOk;
+    PrintText(out, t, h, held);
+  return FinishOutput(kName, out);
 }
 
 const Command kCommand(kName, "show a table's header and fields", Main);

@@ -6,6 +6,7 @@
 #include "json_writer.h"
 #include "options.h"
 #include "orval/language_drivers.h"
+#include "output.h"
 #include "report.h"
 #include "text_table.h"
 
@@ -16,15 +17,15 @@ constexpr char kName[] = "langdrivers";
 
 const char* CollationText(const orval::LanguageDriverInfo& d) { return d.byteOrder ? "byte order" : "alphabet"; }
 
-void PrintText(const std::vector<orval::LanguageDriverInfo>& drivers) {
+void PrintText(Output& out, const std::vector<orval::LanguageDriverInfo>& drivers) {
   TextTable t({"name", "id", "code page", "ANSI page", "collation", "language"});
   for (const orval::LanguageDriverInfo& d : drivers)
     t.AddRow({d.name, HexByte(d.id), std::to_string(d.codePage), std::to_string(d.ansiCodePage), CollationText(d),
               d.language});
-  t.Print(stdout);
+  out.Put(t.Text());
 }
 
-void PrintJson(const std::vector<orval::LanguageDriverInfo>& drivers) {
+void PrintJson(Output& out, const std::vector<orval::LanguageDriverInfo>& drivers) {
   JsonWriter j;
   j.BeginArray();
   for (const orval::LanguageDriverInfo& d : drivers) {
@@ -38,7 +39,7 @@ void PrintJson(const std::vector<orval::LanguageDriverInfo>& drivers) {
     j.EndObject();
   }
   j.EndArray();
-  std::fputs(j.text().c_str(), stdout);
+  out.Put(j.text());
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -59,11 +60,12 @@ int Main(const std::vector<std::string>& args) {
   }
   if (!o.positional().empty()) return UsageError(kName, "unexpected argument '" + o.positional()[0] + "'");
   const std::vector<orval::LanguageDriverInfo> drivers = orval::LanguageDrivers();
+  Output out(stdout);
   if (o.Has("json"))
-    PrintJson(drivers);
+    PrintJson(out, drivers);
   else
-    PrintText(drivers);
-  return kExitOk;
+    PrintText(out, drivers);
+  return FinishOutput(kName, out);
 }
 
 const Command kCommand(kName, "list the language drivers with their id bytes and code pages", Main);

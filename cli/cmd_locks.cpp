@@ -6,6 +6,7 @@
 #include "engine_start.h"
 #include "json_writer.h"
 #include "orval/database.h"
+#include "output.h"
 #include "report.h"
 #include "table_open.h"
 #include "text_table.h"
@@ -21,14 +22,14 @@ std::string RecordsText(const orval::LockInfo& l) {
   return l.lastRecord == l.firstRecord ? first : first + "-" + std::to_string(l.lastRecord);
 }
 
-void PrintText(const std::vector<orval::LockInfo>& locks) {
+void PrintText(Output& out, const std::vector<orval::LockInfo>& locks) {
   TextTable table({"lock", "records", "process"});
   for (const orval::LockInfo& l : locks)
     table.AddRow({orval::LockKindName(l.kind), RecordsText(l), l.pid > 0 ? std::to_string(l.pid) : ""});
-  table.Print(stdout);
+  out.Put(table.Text());
 }
 
-void PrintJson(const std::string& path, const std::vector<orval::LockInfo>& locks) {
+void PrintJson(Output& out, const std::string& path, const std::vector<orval::LockInfo>& locks) {
   JsonWriter j;
   j.BeginObject();
   j.StringMember("path", path);
@@ -46,7 +47,7 @@ void PrintJson(const std::string& path, const std::vector<orval::LockInfo>& lock
   }
   j.EndArray();
   j.EndObject();
-  std::fputs(j.text().c_str(), stdout);
+  out.Put(j.text());
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -78,13 +79,14 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
+  Output out(stdout);
   if (o.Has("json"))
-    PrintJson(path, locks);
+    PrintJson(out, path, locks);
   else if (locks.empty())
     std::fprintf(stderr, "orval locks: no other process holds a lock on %s\n", path.c_str());
   else
-    PrintText(locks);
-  return kExitOk;
+    PrintText(out, locks);
+  return FinishOutput(kName, out);
 }
 
 const Command kCommand(kName, "list the locks other programs hold on a table", Main);

@@ -5,6 +5,7 @@
 #include "command.h"
 #include "engine_start.h"
 #include "json_writer.h"
+#include "output.h"
 #include "report.h"
 #include "text_table.h"
 
@@ -24,38 +25,38 @@ std::string Width(const orval::FieldType& f) {
   return std::to_string(f.minWidth) + "-" + std::to_string(f.maxWidth);
 }
 
-void PrintText(const orval::Capabilities& c) {
-  std::printf("driver type %s: %s (databases of type %s)\n", c.driver.name.c_str(), c.driver.description.c_str(),
-              c.driver.databaseType.c_str());
-  std::printf("default extensions: data %s, production index %s, memo %s\n", c.extensions.data.c_str(),
-              c.extensions.index.c_str(), c.extensions.memo.c_str());
+void PrintText(Output& out, const orval::Capabilities& c) {
+  out.Printf("driver type %s: %s (databases of type %s)\n", c.driver.name.c_str(), c.driver.description.c_str(),
+             c.driver.databaseType.c_str());
+  out.Printf("default extensions: data %s, production index %s, memo %s\n", c.extensions.data.c_str(),
+             c.extensions.index.c_str(), c.extensions.memo.c_str());
 
-  std::printf("\ntable types:\n");
+  out.Printf("\ntable types:\n");
   TextTable tables({"no", "name", "description", "level", "max record", "max fields", "max name"});
   for (const orval::TableType& t : c.tableTypes)
     tables.AddRow({std::to_string(t.number), t.name, t.description, std::to_string(t.tableLevel),
                    std::to_string(t.maxRecordLength), std::to_string(t.maxFields),
                    std::to_string(t.maxFieldNameLength)});
-  tables.Print(stdout, "  ");
+  out.Put(tables.Text("  "));
 
   for (const orval::TableType& t : c.tableTypes) {
-    std::printf("\nfield types of %s (table type %u):\n", t.name.c_str(), t.number);
+    out.Printf("\nfield types of %s (table type %u):\n", t.name.c_str(), t.number);
     TextTable fields({"no", "name", "description", "physical", "reads as", "width", "decimals"});
     for (const orval::FieldType& f : t.fieldTypes)
       fields.AddRow({std::to_string(f.number), f.name, f.description, Hex(f.physicalType),
                      orval::LogicalTypeName(f.logicalType, f.logicalSubtype), Width(f), std::to_string(f.maxDecimals)});
-    fields.Print(stdout, "  ");
+    out.Put(fields.Text("  "));
   }
 
-  std::printf("\nindex types:\n");
+  out.Printf("\nindex types:\n");
   TextTable indexes({"no", "name", "description", "method", "extension", "maintained"});
   for (const orval::IndexType& i : c.indexTypes)
     indexes.AddRow(
         {std::to_string(i.number), i.name, i.description, i.method, i.extension, i.maintained ? "yes" : "no"});
-  indexes.Print(stdout, "  ");
+  out.Put(indexes.Text("  "));
 }
 
-void PrintJson(const orval::Capabilities& c) {
+void PrintJson(Output& out, const orval::Capabilities& c) {
   JsonWriter j;
   j.BeginObject();
   j.Key("driver");
@@ -114,7 +115,7 @@ void PrintJson(const orval::Capabilities& c) {
   }
   j.EndArray();
   j.EndObject();
-  std::fputs(j.text().c_str(), stdout);
+  out.Put(j.text());
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -140,15 +141,16 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
+  Output out(stdout);
   if (o.Has("json"))
-    PrintJson(caps);
+    PrintJson(out, caps);
   else
-    PrintText(caps);
+    PrintText(out, caps);
   if (s = engine->Shutdown(); !s.ok()) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  return kExitOk;
+  return FinishOutput(kName, out);
 }
 
 const Command kCommand(kName, "list the driver, table, field and index types", Main);

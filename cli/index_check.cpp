@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "index_commands.h"
+#include "output.h"
 #include "report.h"
 
 namespace cli {
@@ -33,7 +34,8 @@ int IndexCheck(const std::vector<std::string>& args) {
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
   std::vector<std::unique_ptr<orval::Index>> indexes;
-  if (!OpenIndexes(kName, o, true, &t, &indexes)) return kExitFailed;
+  if (int e = OpenIndexes(kName, o, true, &t, &indexes)) return e;
+  Output out(stdout);
   uint32_t faults = 0;
   for (const auto& index : indexes) {
     orval::IndexCheck report;
@@ -44,14 +46,14 @@ int IndexCheck(const std::vector<std::string>& args) {
     for (size_t i = 0; i < index->tags().size(); ++i) {
       const orval::TagInfo& tag = index->tags()[i];
       const orval::TagCheck& c = report.tags[i];
-      std::printf("%s: %u keys, %u levels, %u nodes: %s\n", TagLabel(tag).c_str(), c.keys, c.depth, c.nodes,
-                  c.faults ? (std::to_string(c.faults) + (c.faults == 1 ? " fault" : " faults")).c_str() : "sound");
+      out.Printf("%s: %u keys, %u levels, %u nodes: %s\n", TagLabel(tag).c_str(), c.keys, c.depth, c.nodes,
+                 c.faults ? (std::to_string(c.faults) + (c.faults == 1 ? " fault" : " faults")).c_str() : "sound");
     }
-    if (report.fileFaults) std::printf("file: %u %s\n", report.fileFaults, report.fileFaults == 1 ? "fault" : "faults");
-    for (const std::string& f : report.findings) std::printf("fault: %s\n", f.c_str());
+    if (report.fileFaults) out.Printf("file: %u %s\n", report.fileFaults, report.fileFaults == 1 ? "fault" : "faults");
+    for (const std::string& f : report.findings) out.Put("fault: " + f + "\n");
     faults += report.faults();
   }
-  std::fflush(stdout);
+  if (int e = FinishOutput(kName, out)) return e;
   if (faults) {
     std::fprintf(stderr, "orval %s: %u %s found\n", kName, faults, faults == 1 ? "fault" : "faults");
     return kExitFailed;

@@ -20,10 +20,10 @@ OptionSpec IndexFileSpec(const char* help);
 
 // Opens the table (the one positional argument) and its index files: its production index when
 // it has one (or always, when withProduction and no --index is given), then each file --index
-// names (relative to the current directory). On failure prints the command's one-line message
-// and returns false.
-bool OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
-                 std::vector<std::unique_ptr<orval::Index>>* indexes);
+// names (relative to the current directory). kExitOk, or after the command's one-line message
+// the exit status (as OpenTableArgument gives it).
+int OpenIndexes(const char* command, const Options& options, bool withProduction, OpenedTable* table,
+                std::vector<std::unique_ptr<orval::Index>>* indexes);
 
 // The name a tag goes by in what is shown: its tag name, or the file name of an NDX file.
 std::string TagLabel(const orval::TagInfo& tag);

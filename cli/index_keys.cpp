@@ -4,6 +4,7 @@
 
 #include "index_commands.h"
 #include "json_writer.h"
+#include "output.h"
 #include "report.h"
 
 namespace cli {
@@ -18,6 +19,12 @@ std::string DateText(const orval::Date& d) {
   return text;
 }
 
+// A record number right-aligned in ten columns.
+std::string Padded(uint32_t record) {
+  std::string n = std::to_string(record);
+  return std::string(n.size() < 10 ? 10 - n.size() : 0, ' ') + n;
+}
+
 // The key as text: character keys in UTF-8, numbers as decimals, dates as YYYY-MM-DD (a blank
 // date as nothing).
 std::string KeyText(const orval::IndexKey& k) {
@@ -27,7 +34,7 @@ std::string KeyText(const orval::IndexKey& k) {
   }
 }
 
-void WriteJson(const orval::IndexKey& k) {
+void WriteJson(Output& out, const orval::IndexKey& k) {
   JsonWriter w(true);
   w.BeginObject();
   w.Key("key");
@@ -48,7 +55,7 @@ void WriteJson(const orval::IndexKey& k) {
   }
   w.IntMember("recno", k.record);
   w.EndObject();
-  std::fputs(w.text().c_str(), stdout);
+  out.Put(w.text());
 }
 
 }  // namespace
@@ -75,7 +82,7 @@ int IndexKeys(const std::vector<std::string>& args) {
   if (files.size() > 1) return UsageError(kName, "give one --index FILE");
   if (!o.Has("tag") && files.empty()) return UsageError(kName, "give --tag NAME or --index FILE");
   OpenedTable t;
-  if (!OpenTableArgument(kName, o, o.positional()[0], &t)) return kExitFailed;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t)) return e;
   std::unique_ptr<orval::Index> index;
   const std::string path = files.empty() ? std::string() : files[0];
   if (orval::Status s = orval::Index::Open(*t.cursor, path, &index); !s.ok()) {
@@ -93,22 +100,20 @@ int IndexKeys(const std::vector<std::string>& args) {
     return UsageError(kName, "the file has several tags: give --tag NAME");
   }
   const bool json = o.Has("json");
+  Output out(stdout);
   orval::Status s = index->Keys(static_cast<size_t>(tag), o.Has("reverse"), [&](const orval::IndexKey& k) {
     if (json)
-      WriteJson(k);
+      WriteJson(out, k);
     else
-      std::printf("%10u  %s\n", k.record, KeyText(k).c_str());
-    return true;
+      out.Put(Padded(k.record) + "  " + KeyText(k) + "\n");
+    return !out.failed();
   });
   if (!s.ok()) {
+    out.Flush();
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  if (std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "orval %s: standard output could not be written\n", kName);
-    return kExitFailed;
-  }
-  return kExitOk;
+  return FinishOutput(kName, out);
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 
 #include "index_commands.h"
 #include "json_writer.h"
+#include "output.h"
 #include "report.h"
 #include "text_table.h"
 
@@ -33,12 +34,13 @@ int IndexList(const std::vector<std::string>& args) {
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
   std::vector<std::unique_ptr<orval::Index>> indexes;
-  if (!OpenIndexes(kName, o, false, &t, &indexes)) return kExitFailed;
+  if (int e = OpenIndexes(kName, o, false, &t, &indexes)) return e;
   if (indexes.empty()) {
     std::fprintf(stderr, "orval %s: the table has no production index (give --index FILE)\n", kName);
     return kExitOk;
   }
   const bool json = o.Has("json");
+  Output out(stdout);
   TextTable table({"TAG", "KEY", "FOR", "TYPE", "LENGTH", "UNIQUE", "ORDER", "KEYS"});
   for (const auto& index : indexes) {
     for (size_t i = 0; i < index->tags().size(); ++i) {
@@ -61,7 +63,7 @@ int IndexList(const std::vector<std::string>& args) {
         w.BoolMember("descending", tag.descending);
         w.IntMember("keys", keys);
         w.EndObject();
-        std::fputs(w.text().c_str(), stdout);
+        out.Put(w.text());
         continue;
       }
       table.AddRow({TagLabel(tag), tag.keyExpression, tag.forExpression, std::string(1, tag.typeLetter),
@@ -69,8 +71,8 @@ int IndexList(const std::vector<std::string>& args) {
                     tag.descending ? "descending" : "ascending", std::to_string(keys)});
     }
   }
-  if (!json) table.Print(stdout);
-  return kExitOk;
+  if (!json) out.Put(table.Text());
+  return FinishOutput(kName, out);
 }
 
 }  // namespace cli

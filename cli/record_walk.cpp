@@ -69,22 +69,30 @@ bool ParseRecordWalk(const Options& o, const orval::Cursor& cursor, RecordWalk* 
   return true;
 }
 
-orval::Status Walk(orval::Cursor& cursor, const RecordWalk& walk, const std::function<bool()>& visit) {
+orval::Status Walk(orval::Cursor& cursor, const RecordWalk& walk, const std::function<bool()>& visit, bool* atEnd) {
+  bool end = false;
+  if (!atEnd) atEnd = &end;
+  *atEnd = false;
   if (walk.limit == 0) return orval::Status();
   if (orval::Status s = cursor.SetIncludeDeleted(walk.deleted); !s.ok()) return s;
   orval::Status s;
   if (walk.start == 0) {
     s = walk.reverse ? cursor.Last() : cursor.First();
+    *atEnd = walk.reverse;
   } else {
     s = cursor.GoTo(walk.start);
     if (Unreadable(s)) s = walk.reverse ? cursor.Prior() : cursor.Next();
     // Past the end, a backward walk begins at the last record.
-    if (s.Is(orval::Code::EndOfTable) && walk.reverse) s = cursor.Last();
+    if (s.Is(orval::Code::EndOfTable) && walk.reverse) {
+      s = cursor.Last();
+      *atEnd = true;
+    }
   }
   for (uint64_t seen = 0; s.ok(); s = walk.reverse ? cursor.Prior() : cursor.Next()) {
     if (!visit()) return orval::Status();
     if (++seen == walk.limit) return orval::Status();
   }
+  if (s.Is(orval::Code::EndOfTable)) *atEnd = true;
   if (s.Is(orval::Code::EndOfTable) || s.Is(orval::Code::BeginOfTable)) return orval::Status();
   return s;
 }

@@ -27,7 +27,9 @@ bool ParseRecordWalk(const Options& options, const orval::Cursor& cursor, Record
 
 // Shows or hides deleted records as the walk says, then calls visit on each record in turn
 // until the records or the limit run out or visit returns false. A failure of the cursor is
-// returned; reaching the end is success.
-orval::Status Walk(orval::Cursor& cursor, const RecordWalk& walk, const std::function<bool()>& visit);
+// returned; reaching the end is success. *atEnd (when given) tells whether the walk reached the
+// table's end: forward, it ran out of records; backward, it began at the last record.
+orval::Status Walk(orval::Cursor& cursor, const RecordWalk& walk, const std::function<bool()>& visit,
+                   bool* atEnd = nullptr);
 
 }  // namespace cli

@@ -8,6 +8,11 @@ void ReportFailure(const char* command, const orval::Status& status) {
   std::fprintf(stderr, "orval %s: %s\n", command, status.ToString().c_str());
 }
 
+void ReportValueFailure(const char* command, uint32_t record, const std::string& field, const orval::Status& status) {
+  std::fprintf(stderr, "orval %s: record %u, field %s: %s\n", command, record, field.c_str(),
+               status.ToString().c_str());
+}
+
 int UsageError(const char* command, const std::string& message) {
   std::fprintf(stderr, "orval %s: %s (see 'orval help %s')\n", command, message.c_str(), command);
   return kExitUsage;

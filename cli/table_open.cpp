@@ -33,24 +33,51 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
   *name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table) {
-  if (!StartEngine(command, options, &table->engine)) return false;
+namespace {
+
+// An --encoding that is a command-line error whatever the table: 0 when it is none.
+int CheckEncoding(const char* command, const std::string& encoding) {
+  std::unique_ptr<orval::TextDecoder> decoder;
+  orval::Status s = orval::TextDecoder::ForName(encoding, &decoder);
+  if (s.Is(orval::Code::ValueDoesNotFit)) return UsageError(command, "--encoding " + s.message());
+  if (s.ok() && !decoder->bytewise())
+    return UsageError(command, "--encoding " + encoding +
+                                   ": its characters all take several bytes, and a table's text is in single bytes");
+  return 0;
+}
+
+}  // namespace
+
+int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
+                      OpenedTable* table) {
+  const std::optional<std::string> encoding = options.Value("encoding");
+  if (encoding)
+    if (int usage = CheckEncoding(command, *encoding)) return usage;
+  if (!StartEngine(command, options, &table->engine)) return kExitFailed;
   AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
   if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
-  if (s.ok() && options.Has("encoding")) s = table->cursor->SetEncoding(*options.Value("encoding"));
+  if (s.ok() && encoding) s = table->cursor->SetEncoding(*encoding);
   if (s.ok()) {
     s = table->cursor->GetDecoder(&table->decoder);
-    if (!s.ok()) s = orval::Status(s.code(), s.message() + " (give --encoding)", s.path());
+    if (!s.ok() && text == TableText::NotShown) s = orval::Status();
+    if (!s.ok()) s = orval::Status(s.code(), s.message() + "; give --encoding", s.path());
   }
   if (!s.ok()) {
     if (table->cancelled) s = orval::Status(s.code(), "the open was cancelled: " + s.message(), s.path());
     ReportFailure(command, s);
-    return false;
+    return kExitFailed;
   }
-  return true;
+  return kExitOk;
+}
+
+int CheckRecordsHeld(const char* command, orval::Cursor& cursor) {
+  orval::Status s = cursor.CheckRecordCount();
+  if (s.ok()) return kExitOk;
+  ReportFailure(command, s);
+  return kExitFailed;
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // What the commands that read a table share: the engine, the database of the table's
-// directory and the cursor on it, opened read-only from a TABLE argument, and the decoder of
-// its text (its own code page unless --encoding names another).
+// directory and the cursor on it, opened read-only from a TABLE argument, the decoder of its
+// text (its own code page unless --encoding names another), and how a command that read the
+// records ends when the file holds fewer than its header counts.
 #pragma once
 #include <memory>
 #include <string>
@@ -15,10 +16,13 @@ struct OpenedTable {
   std::unique_ptr<orval::Engine> engine;
   std::unique_ptr<orval::Database> database;
   std::unique_ptr<orval::Cursor> cursor;
-  const orval::TextDecoder* decoder = nullptr;  // the cursor's
+  const orval::TextDecoder* decoder = nullptr;  // the cursor's; null when there is none and none was needed
   bool cancelled = false;                       // the driver asked, and the question was cancelled
   ~OpenedTable();
 };
+
+// Whether a command shows the table's text, and so needs to know its character set.
+enum class TableText { Shown, NotShown };
 
 // A TABLE argument as the directory of its database and the table's name in it.
 void SplitTablePath(const std::string& path, std::string* dir, std::string* name);
@@ -26,8 +30,15 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
 // --answer and --encoding, and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();
 
-// Starts the engine and opens the table at path; on failure prints the command's one-line
-// message and returns false.
-bool OpenTableArgument(const char* command, const Options& options, const std::string& path, OpenedTable* table);
+// Starts the engine and opens the table at path. kExitOk, or after the command's one-line message
+// kExitFailed, or kExitUsage for an --encoding that no table's text can be in (a number that is
+// no code page, a character set whose characters all take several bytes). A table whose
+// code-page mark names no code page the system converts fails only when its text is Shown.
+int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
+                      OpenedTable* table);
+
+// The end of a command that read the table's records: kExitOk when the file holds every record
+// its header counts, else the shortfall's message and kExitFailed.
+int CheckRecordsHeld(const char* command, orval::Cursor& cursor);
 
 }  // namespace cli

@@ -5,14 +5,15 @@
 
 namespace cli {
 
-void TextTable::Print(FILE* out, const std::string& indent) const {
+std::string TextTable::Text(const std::string& indent) const {
   std::vector<size_t> widths(header_.size());
   auto measure = [&](const std::vector<std::string>& row) {
     for (size_t i = 0; i < row.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
   };
   measure(header_);
   for (const auto& r : rows_) measure(r);
-  auto print = [&](const std::vector<std::string>& row) {
+  std::string text;
+  auto add = [&](const std::vector<std::string>& row) {
     std::string line = indent;
     for (size_t i = 0; i < widths.size(); ++i) {
       std::string cell = i < row.size() ? row[i] : "";
@@ -20,10 +21,12 @@ void TextTable::Print(FILE* out, const std::string& indent) const {
       if (i + 1 < widths.size()) line.append(widths[i] - cell.size() + 2, ' ');
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    std::fprintf(out, "%s\n", line.c_str());
+    text += line;
+    text += '\n';
   };
-  print(header_);
-  for (const auto& r : rows_) print(r);
+  add(header_);
+  for (const auto& r : rows_) add(r);
+  return text;
 }
 
 std::string HexByte(unsigned v) {

@@ -1,7 +1,6 @@
 // A readable table for standard output: a header row and rows of cells, each column as wide
 // as its widest cell.
 #pragma once
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,8 +10,9 @@ class TextTable {
  public:
   explicit TextTable(std::vector<std::string> header) : header_(std::move(header)) {}
   void AddRow(std::vector<std::string> cells) { rows_.push_back(std::move(cells)); }
-  // Each line starts with indent; columns are two blanks apart, trailing blanks dropped.
-  void Print(FILE* out, const std::string& indent = "") const;
+  // The lines of the table, each starting with indent; columns are two blanks apart, trailing
+  // blanks dropped.
+  std::string Text(const std::string& indent = "") const;
 
  private:
   std::vector<std::string> header_;

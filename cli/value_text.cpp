@@ -7,16 +7,33 @@
 namespace cli {
 namespace {
 
-std::string NumberText(double d, uint16_t decimals) {
+// The shortest exponent form that reads back as d: 1e300, 1.5e-7.
+std::string ExponentText(double d) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  std::string s(buf, ec == std::errc() ? end : buf);
+  const size_t e = s.find('e');
+  if (e == std::string::npos) return s;
+  size_t digits = e + 1;
+  if (digits < s.size() && s[digits] == '+') s.erase(digits, 1);
+  if (digits < s.size() && s[digits] == '-') ++digits;
+  while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+  return s;
+}
+
+// Every digit the value has and at least the field's decimals; a number whose digits do not
+// fit the field (one stored in exponent form) in the exponent form.
+std::string NumberText(double d, const orval::Field& field) {
   char buf[400];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
-  if (ec != std::errc()) return std::to_string(d);
+  if (ec != std::errc()) return ExponentText(d);
   std::string s(buf, end);
-  if (decimals == 0) return s;
+  if (s.size() > field.width) return ExponentText(d);
+  if (field.decimals == 0) return s;
   size_t dot = s.find('.');
   size_t have = dot == std::string::npos ? 0 : s.size() - dot - 1;
   if (dot == std::string::npos) s += '.';
-  if (have < decimals) s.append(decimals - have, '0');
+  if (have < field.decimals) s.append(field.decimals - have, '0');
   return s;
 }
 
@@ -60,7 +77,7 @@ std::string ValueText(const orval::Field& field, const orval::Value& v, const or
   switch (v.type) {
     case T::Text: return decoder.ToUtf8(v.text);
     case T::Integer: return std::to_string(v.integer);
-    case T::Float: return NumberText(v.number, field.decimals);
+    case T::Float: return NumberText(v.number, field);
     case T::Boolean: return v.boolean ? "T" : "F";
     case T::Date: return DateText(v.date);
     case T::Blob: return field.letter == 'M' ? decoder.ToUtf8(v.text) : Hex(v.text);
@@ -76,7 +93,7 @@ std::string ValueJson(const orval::Field& field, const orval::Value& v, const or
   using T = orval::Value::Type;
   switch (v.type) {
     case T::Integer: return std::to_string(v.integer);
-    case T::Float: return std::isfinite(v.number) ? NumberText(v.number, field.decimals) : "null";
+    case T::Float: return std::isfinite(v.number) ? NumberText(v.number, field) : "null";
     case T::Boolean: return v.boolean ? "true" : "false";
     default: return JsonQuote(ValueText(field, v, decoder));
   }

@@ -1,6 +1,7 @@
 // How field values are written: as text for tables and CSV, and as JSON literals. Text and
 // memo values are turned into UTF-8; numbers keep at least the field's decimals and every
-// digit the value has; dates are YYYY-MM-DD, logicals T and F (true and false in JSON); OLE
+// digit the value has, in exponent form (1e300) when those digits would not fit the field;
+// dates are YYYY-MM-DD, logicals T and F (true and false in JSON); OLE
 // and binary values are hexadecimal. A blank value is empty text, or null in JSON (text and
 // memo fields: an empty string).
 #pragma once

@@ -63,10 +63,11 @@ void CountWritten(const OpenFile& f, uint32_t written, bool cut) {
   if (cut && g_failure.kill) raise(SIGKILL);
 }
 
+// A refused permission is the access failure, for reading as for writing: the file is there.
 Result OpenFailure(int error, bool forWriting) {
   switch (error) {
     case EACCES:
-    case EPERM:
+    case EPERM: return ErrNoWriteAccess;
     case EROFS:
     case ETXTBSY: return forWriting ? ErrNoWriteAccess : ErrCannotOpen;
     case ENOMEM: return ErrNoMemory;

@@ -1,5 +1,6 @@
 // Index keys as the engine receives them: the key types, the lengths of the fixed key forms,
-// the key of a blank date, and the engine's 728-byte index description.
+// the key of a blank date and the days a date key shows, and the engine's 728-byte index
+// description.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,15 @@ constexpr uint16_t kNumericKeyLength = 12;  // the decimal key form of kKeyBcd
 constexpr uint16_t kDoubleKeyLength = 8;    // a little-endian IEEE double
 // The day number a blank date keys as: above every date.
 constexpr double kBlankDateKey = 1.0E+100;
+// The days of the calendar of four-digit years, as Julian day numbers: 1 January of year 1 to
+// 31 December 9999. A date moved outside them is blank; no date outside them is shown.
+constexpr int32_t kFirstCalendarDay = 1721426;
+constexpr int32_t kLastCalendarDay = 5373484;
+
+// The search modes of an order's seek (the cursor adapter's slot 21).
+constexpr uint16_t kOrderSeekEqual = 0;      // the first key equal to the search key
+constexpr uint16_t kOrderSeekAfter = 1;      // after every key equal to it
+constexpr uint16_t kOrderSeekAtOrAfter = 2;  // the first key not below it
 
 // The engine's 728-byte index description (IndexDesc): filled by a tag at open, copied out by
 // the orders, completed by the adapter for a new index. Texts NUL-terminated within their fields.

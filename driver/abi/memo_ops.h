@@ -57,18 +57,24 @@ constexpr uint16_t kMemoKindFpt = 205;
 // or 10 blanks for none.
 constexpr size_t kMemoReferenceSize = 10;
 
-// Reads the block number of a reference (null or blank: 0): leading blanks skipped, digits up to
-// the first other byte. False when the number does not fit 32 bits, which no file can hold.
+// Reads the block number of a reference (null, blank or zero bytes: 0): digits with blanks or
+// zero bytes before and after them. False for anything else (a sign, a letter, binary bytes,
+// two numbers) and for a number past 32 bits, which no file can hold: such a reference names a
+// value the memo file cannot have, not an empty one.
 inline bool ParseMemoReference(const uint8_t* reference, uint32_t* block) {
   *block = 0;
   if (!reference) return true;
+  // Programs pad a reference with blanks, and some fill an empty one with zero bytes.
+  auto padding = [](uint8_t c) { return c == ' ' || c == 0; };
   size_t i = 0;
-  while (i < kMemoReferenceSize && reference[i] == ' ') ++i;
+  while (i < kMemoReferenceSize && padding(reference[i])) ++i;
   uint64_t n = 0;
   for (; i < kMemoReferenceSize && reference[i] >= '0' && reference[i] <= '9'; ++i) {
     n = n * 10 + (reference[i] - '0');
     if (n > UINT32_MAX) return false;
   }
+  while (i < kMemoReferenceSize && padding(reference[i])) ++i;
+  if (i < kMemoReferenceSize) return false;
   *block = static_cast<uint32_t>(n);
   return true;
 }

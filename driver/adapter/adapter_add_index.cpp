@@ -21,9 +21,9 @@ uint16_t ConfiguredBlockSize(const CursorAdapter* a) {
   return driver ? driver->mdxBlockSize : 0;
 }
 
-// The path the index file gets: the production index beside the table, or the given name
-// expanded. A path the description cannot hold is refused, never cut.
-Result IndexPath(CursorAdapter* a, const uint8_t* desc, char* out) {
+}  // namespace
+
+Result DescribedIndexPath(CursorAdapter* a, const uint8_t* desc, char* out) {
   char path[kMaxPath + 1] = {};
   if (LoadLe16(desc + kIndexDescMaintained)) {
     uint16_t returned = 0;
@@ -40,8 +40,6 @@ Result IndexPath(CursorAdapter* a, const uint8_t* desc, char* out) {
   return 0;
 }
 
-}  // namespace
-
 Result AdapterAddIndex(CursorAdapter* a, uint16_t perform, uint16_t kind, const void* desc, void* pointer,
                        CursorAdapter* source, uint32_t) {
   if (!desc) return ErrInvalidParameter;
@@ -49,7 +47,7 @@ Result AdapterAddIndex(CursorAdapter* a, uint16_t perform, uint16_t kind, const 
   std::memcpy(copy, desc, sizeof copy);
   if (LoadLe16(copy + kIndexDescBlockSize) == 0) StoreLe16(copy + kIndexDescBlockSize, ConfiguredBlockSize(a));
   char path[kIndexDescPathSize] = {};
-  if (Result r = IndexPath(a, copy, path)) return r;
+  if (Result r = DescribedIndexPath(a, copy, path)) return r;
   std::memset(copy + kIndexDescPath, 0, kIndexDescPathSize);
   std::memcpy(copy + kIndexDescPath, path, std::strlen(path));
   TableCursor* from = IsOurs(source) ? source->tableCursor : nullptr;

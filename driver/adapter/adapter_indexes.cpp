@@ -5,6 +5,7 @@
 #include "adapter/adapter_forward.h"
 #include "adapter/adapter_order.h"
 #include "adapter/adapter_slots.h"
+#include "cursor/index_order.h"
 #include "engine/binding.h"
 
 namespace {
@@ -36,6 +37,11 @@ Result FindOrOpenOrder(CursorAdapter* a, const char* path, const char* tag, uint
   return Ops(a).FindOrder(a->tableCursor, path, tag, number, order);
 }
 
+// An order left behind reads its whole tag again when it becomes active.
+void ClearRange(IndexOrder* o) {
+  if (o) o->ops->SetRange(o, 1, 0, 0, nullptr, 0, 0, 0, nullptr, 0);
+}
+
 void DropScratchRecord(CursorAdapter* a) {
   if (a->scratchRecord) EngineFree(a->scratchRecord);
   a->scratchRecord = nullptr;
@@ -59,15 +65,19 @@ Result AdapterSwitchOrder(CursorAdapter* a, const char* indexFile, const char* t
                           uint16_t keepPosition, CursorAdapter** cursor) {
   if (cursor) *cursor = nullptr;
   if (keepPosition && a->ops->GetRecord(a, 0, nullptr, nullptr)) return ErrNoCurrentRecord;
+  IndexOrder* old = a->activeOrder;
   Result r = 0;
   if (Given(indexFile) || indexNumber || Given(tag)) {
     char path[kMaxPath + 1] = {};
     if (Given(indexFile) && (r = ExpandIndexName(a, indexFile, path))) return r;
     IndexOrder* order = nullptr;
     if ((r = FindOrOpenOrder(a, Given(indexFile) ? path : nullptr, tag, indexNumber, &order))) return r;
+    ClearRange(old);
     r = EnterOrder(a, order, keepPosition);
-  } else if (!keepPosition) {
-    r = a->ops->SetToBegin(a);
+  } else {
+    ClearRange(old);
+    SetActiveOrder(a, nullptr);
+    if (!keepPosition) r = a->ops->SetToBegin(a);
   }
   DropScratchRecord(a);
   if (r == 0 && cursor) *cursor = a;

@@ -40,7 +40,7 @@ Result OpenStartOrder(CursorAdapter* a, const char* indexFile, const char* index
   IndexOrder* order = nullptr;
   if ((r = Ops(a).FindOrder(a->tableCursor, path, indexTag, indexNumber, &order))) return r;
   SetActiveOrder(a, order);
-  return 0;
+  return OrderSetToBegin(order);
 }
 
 }  // namespace

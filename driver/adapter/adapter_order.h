@@ -1,7 +1,6 @@
-// What the adapter asks of an index order: the order variants of its order-dependent slots
-// and the few order operations its own operations use. The driver reads no index orders, so
-// each of these answers ErrNotSupported; an adapter gets an active order only when an order
-// is found for it.
+// What the adapter asks of an index order: the order variants of its order-dependent slots,
+// which send reading, moving, seeking, ranges and record changes to the active order, and the
+// few order operations the adapter's own operations use.
 #pragma once
 #include <cstdint>
 
@@ -12,12 +11,13 @@ struct IndexOrder;
 
 // The slots whose work depends on the reading order; the rest of the table is the same in
 // both orders.
-#define ORDER_DEPENDENT_SLOTS(X)                                                                                       \
-  X(GetCursorProps)                                                                                                    \
-  X(GetNextRecord) X(GetPriorRecord) X(GetRecord) X(GetRelativeRecord) X(InsertRecord) X(DeleteRecord) X(ModifyRecord) \
-      X(SetToBegin) X(SetToEnd) X(GetBookmark) X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) \
-          X(Seek) X(ExtractKey) X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)          \
-              X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt)  \
+#define ORDER_DEPENDENT_SLOTS(X)                                                                                      \
+  X(GetCursorProps)                                                                                                   \
+  X(GetNextRecord)                                                                                                    \
+  X(GetPriorRecord) X(GetRecord) X(GetRelativeRecord) X(InsertRecord) X(DeleteRecord) X(ModifyRecord) X(SetToBegin)   \
+      X(SetToEnd) X(GetBookmark) X(SetToBookmark) X(CompareBookmarks) X(CloseIndexByName) X(SwitchOrder) X(Seek)      \
+          X(ExtractKey) X(SetRange) X(ReadRecordBlock) X(SetPendingStatus) X(PackTable) X(EmptyTable)                 \
+              X(RegenerateIndexes) X(AddIndex) X(CompareWithKey) X(GetRecordForKey) X(RecallRecord) X(InsertRecordAt) \
                   X(CountRecords)
 
 // The order variants of those slots, which ApplyOrderSlots patches in.

@@ -75,5 +75,9 @@ Result AdapterGetOrderDescs(CursorAdapter* a, void* descs);
 // (the table's production index when it is maintained, else the given name expanded) are
 // completed in a copy; the source's TableCursor goes along when the source is a cursor of
 // this driver.
+// The path the index of an engine description gets: the production index beside the table when
+// the description is maintained, else its name expanded; out has kIndexDescPathSize bytes. A
+// path the description cannot hold is refused (ErrInvalidFileName), never cut.
+Result DescribedIndexPath(CursorAdapter* a, const uint8_t* desc, char* out);
 Result AdapterAddIndex(CursorAdapter* a, uint16_t perform, uint16_t kind, const void* desc, void* pointer,
                        CursorAdapter* source, uint32_t unused);

@@ -35,6 +35,8 @@ Result CheckedRead(TableCursor* c, uint32_t n, bool inSet, uint16_t lock, uint8_
   uint8_t* record = nullptr;
   Result r = lock ? f->ops->GetRecordForUpdate(f, n, &record, 0) : f->ops->ReadRecord(f, n, &record);
   if (r) return lock ? Unwind(c, n, false, r) : r;
+  // The file ended before the record: it is not there (yet), whatever the header counts.
+  if (lock && n > f->recordCount) return Unwind(c, n, true, ErrEndOfTable);
   bool marked = record[0] == kDeleteMark;
   if (marked && !c->includeDeleted) return lock ? Unwind(c, n, true, ErrRecordDeleted) : Result{ErrRecordDeleted};
   if (deleted) *deleted = marked ? 1 : 0;

@@ -9,7 +9,8 @@
 // Reads record n for the cursor: locks it first when lock is set; fails with ErrRecordDeleted
 // when it is marked deleted and deleted records are hidden, with ErrRecordFiltered when a
 // filter rejects it, with ErrEndOfTable (and the cursor on a crack) when a filter callback
-// stops the walk. inSet: the cursor's set already says n passes. buffer and deleted may be null.
+// stops the walk, and with ErrEndOfTable (the cursor where it was) when the file ends before
+// record n. inSet: the cursor's set already says n passes. buffer and deleted may be null.
 Result CheckedRead(TableCursor* c, uint32_t n, bool inSet, uint16_t lock, uint8_t* buffer, uint16_t* deleted);
 
 // Whether record n lies beyond the table's end: n above the cached count is checked again

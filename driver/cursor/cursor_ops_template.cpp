@@ -5,6 +5,7 @@
 #include "cursor/filter_list.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
+#include "cursor/order_list.h"
 #include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
@@ -39,8 +40,8 @@ const CursorOps kCursorOpsTemplate = {
     .IsFieldBlank = CursorIsFieldBlank,
     .empty27 = nullptr,
     .empty28 = nullptr,
-    .FindOrder = NotOffered,
-    .GetOrderPosition = NotOffered,
+    .FindOrder = FindOrder,
+    .GetOrderPosition = GetOrderPosition,
     .empty31 = nullptr,
     .empty32 = nullptr,
     .empty33 = nullptr,
@@ -63,7 +64,7 @@ const CursorOps kCursorOpsTemplate = {
     .IsRecordLocked = IsRecordLocked,
     .GetTableLockState = GetTableLockState,
     .IsTableShared = IsTableShared,
-    .GetOrderDesc = NotOffered,
+    .GetOrderDesc = GetOrderDesc,
     .ReadRecordBlock = ReadRecordBlock,
     .WriteRecordBlock = NotOffered,
     .empty56 = nullptr,
@@ -79,7 +80,7 @@ const CursorOps kCursorOpsTemplate = {
     .GetFieldOrigin = GetFieldOrigin,
     .GetFilterInfo = GetFilterInfo,
     .GetRecNo = GetRecNo,
-    .BuildOrderKey = NotOffered,
+    .BuildOrderKey = BuildOrderKey,
     .GetTableName = GetTableName,
     .GetRecordSize = GetRecordSize,
     .SetToRecNo = SetToRecNo,
@@ -90,7 +91,7 @@ const CursorOps kCursorOpsTemplate = {
     .GetTranslationMode = GetTranslationMode,
     .GetBookmarkSize = GetBookmarkSize,
     .MoveRelative = MoveRelative,
-    .LinkOrder = NotOffered,
+    .LinkOrder = LinkOrder,
     .GetFieldCompare = CursorGetFieldCompare,
     .PackTable = NotOffered,
     .RegenerateIndexes = NotOffered,
@@ -108,11 +109,11 @@ const CursorOps kCursorOpsTemplate = {
     .InsertRecordAt = NotOffered,
     .FindFirstBlobField = FindFirstBlobField,
     .CopyBlobsFrom = NotOffered,
-    .FindOrderByKey = NotOffered,
+    .FindOrderByKey = FindOrderByKey,
     .GetOwner = GetOwner,
     .IsRecordNumberLocked = IsRecordNumberLocked,
     .SetOwner = SetOwner,
-    .GetOrderDescs = NotOffered,
+    .GetOrderDescs = GetOrderDescs,
     .RebuildFilterBitmap = RebuildFilterBitmap,
     .CountVisibleRecords = CountVisibleRecords,
 };

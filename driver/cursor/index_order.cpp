@@ -1,18 +1,23 @@
-// Index orders: opening every tag of an index file as orders of a cursor, and the order
-// operations that name, describe and close an order or hand its tag's upkeep through.
+// Index orders: opening every tag of an index file as orders of a cursor and closing them, the
+// order operations that name, describe and close an order or hand its tag's upkeep through,
+// and the template that gathers the operations of every order file.
 #include "cursor/index_order.h"
 
 #include <cstring>
 
 #include "abi/cursor_props.h"
+#include "cursor/order_internal.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
+#include "expr/filter_eval.h"
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/index/expr_key_builder.h"
 #include "storage/index/index_file.h"
 
 namespace {
+
+constexpr int16_t kRebuildFromScratch = 1;
 
 Result GetOrderDesc(IndexOrder* o, uint8_t* desc) {
   std::memcpy(desc, o->tag->desc, kIndexDescSize);
@@ -37,20 +42,11 @@ Result GetBookmarkSize(IndexOrder*, uint16_t* size) {
   return 0;
 }
 
-Result ComputeKey(IndexOrder* o, const uint8_t* record, uint32_t recordNumber, uint8_t* key, uint16_t* inFor) {
-  return o->tag->ops->BuildKey(o->tag, record, recordNumber, key, inFor);
-}
-
 // The order names the index path exactly and, with a tag name, that tag (the language
 // driver's name comparison); without one, a tag without a name.
 Result MatchesName(IndexOrder* o, uint16_t, const char* path, const char* tag, uint16_t* match) {
   *match = std::strcmp(o->tag->file->path, path) == 0 &&
            EngineLdCompareNames(o->languageDriver, o->tag->tagName, tag ? tag : "") == 0;
-  return 0;
-}
-
-Result SetPendingStatus(IndexOrder* o, uint16_t status) {
-  o->pendingStatus = status;
   return 0;
 }
 
@@ -65,7 +61,9 @@ Result EndUpdate(IndexOrder* o) {
   return r;
 }
 
+// No record set may watch an order that is gone.
 Result Close(IndexOrder* o) {
+  ForgetObjectInFilters(o->cursor->filters, &o->versionWatch);
   Result r = o->tag->ops->CloseTag(o->tag);
   EngineFree(o);
   return r;
@@ -103,9 +101,15 @@ Result SetOrderProp(IndexOrder* o, uint32_t id, uint16_t value) {
   return 0;
 }
 
+Result SetPendingStatusOf(IndexOrder* o, uint16_t status) {
+  o->pendingStatus = status;
+  return 0;
+}
+
 Result ReadUpdateCounter(IndexOrder* o, uint8_t* counter) { return o->tag->ops->ReadUpdateCounter(o->tag, counter); }
 
 Result RenameOrder(IndexOrder* o, const char* newPath, uint16_t flag) {
+  if (newPath && std::strcmp(newPath, o->tag->file->path) == 0) return 0;
   return o->tag->ops->RenameTag(o->tag, newPath, flag);
 }
 
@@ -129,8 +133,15 @@ Result NewOrder(TableCursor* c, IndexTag* t, IndexOrder** out) {
     EngineFree(o);
     return r;
   }
-  o->path.tag.entry = kEntryBeforeFirst;
+  order::SetToBegin(o);
   o->path.word = 1;
+  o->versionWatch.ops = &order::kOrderWatchOps;
+  if (c->openMode == kOpenReadOnly) {
+    o->opsTable.DeleteRecord = NotOffered<ErrReadOnlyTable>;
+    o->opsTable.ModifyRecord = NotOffered<ErrReadOnlyTable>;
+    o->opsTable.RecallRecord = NotOffered<ErrReadOnlyTable>;
+    o->opsTable.InsertRecord = NotOffered<ErrReadOnlyTable>;
+  }
   o->includeDeleted = c->includeDeleted;
   o->filterState = c->filterState;
   o->callbackFilterMode = c->callbackFilterMode;
@@ -147,25 +158,25 @@ const OrderOps kOrderOpsTemplate = {
     .GetOrderNames = GetOrderNames,
     .GetKeyLayout = GetKeyLayout,
     .GetBookmarkSize = GetBookmarkSize,
-    .ComputeKey = ComputeKey,
-    .InsertKey = NotOffered,
-    .ReplaceKey = NotOffered,
-    .SetToKey = NotOffered,
-    .SetToBegin = NotOffered,
-    .SetToEnd = NotOffered,
-    .GetPositionKey = NotOffered,
-    .SetToPositionKey = NotOffered,
-    .CompareWithKey = NotOffered,
-    .GetBookmark = NotOffered,
-    .SetToBookmark = NotOffered,
-    .CompareBookmarks = NotOffered,
-    .GetNextRecord = NotOffered,
-    .GetPriorRecord = NotOffered,
-    .GetRecord = NotOffered,
-    .GetRelativeRecord = NotOffered,
-    .MoveRelative = NotOffered,
+    .ComputeKey = order::ComputeKey,
+    .InsertKey = order::InsertKey,
+    .ReplaceKey = order::ReplaceKey,
+    .SetToKey = order::SetToKey,
+    .SetToBegin = order::SetToBegin,
+    .SetToEnd = order::SetToEnd,
+    .GetPositionKey = order::GetPositionKey,
+    .SetToPositionKey = order::SetToPositionKey,
+    .CompareWithKey = order::CompareWithKey,
+    .GetBookmark = order::GetBookmark,
+    .SetToBookmark = order::SetToBookmark,
+    .CompareBookmarks = order::CompareBookmarks,
+    .GetNextRecord = order::GetNextRecord,
+    .GetPriorRecord = order::GetPriorRecord,
+    .GetRecord = order::GetRecord,
+    .GetRelativeRecord = order::GetRelativeRecord,
+    .MoveRelative = order::MoveRelative,
     .MatchesName = MatchesName,
-    .SetPendingStatus = SetPendingStatus,
+    .SetPendingStatus = SetPendingStatusOf,
     .GetTagUseCount = GetTagUseCount,
     .FlushTag = FlushTag,
     .NoOperation = NoOperation,
@@ -174,26 +185,26 @@ const OrderOps kOrderOpsTemplate = {
     .Close = Close,
     .SetHints = SetHints,
     .SetSplitPercent = SetSplitPercent,
-    .SetRange = NotOffered,
-    .CopyPosition = NotOffered,
-    .ReadRecordBlock = NotOffered,
+    .SetRange = order::SetRange,
+    .CopyPosition = order::CopyPosition,
+    .ReadRecordBlock = order::ReadRecordBlock,
     .SetSoftDelete = SetSoftDelete,
     .SetFilterState = SetFilterState,
-    .AppendSorted = NotOffered,
+    .AppendSorted = order::AppendSorted,
     .GetKeyObjects = GetKeyObjects,
     .FlushOrder = FlushOrder,
     .SetRebuildFlag = SetRebuildFlag,
-    .GetRecordForKey = NotOffered,
-    .KeysEqual = NotOffered,
-    .DeleteRecord = NotOffered,
-    .ModifyRecord = NotOffered,
-    .RecallRecord = NotOffered,
-    .FillRangeBitmap = NotOffered,
-    .InsertRecord = NotOffered,
+    .GetRecordForKey = order::GetRecordForKey,
+    .KeysEqual = order::KeysEqual,
+    .DeleteRecord = order::DeleteRecord,
+    .ModifyRecord = order::ModifyRecord,
+    .RecallRecord = order::RecallRecord,
+    .FillRangeBitmap = order::FillRangeBitmap,
+    .InsertRecord = order::InsertRecord,
     .SetOrderProp = SetOrderProp,
     .ReadUpdateCounter = ReadUpdateCounter,
     .RenameOrder = RenameOrder,
-    .CountRecords = NotOffered,
+    .CountRecords = order::CountRecords,
 };
 
 TagOpenRequest TagRequestFor(const TableCursor* c, const char* path) {
@@ -255,6 +266,7 @@ Result CloseIndex(TableCursor* c, const char* path, uint16_t) {
   if (!path || !IndexPathKey(path, key)) return ErrIndexNotFound;
   Result last = 0;
   bool found = false;
+  bool referred = false;
   for (IndexOrder** at = &c->orders; *at;) {
     IndexOrder* o = *at;
     if (std::strcmp(o->tag->file->path, key) != 0) {
@@ -262,8 +274,18 @@ Result CloseIndex(TableCursor* c, const char* path, uint16_t) {
       continue;
     }
     found = true;
+    // The production index stays open as long as the cursor: it is only written back.
+    if (order::DescWord(o, kIndexDescMaintained)) {
+      if (Result r = o->ops->FlushTag(o)) last = r;
+      at = &o->next;
+      continue;
+    }
     *at = o->next;
+    if (ForgetObjectInFilters(c->filters, &o->versionWatch)) referred = true;
     if (Result r = o->ops->Close(o)) last = r;
   }
-  return found ? last : Result{ErrIndexNotFound};
+  if (!found) return ErrIndexNotFound;
+  if (referred)
+    if (Result r = c->ops->RebuildFilterBitmap(c, kRebuildFromScratch); r && !last) last = r;
+  return last;
 }

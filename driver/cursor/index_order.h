@@ -1,21 +1,33 @@
 // An index order: one open index tag (an MDX tag or an NDX file) seen through one table cursor,
-// in the cursor's list of orders. The order owns its use of the tag and its own tag path; its
-// operation table is its own copy of the 51-slot OrderOps. The orders here are opened, named,
-// described and closed, hand their tag's upkeep through, and build keys; moving through the
-// table in key order, seeks and ranges are not offered by them (their slots answer
-// ErrNotSupported).
+// in the cursor's list of orders. The order owns its use of the tag, its own tag path (its
+// position in key order, on a key, on a crack between keys, or before the first or after the
+// last key), an optional key range, and the keys of a record change in progress; its operation
+// table is its own copy of the 51-slot OrderOps. It walks, seeks and counts the table in key
+// order through the cursor's reads, keeps its tag up to date for the cursor's record changes,
+// and notices through the tag's change counter when another cursor changed the tag.
+//
+// The cursor's record changes bracket their key maintenance:
+// per order ComputeKey into oldKey/oldInFor, the new key into newKey/newInFor (BuildOrderKey),
+// KeysEqual, and for a changed key BeginUpdate, changed = 1, ReplaceKey (or InsertKey for a new
+// record), then EndUpdate once the record is written.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "abi/index_keys.h"
 #include "abi/result_codes.h"
+#include "expr/record_set.h"
 #include "storage/index/index_tag.h"
 
 struct IndexOrder;
 struct TableCursor;
 
 constexpr uint16_t kOrderBookmarkSize = 240;
+// The buffer an order's tag name fits in (GetOrderNames).
+constexpr size_t kOrderTagNameSize = mdx::kEntryNameSize + 1;
+
+// The record number a seek past a key stands on: above every record.
+constexpr uint32_t kRecordAfterAll = 1000000001;
 
 struct OrderOps {
   Result (*GetOrderDesc)(IndexOrder*, uint8_t* desc);                             // 0
@@ -116,6 +128,8 @@ struct IndexOrder {
   uint16_t pendingStatus;
   OrderPath path;
   OrderOps opsTable;
+  // What a record set filled from this order's ranges watches (OrderVersion).
+  WatchedObject versionWatch;
   uint8_t currentKey[1];  // the tag's key length bytes: the object is allocated with them
 };
 
@@ -129,8 +143,14 @@ TagOpenRequest TagRequestFor(const TableCursor* c, const char* path);
 // codes of the tag open. A failure leaves the list as it was.
 Result OpenIndexOrders(TableCursor* c, const char* path);
 
+// The version a record set filled from the order's ranges depends on: it moves with every key
+// change through any order on the tag and, for a file other programs may share, with the tag's
+// update counter in the file. A failure to read that counter counts as a change.
+Result OrderVersion(IndexOrder* o, uint8_t* version);
+
 // CursorOps slot 17: every tag of the index file at path as orders (OpenIndexOrders).
 Result OpenIndex(TableCursor* c, const char* path, uint16_t unused1, uint16_t unused2);
-// CursorOps slot 18: closes every order of the index file at path; ErrIndexNotFound when the
-// cursor has none.
+// CursorOps slot 18: closes every order of the index file at path (the orders of a production
+// index are only written back: they stay open as long as the cursor); ErrIndexNotFound when
+// the cursor has none. Record sets that watched a closed order are rebuilt.
 Result CloseIndex(TableCursor* c, const char* path, uint16_t unused);

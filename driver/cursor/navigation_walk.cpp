@@ -7,6 +7,10 @@ namespace {
 
 bool Skippable(Result r) { return r == ErrRecordDeleted || r == ErrRecordFiltered; }
 
+// A read that found the file ending before the record, rather than a filter that stopped the
+// walk: forward the walk is at its end, backward it goes on below the records the file holds.
+bool FileEndedBefore(const TableCursor* c, Result r) { return r == ErrEndOfTable && !c->pendingStatus; }
+
 // One read that fills the record properties; the deleted flag is asked for only when they are.
 Result ReadInto(TableCursor* c, uint32_t n, bool inSet, uint16_t lock, uint8_t* buffer, void* recProps) {
   uint16_t deleted = kDeletedUnknown;
@@ -43,7 +47,15 @@ Result Walk(TableCursor* c, bool forward, bool inSet, uint16_t lock, uint8_t* bu
       }
       r = ReadInto(c, n, false, lock, buffer, recProps);
     }
-    if (!Skippable(r)) return r;
+    if (FileEndedBefore(c, r)) {
+      if (forward) {
+        c->currentRecNo = kRecNoAfterLast;
+        return r;
+      }
+      c->currentRecNo = c->file->recordCount + 1;
+    } else if (!Skippable(r)) {
+      return r;
+    }
     if (Result a = Advance(c, forward, &inSet)) return a;
   }
 }
@@ -64,7 +76,9 @@ Result GetNextRecord(TableCursor* c, uint16_t lock, uint8_t* buffer, void* recPr
   bool stopped = false;
   if (Result r = StopAtEnd(c, c->currentRecNo, &stopped)) return r;
   if (stopped) return ErrEndOfTable;
-  return ReadInto(c, c->currentRecNo, inSet, lock, buffer, recProps);
+  Result r = ReadInto(c, c->currentRecNo, inSet, lock, buffer, recProps);
+  if (FileEndedBefore(c, r)) c->currentRecNo = kRecNoAfterLast;
+  return r;
 }
 
 Result GetPriorRecord(TableCursor* c, uint16_t lock, uint8_t* buffer, void* recProps) {
@@ -75,11 +89,15 @@ Result GetPriorRecord(TableCursor* c, uint16_t lock, uint8_t* buffer, void* recP
     if (Result r = FreshRecordCount(c, &count)) return r;
     c->currentRecNo = count + 1;
   }
-  bool inSet = false;
-  if (Result r = Advance(c, false, &inSet)) return r;
-  if (!IsSimpleWalk(c)) return Walk(c, false, inSet, lock, buffer, recProps);
-  if (c->currentRecNo == kRecNoBeforeFirst) return ErrBeginOfTable;
-  return ReadInto(c, c->currentRecNo, inSet, lock, buffer, recProps);
+  for (;;) {
+    bool inSet = false;
+    if (Result r = Advance(c, false, &inSet)) return r;
+    if (!IsSimpleWalk(c)) return Walk(c, false, inSet, lock, buffer, recProps);
+    if (c->currentRecNo == kRecNoBeforeFirst) return ErrBeginOfTable;
+    Result r = ReadInto(c, c->currentRecNo, inSet, lock, buffer, recProps);
+    if (!FileEndedBefore(c, r)) return r;
+    c->currentRecNo = c->file->recordCount + 1;
+  }
 }
 
 Result GetRecord(TableCursor* c, uint16_t lock, uint8_t* buffer, void* recProps) {

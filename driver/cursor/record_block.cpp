@@ -40,6 +40,11 @@ Result ReadRecordBlock(TableCursor* c, uint32_t* count, uint8_t* buffer, uint16_
       break;
     }
     r = CheckedRead(c, c->currentRecNo, inSet, 0, buffer + static_cast<size_t>(delivered) * size, nullptr);
+    // The file ended before the record (a filter's stop leaves the cursor on a crack instead).
+    if (r == ErrEndOfTable && !c->pendingStatus) {
+      atEnd = true;
+      break;
+    }
     if (r == 0 && ++delivered == want) break;
     if (r != 0 && r != ErrRecordDeleted && r != ErrRecordFiltered) break;
     r = 0;

@@ -218,12 +218,15 @@ class Compiler {
     StringConstant(start, static_cast<size_t>(end - start));
   }
 
+  // A literal that is not blank must name a day as written: {02/30/2000} is no date.
   void DateLiteral() {
     const ExprToken& t = Tok();
     const size_t length = static_cast<size_t>(t.length);
     if (!IsValidDateLiteral(t.text, length)) Fail(ExprSyntax);
+    const size_t converted = length < kMaxDateLiteral ? length : kMaxDateLiteral;
+    if (!IsCalendarDateText(t.text, converted)) Fail(ExprSyntax);
     Advance();
-    Constant(MakeDate(DateFromText(t.text, length < kMaxDateLiteral ? length : kMaxDateLiteral)));
+    Constant(MakeDate(DateFromText(t.text, converted)));
   }
 
   void Number() {

@@ -29,11 +29,12 @@ ExprValue NumericSum(const ExprValue& left, const ExprValue& right, int sign) {
   return FloatResult(ToFloat(a) + sign * ToFloat(b));
 }
 
-// A date moved by whole days; the blank date stays blank, and so does a day beyond 32 bits.
+// A date moved by whole days; the blank date stays blank, and so does a day moved out of the
+// years 1 to 9999, which neither DTOS nor a date field can hold.
 ExprValue DatePlus(JulianDay date, int64_t days) {
   if (date == kBlankDate) return MakeDate(kBlankDate);
   const int64_t moved = int64_t{date} + days;
-  return MakeDate(moved < INT32_MIN || moved >= kBlankDate ? kBlankDate : static_cast<JulianDay>(moved));
+  return MakeDate(moved < kFirstDayOfYear1 || moved > kLastDayOfYear9999 ? kBlankDate : static_cast<JulianDay>(moved));
 }
 
 void Numerics(const ExprValue& a, const ExprValue& b) {

@@ -36,6 +36,9 @@ void TwoDigits(int64_t value, char* out) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The separators a date literal may use.
+bool IsSeparator(char c) { return c == '/' || c == '.' || c == '-' || c == kDateSeparator; }
+bool IsBlankOrSeparator(char c) { return c == ' ' || IsSeparator(c); }
 
 }  // namespace
 
@@ -147,22 +150,33 @@ size_t DateToDisplayText(JulianDay date, char* out) {
   return 11;
 }
 
-JulianDay DateFromText(const char* text, size_t length) {
+namespace {
+
+// The three digit groups of a month/day/year text: blanks before each group, one separator
+// character after each of the first two, then only blanks and an optional BC. False when the
+// text is not of that form.
+struct DateGroups {
+  int64_t month, day, year;
+  int yearDigits;
+  bool bc;
+};
+
+bool ReadDateGroups(const char* text, size_t length, DateGroups* out) {
   size_t i = 0;
   auto at = [&](size_t k) { return k < length ? text[k] : '\0'; };
   int64_t group[3] = {0, 0, 0};
   int yearDigits = 0;
   for (int g = 0; g < 3; ++g) {
     while (at(i) == ' ') ++i;
-    if (!IsDigit(at(i))) return kBlankDate;
+    if (!IsDigit(at(i))) return false;
     int n = 0;
     while (IsDigit(at(i))) {
-      if (++n > kMaxGroupDigits) return kBlankDate;
+      if (++n > kMaxGroupDigits) return false;
       group[g] = group[g] * 10 + (at(i) - '0');
       ++i;
     }
     if (g < 2) {
-      if (at(i) == '\0') return kBlankDate;
+      if (at(i) == '\0') return false;
       ++i;
     }
     yearDigits = n;
@@ -171,17 +185,36 @@ JulianDay DateFromText(const char* text, size_t length) {
   bool bc = false;
   if (at(i) != '\0') {
     const char b = at(i), c = at(i + 1);
-    if (!((b == 'B' || b == 'b') && (c == 'C' || c == 'c') && at(i + 2) == '\0')) return kBlankDate;
+    if (!((b == 'B' || b == 'b') && (c == 'C' || c == 'c') && at(i + 2) == '\0')) return false;
     bc = true;
   }
-  int64_t month = group[0], day = group[1], year = group[2];
+  *out = {group[0], group[1], group[2], yearDigits, bc};
+  return true;
+}
+
+// A year written with fewer than three digits is in the 1900s.
+int64_t FullYear(const DateGroups& g) { return g.yearDigits < 3 ? g.year + 1900 : g.year; }
+
+int64_t DaysInMonth(int64_t month, int64_t year, bool bc) {
+  const bool leap = bc ? IsLeapBc(year) : IsLeapAd(year);
+  return month == 12 ? 31
+                     : DaysBeforeMonth(static_cast<int32_t>(month + 1), leap) -
+                           DaysBeforeMonth(static_cast<int32_t>(month), leap);
+}
+
+}  // namespace
+
+JulianDay DateFromText(const char* text, size_t length) {
+  DateGroups g;
+  if (!ReadDateGroups(text, length, &g)) return kBlankDate;
+  int64_t month = g.month, day = g.day, year = g.year;
   if (month == 0) {
     if (day == 0 && year == 0) return kBlankDate;
     month = 12;
     --year;
   }
-  if (yearDigits < 3) year += 1900;
-  if (bc) year = -year;
+  if (g.yearDigits < 3) year += 1900;
+  if (g.bc) year = -year;
   if (month > 12) {
     day += (month - 1) % 12 * 366 / 12;
     year += (month - 1) / 12;
@@ -190,11 +223,21 @@ JulianDay DateFromText(const char* text, size_t length) {
   return EncodeDate(year, month, day, false);
 }
 
+bool IsCalendarDateText(const char* text, size_t length) {
+  bool blank = true;
+  for (size_t i = 0; i < length && blank; ++i) blank = IsBlankOrSeparator(text[i]);
+  if (blank) return true;
+  DateGroups g;
+  if (!ReadDateGroups(text, length, &g)) return false;
+  if (g.month == 0 && g.day == 0 && g.year == 0) return true;
+  const int64_t year = FullYear(g);
+  return year >= 1 && g.month >= 1 && g.month <= 12 && g.day >= 1 && g.day <= DaysInMonth(g.month, year, g.bc);
+}
+
 bool IsValidDateLiteral(const char* text, size_t length) {
   auto at = [&](size_t k) { return k < length ? text[k] : '\0'; };
-  auto isSeparator = [](char c) { return c == '/' || c == '.' || c == '-' || c == kDateSeparator; };
   size_t i = 0;
-  while (at(i) == ' ' || isSeparator(at(i))) ++i;
+  while (IsBlankOrSeparator(at(i))) ++i;
   if (at(i) == '\0' || at(i) == '}') return true;
   i = 0;
   char separator = '\0';
@@ -204,7 +247,7 @@ bool IsValidDateLiteral(const char* text, size_t length) {
     while (IsDigit(at(i))) ++i;
     if (g == 2) break;
     const char s = at(i);
-    if (g == 0 ? !isSeparator(s) : s != separator) return false;
+    if (g == 0 ? !IsSeparator(s) : s != separator) return false;
     separator = s;
     ++i;
   }

@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/index_keys.h"
+
 using JulianDay = int32_t;
 
 constexpr JulianDay kBlankDate = 0x7FFFFFFF;
-constexpr JulianDay kFirstDayOfYear1 = 1721426;  // 1 January of year 1
+constexpr JulianDay kFirstDayOfYear1 = kFirstCalendarDay;
+constexpr JulianDay kLastDayOfYear9999 = kLastCalendarDay;
 constexpr char kDateSeparator = '/';
 
 struct CalendarDate {
@@ -40,3 +43,8 @@ size_t DateToDisplayText(JulianDay date, char* out);
 JulianDay DateFromText(const char* text, size_t length);
 // The check of a date literal in braces: blank or three digit groups with one separator kind.
 bool IsValidDateLiteral(const char* text, size_t length);
+// Whether a month/day/year text names a day of the calendar as written: a month 1..12, a day
+// of that month, a year from 1 (with fewer than three digits in the 1900s), and nothing after
+// it but blanks and BC; or a blank date (blanks and separators, or all zeros). CTOD carries a
+// month or day past its end on; a date literal may not.
+bool IsCalendarDateText(const char* text, size_t length);

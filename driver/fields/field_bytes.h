@@ -7,6 +7,15 @@
 // Longest field image copied out to be read as NUL-terminated text.
 constexpr size_t kMaxFieldText = 255;
 
+// Copies and fills of field images: an image of no width may have no bytes behind it, so a
+// copy of none touches neither pointer.
+inline void CopyBytes(void* to, const void* from, size_t n) {
+  if (n) std::memcpy(to, from, n);
+}
+inline void FillBytes(void* to, uint8_t c, size_t n) {
+  if (n) std::memset(to, c, n);
+}
+
 inline bool AllBlank(const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (bytes[i] != ' ') return false;
@@ -24,7 +33,7 @@ inline bool IsFalseLetter(uint8_t c) { return c == 'F' || c == 'f' || c == 'N' |
 // NUL-terminated string: field images carry no NUL of their own.
 inline const char* FieldText(const uint8_t* bytes, size_t n, char* text) {
   if (n > kMaxFieldText) n = kMaxFieldText;
-  std::memcpy(text, bytes, n);
+  CopyBytes(text, bytes, n);
   text[n] = '\0';
   return text;
 }

@@ -51,7 +51,7 @@ Result DateGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
 
 Result DatePut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (width < kDateWidth) {
-    std::memset(field, ' ', width);
+    FillBytes(field, ' ', width);
     return value ? ErrValueDoesNotFit : ResultOk;
   }
   std::memset(field, ' ', kDateWidth);

@@ -13,7 +13,7 @@
 namespace {
 
 Result FillStars(uint8_t* field, uint16_t width) {
-  std::memset(field, '*', width);
+  FillBytes(field, '*', width);
   return ErrValueDoesNotFit;
 }
 
@@ -35,7 +35,7 @@ bool PutFixed(uint8_t* field, uint16_t width, const char* digits, int point, boo
   const int intLength = point < 1 ? 1 : point;
   const int length = (negative ? 1 : 0) + intLength + (decimals > 0 ? 1 + decimals : 0);
   if (length > width) return false;
-  std::memset(field, ' ', width - length);
+  FillBytes(field, ' ', width - length);
   uint8_t* out = field + (width - length);
   if (negative) *out++ = '-';
   if (point < 1) {
@@ -73,7 +73,7 @@ Result PutExponent(double value, uint8_t* field, uint16_t width, int point) {
     const int newLength = std::snprintf(newText, sizeof newText, "%d", std::abs(newPoint));
     if (std::abs(newPoint) == std::abs(exponent) || (round >= 2 && newLength <= textLength)) {
       const int length = 4 + count + newLength;
-      std::memset(field, ' ', width - length);
+      FillBytes(field, ' ', width - length);
       uint8_t* out = field + (width - length);
       *out++ = sign ? '-' : ' ';
       *out++ = '.';
@@ -145,7 +145,7 @@ Result IntGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
 
 Result IntPut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (!value) {
-    std::memset(field, ' ', width);
+    FillBytes(field, ' ', width);
     return ResultOk;
   }
   int16_t number;
@@ -154,8 +154,8 @@ Result IntPut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (Result r = EngineIntToStr(number, text, 10)) return r;
   const size_t length = strnlen(text, sizeof text);
   if (length > width) return FillStars(field, width);
-  std::memset(field, ' ', width - length);
-  std::memcpy(field + (width - length), text, length);
+  FillBytes(field, ' ', width - length);
+  CopyBytes(field + (width - length), text, length);
   return ResultOk;
 }
 
@@ -172,7 +172,7 @@ Result FloatGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
 
 Result FloatPut(const void* value, uint8_t* field, uint16_t width, uint16_t decimals) {
   if (!value) {
-    std::memset(field, ' ', width);
+    FillBytes(field, ' ', width);
     return ResultOk;
   }
   double number;

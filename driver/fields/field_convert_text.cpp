@@ -9,7 +9,7 @@ Result CharGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
   const bool blank = AllBlank(field, width);
   if (value) {
     char* out = static_cast<char*>(value);
-    std::memcpy(out, field, width);
+    CopyBytes(out, field, width);
     size_t end = width;
     while (end > 0 && out[end - 1] == ' ') --end;
     std::memset(out + end, 0, width + 1u - end);
@@ -22,9 +22,9 @@ Result CharPut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (value) {
     const char* text = static_cast<const char*>(value);
     while (n < width && text[n] != '\0') ++n;
-    std::memcpy(field, text, n);
+    CopyBytes(field, text, n);
   }
-  std::memset(field + n, ' ', width - n);
+  FillBytes(field + n, ' ', width - n);
   return ResultOk;
 }
 
@@ -47,15 +47,15 @@ Result BoolPut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
 }
 
 Result BytesGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
-  if (value) std::memcpy(value, field, width);
+  if (value) CopyBytes(value, field, width);
   return AllBlank(field, width) ? ErrFieldBlank : ResultOk;
 }
 
 Result BytesPut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (value)
-    std::memcpy(field, value, width);
+    CopyBytes(field, value, width);
   else
-    std::memset(field, ' ', width);
+    FillBytes(field, ' ', width);
   return ResultOk;
 }
 
@@ -67,6 +67,6 @@ Result BlobGet(const uint8_t* field, void* value, uint16_t width, uint16_t) {
 
 Result BlobPut(const void* value, uint8_t* field, uint16_t width, uint16_t) {
   if (value) return ErrInvalidState;
-  std::memset(field, ' ', width);
+  FillBytes(field, ' ', width);
   return ResultOk;
 }

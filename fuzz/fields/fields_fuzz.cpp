@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t width = desc.units1;
   std::vector<uint8_t> a(width, ' ');
   std::vector<uint8_t> b(width, ' ');
-  std::memcpy(a.data(), data, std::min(width, size));
-  if (size > width) std::memcpy(b.data(), data + width, std::min(width, size - width));
+  // Images of no width have no bytes: the converters get them as the vectors hold them.
+  if (width) std::memcpy(a.data(), data, std::min(width, size));
+  if (width && size > width) std::memcpy(b.data(), data + width, std::min(width, size - width));
   ReadAndWriteBack(desc, a);
 
   // A length of 0 stands for NUL-terminated texts, so images have at least one byte here.

@@ -29,6 +29,12 @@ std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(p, strnlen(p, bytes.size()));
 }
 
+// A header byte as people read it: 0x7B.
+std::string HexByte(uint8_t b) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[b >> 4] + kDigits[b & 15];
+}
+
 // The stored letter, but '_' for the lock field and '?' for a code without one.
 char DisplayLetter(uint16_t physicalType) {
   if (physicalType == PhysLockInfo) return '_';
@@ -165,10 +171,12 @@ Status Cursor::Load() {
   ReadTagFlags(props_.path, header.headerLength, &fields_);
   record_.assign(props_.recordSize, ' ');
   // A code page the system cannot convert still leaves the table readable in its own bytes.
+  const std::string mark = "the table's code-page mark " + HexByte(header.languageId);
   if (props_.codePage == 0) {
-    decoderStatus_ = Status(Code::NotSupported, "the table's code-page mark names no code page", props_.path);
+    decoderStatus_ = Status(Code::NotSupported, mark + " names no code page", props_.path);
   } else if (Status s = TextDecoder::ForCodePage(props_.codePage, &decoder_); !s.ok()) {
-    decoderStatus_ = Status(s.code(), s.message(), props_.path);
+    const bool marked = CodePageOfTable(header.languageId, 0) != 0;
+    decoderStatus_ = Status(s.code(), marked ? s.message() + " (named by " + mark + ")" : s.message(), props_.path);
   }
   return Status();
 }
@@ -240,6 +248,19 @@ Status Cursor::RecordCount(uint32_t* count) {
   CursorAdapter* a = adapter_->object;
   if (Result r = a->ops->GetRecordCount(a, count)) return Failure(r);
   return Status();
+}
+
+Status Cursor::CheckRecordCount() {
+  uint32_t held = 0;
+  if (Status s = RecordCount(&held); !s.ok()) return s;
+  // After the count: a shared table's header copy is the one the count was read with.
+  TableHeader header;
+  if (Status s = ReadHeader(&header); !s.ok()) return s;
+  if (header.recordCount <= held) return Status();
+  return Status(
+      Code::FileCorrupt,
+      "the header counts " + std::to_string(header.recordCount) + " records, the file holds " + std::to_string(held),
+      props_.path);
 }
 
 Status Cursor::VisibleCount(uint32_t* count) {

@@ -34,14 +34,20 @@ Status Cursor::GetValue(std::string_view fieldName, Value* value) {
   return GetValue(f->number, value);
 }
 
-Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
+Status Cursor::GetValue(uint16_t fieldNumber, Value* value) { return ReadValue(fieldNumber, UINT32_MAX, value); }
+
+Status Cursor::GetValueHead(uint16_t fieldNumber, uint32_t maxBytes, Value* value) {
+  return ReadValue(fieldNumber, maxBytes, value);
+}
+
+Status Cursor::ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value) {
   if (fieldNumber < 1 || fieldNumber > fields_.size())
     return Status(Code::InvalidParameter, "no field number " + std::to_string(fieldNumber), props_.path);
   if (!adapter_->object) return Status(Code::InvalidState, "the cursor is closed", props_.path);
   if (!onRecord_) return Status(Code::NoCurrentRecord, {}, props_.path);
   const Field& f = fields_[fieldNumber - 1];
   *value = Value{};
-  if (f.logicalType == LogBlob) return ReadBlob(f, value);
+  if (f.logicalType == LogBlob) return ReadBlob(f, blobLimit, value);
 
   auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
@@ -61,11 +67,15 @@ Status Cursor::GetValue(uint16_t fieldNumber, Value* value) {
   value->blank = blank != 0;
   const uint8_t* b = buffer;
   switch (f.logicalType) {
-    case LogText:
+    case LogText: {
       value->type = Value::Type::Text;
-      if (!value->blank)
-        value->text.assign(reinterpret_cast<const char*>(b), strnlen(reinterpret_cast<const char*>(b), f.width));
+      if (value->blank) break;
+      // Bytes after a zero byte are text too; zero bytes at the end pad like blanks.
+      size_t end = f.width;
+      while (end > 0 && (b[end - 1] == 0 || b[end - 1] == ' ')) --end;
+      value->text.assign(reinterpret_cast<const char*>(b), end);
       break;
+    }
     case LogInt16:
     case LogInt16Alt:
       value->type = Value::Type::Integer;
@@ -129,8 +139,9 @@ Status Cursor::GetText(uint16_t fieldNumber, std::string* utf8) {
   return Status();
 }
 
-// The value is read whole while the BLOB is open; the record's field is restored on close.
-Status Cursor::ReadBlob(const Field& f, Value* value) {
+// The value is read whole, or as far as maxBytes, while the BLOB is open; the record's field
+// is restored on close. A value that ends before its length is damaged, never cut short.
+Status Cursor::ReadBlob(const Field& f, uint32_t maxBytes, Value* value) {
   value->type = Value::Type::Blob;
   auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
@@ -146,27 +157,26 @@ Status Cursor::ReadBlob(const Field& f, Value* value) {
   if (Result r = a->ops->OpenBlob(a, record_.data(), f.number, kReadMode)) return Failure(r);
   uint32_t size = 0;
   Result r = a->ops->GetBlobSize(a, record_.data(), f.number, &size);
+  const uint32_t wanted = std::min(size, maxBytes);
   // Read in pieces: the size comes from the memo file, and a damaged one may claim far more
   // than it holds.
   constexpr uint32_t kPiece = 1 << 16;
   std::string bytes;
-  while (r == 0 && bytes.size() < size) {
+  while (r == 0 && bytes.size() < wanted) {
     const uint32_t offset = static_cast<uint32_t>(bytes.size());
-    const uint32_t want = std::min(kPiece, size - offset);
+    const uint32_t want = std::min(kPiece, wanted - offset);
     bytes.resize(offset + want);
     uint32_t count = 0;
     r = a->ops->GetBlob(a, record_.data(), f.number, offset, want, bytes.data() + offset, &count);
+    if (r == 0 && count < want) r = ErrBlobPartialRead;
     bytes.resize(offset + std::min(count, want));
-    if (r == ErrBlobPartialRead || count < want) {
-      r = 0;
-      break;
-    }
   }
   Result closed = a->ops->FreeBlob(a, record_.data(), f.number);
   if (r == 0) r = closed;
   if (r) return Failure(r);
   value->text = std::move(bytes);
-  value->blank = value->text.empty();
+  value->blank = size == 0;
+  value->cut = wanted < size;
   return Status();
 }
 

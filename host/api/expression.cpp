@@ -136,7 +136,8 @@ Status Expression::Evaluate(const Cursor& cursor, ExpressionValue* value) {
     case KeyType::Date: {
       value->type = ExpressionValue::Type::Date;
       const double day = DoubleOfKey(key);
-      value->blank = day == kBlankDateKey;
+      // Outside the years 1 to 9999 a day has no YYYY-MM-DD form, as DTOS has none.
+      value->blank = day == kBlankDateKey || day < kFirstCalendarDay || day > kLastCalendarDay;
       if (!value->blank) value->date = DateOfDay(static_cast<int64_t>(day));
       break;
     }

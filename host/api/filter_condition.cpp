@@ -252,9 +252,13 @@ class Parser {
 
   Ast Expression() {
     Depth d(depth_);
-    return Chain(Ast::Or, [](Tok t) { return t == Tok::Or; }, &Parser::AndTerm);
+    return Chain(
+        Ast::Or, [](Tok t) { return t == Tok::Or; }, &Parser::AndTerm);
   }
-  Ast AndTerm() { return Chain(Ast::And, [](Tok t) { return t == Tok::And; }, &Parser::NotTerm); }
+  Ast AndTerm() {
+    return Chain(
+        Ast::And, [](Tok t) { return t == Tok::And; }, &Parser::NotTerm);
+  }
   Ast NotTerm() {
     if (Kind() != Tok::Not) return Relation();
     Depth d(depth_);
@@ -264,15 +268,21 @@ class Parser {
     return a;
   }
   Ast Relation() {
-    return Chain(Ast::Relation, [](Tok t) { return t >= Tok::Equal && t <= Tok::Contains; }, &Parser::Sum);
+    return Chain(
+        Ast::Relation, [](Tok t) { return t >= Tok::Equal && t <= Tok::Contains; }, &Parser::Sum);
   }
   Ast Sum() {
-    return Chain(Ast::Arithmetic, [](Tok t) { return t == Tok::Plus || t == Tok::Minus; }, &Parser::Product);
+    return Chain(
+        Ast::Arithmetic, [](Tok t) { return t == Tok::Plus || t == Tok::Minus; }, &Parser::Product);
   }
   Ast Product() {
-    return Chain(Ast::Arithmetic, [](Tok t) { return t == Tok::Star || t == Tok::Slash; }, &Parser::Power);
+    return Chain(
+        Ast::Arithmetic, [](Tok t) { return t == Tok::Star || t == Tok::Slash; }, &Parser::Power);
   }
-  Ast Power() { return Chain(Ast::Arithmetic, [](Tok t) { return t == Tok::Power; }, &Parser::Unary); }
+  Ast Power() {
+    return Chain(
+        Ast::Arithmetic, [](Tok t) { return t == Tok::Power; }, &Parser::Unary);
+  }
   Ast Unary() {
     Depth d(depth_);
     const Token& t = Current();

@@ -25,4 +25,11 @@ Date DateOfDay(int64_t day) {
   return d;
 }
 
+int64_t DayOfDate(const Date& d) {
+  const int64_t a = (14 - d.month) / 12;
+  const int64_t y = int64_t{d.year} + 4800 - a;
+  const int64_t m = d.month + 12 * a - 3;
+  return d.day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
+}
+
 }  // namespace orval

@@ -10,7 +10,8 @@ namespace orval {
 
 double DoubleOfKey(const uint8_t* key, size_t length);
 inline double DoubleOfKey(const std::vector<uint8_t>& key) { return DoubleOfKey(key.data(), key.size()); }
-// The calendar date of a Julian day number.
+// The calendar date of a Julian day number, and the day number of a date.
 Date DateOfDay(int64_t day);
+int64_t DayOfDate(const Date& date);
 
 }  // namespace orval

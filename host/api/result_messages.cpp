@@ -28,7 +28,7 @@ const char* CodeText(uint16_t code) {
     case ErrUnknownIndexFormat: return "the index file is of an unknown format";
     case ErrReadFailed: return "a read failed";
     case ErrWriteFailed: return "a write failed";
-    case ErrFileAccess: return "the file cannot be accessed";
+    case ErrFileAccess: return "access to the file is refused";
     case ErrFileUnusable: return "the file failed earlier and cannot be used";
     case ErrNoMemory: return "not enough memory";
     case ErrRecordTooLong: return "the record is too long";
@@ -92,7 +92,7 @@ const char* CodeText(uint16_t code) {
     case ErrFileReadOnly: return "the file is read-only";
     case ErrLockNotAvailable: return "locking is not available";
     case ErrCannotOpen: return "the file cannot be opened";
-    case ErrNoWriteAccess: return "no write access to the file";
+    case ErrNoWriteAccess: return "access to the file is refused";
     case ErrFileLocked: return "the file is held by another program";
     case ErrBufferTooSmall: return "the buffer is too small";
     case ErrIndexVersion: return "the index was written by an incompatible version";

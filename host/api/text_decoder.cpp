@@ -37,6 +37,24 @@ bool AfterPrefix(const std::string& s, const std::string& prefix, std::string* r
   return true;
 }
 
+// A code page number as people spell it, alone or after "cp", "windows", "win", "ibm", "dos" or
+// "oem": *number is the number, past every code page (0xFFFFFFFF) when it has more digits
+// than any has.
+bool CodePageSpelling(const std::string& name, uint32_t* number) {
+  std::string lower = name;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto digits = [number](const std::string& s) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    *number = s.size() > 9 ? 0xFFFFFFFF : static_cast<uint32_t>(std::stoul(s));
+    return true;
+  };
+  if (digits(lower)) return true;
+  std::string rest;
+  for (const char* prefix : {"windows", "win", "cp", "ibm", "dos", "oem"})
+    if (AfterPrefix(lower, prefix, &rest) && digits(rest)) return true;
+  return false;
+}
+
 // The system's name of a character set as people spell it: a code page number, alone or after
 // "cp", "windows", "win", "ibm", "dos" or "oem"; "latin-1" (and the other Latin numbers);
 // "utf_8". Any other name goes to the system as given.
@@ -44,15 +62,9 @@ std::string CharsetOfSpelling(const std::string& name) {
   std::string lower = name;
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::string rest;
-  auto codePage = [](const std::string& digits, std::string* charset) {
-    if (!AllDigits(digits) || std::stoul(digits) > 0xFFFF) return false;
-    *charset = CharsetName(static_cast<uint16_t>(std::stoul(digits)));
-    return true;
-  };
-  std::string charset;
-  if (codePage(lower, &charset)) return charset;
-  for (const char* prefix : {"windows", "win", "cp", "ibm", "dos", "oem"})
-    if (AfterPrefix(lower, prefix, &rest) && codePage(rest, &charset)) return charset;
+  uint32_t number = 0;
+  if (CodePageSpelling(name, &number) && number >= 1 && number <= 0xFFFF)
+    return CharsetName(static_cast<uint16_t>(number));
   if (AfterPrefix(lower, "latin", &rest) && AllDigits(rest)) return "LATIN" + rest;
   if (AfterPrefix(lower, "utf", &rest) && rest == "8") return "UTF-8";
   return name;
@@ -106,6 +118,9 @@ Status TextDecoder::ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>*
 }
 
 Status TextDecoder::ForName(const std::string& name, std::unique_ptr<TextDecoder>* out) {
+  uint32_t number = 0;
+  if (CodePageSpelling(name, &number) && (number < 1 || number > 0xFFFF))
+    return Status(Code::ValueDoesNotFit, "'" + name + "' is no code page number (1 to 65535)");
   std::unique_ptr<TextDecoder> d(new TextDecoder());
   // The system takes an empty name for the locale's character set, which the table's is not.
   if (name.empty() || !d->Init(CharsetOfSpelling(name)))
@@ -119,8 +134,10 @@ bool TextDecoder::Init(const std::string& name) {
   if (h == reinterpret_cast<iconv_t>(-1)) return false;
   name_ = name;
   iconv_ = h;
-  // A code page is single-byte when no byte starts a sequence that needs more bytes.
+  // A code page is single-byte when no byte starts a sequence that needs more bytes; it reads
+  // bytes when no byte below 0x80 does.
   singleByte_ = true;
+  bytewise_ = true;
   for (int b = 0; b < 256 && singleByte_; ++b) {
     iconv(h, nullptr, nullptr, nullptr, nullptr);
     char in = static_cast<char>(b);
@@ -129,7 +146,10 @@ bool TextDecoder::Init(const std::string& name) {
     char* op = buf;
     size_t il = 1, ol = sizeof buf;
     if (iconv(h, &ip, &il, &op, &ol) == static_cast<size_t>(-1)) {
-      if (errno == EINVAL) singleByte_ = false;
+      if (errno == EINVAL) {
+        singleByte_ = false;
+        bytewise_ = b >= 0x80;
+      }
       table_[b] = kReplacement;
     } else {
       table_[b].assign(buf, static_cast<size_t>(op - buf));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "api_fixture.h"
 #include "code_printer.h"
@@ -211,6 +212,50 @@ TEST_F(CursorTest, ValuesInTheEnginesTypes) {
   EXPECT_EQ(cursor_->GetValue(uint16_t{6}, &v).code(), orval::Code::InvalidParameter);
   EXPECT_EQ(cursor_->Next().code(), orval::Code::EndOfTable);
   EXPECT_EQ(cursor_->GetValue(1, &v).code(), orval::Code::NoCurrentRecord);  // no current record
+}
+
+// A zero byte inside a text is part of it; zero bytes at its end pad it like blanks.
+TEST_F(CursorTest, TextKeepsTheBytesAfterAZeroByte) {
+  DbfSpec spec = Sample();
+  spec.records = {std::string(" ab\0cd\0\0 ", 9) + "12  10.50T20240229", std::string(" \0\0\0\0\0\0\0\0", 9)};
+  ASSERT_TRUE(Open("zero.dbf", spec).ok());
+  ASSERT_TRUE(cursor_->First().ok());
+  orval::Value v;
+  ASSERT_TRUE(cursor_->GetValue("NAME", &v).ok());
+  EXPECT_EQ(v.text, std::string("ab\0cd", 5));
+  ASSERT_TRUE(cursor_->Next().ok());
+  ASSERT_TRUE(cursor_->GetValue("NAME", &v).ok());
+  EXPECT_EQ(v.text, "");
+}
+
+// A header that counts more records than the file holds: the count is of the whole records the
+// file holds, the walk ends after them, and the shortfall is a failure that names both counts.
+TEST_F(CursorTest, RecordsPastTheFileEndAreNotCounted) {
+  std::vector<uint8_t> b = DbfBytes(Sample());
+  b.resize(b.size() - 1 - 28 - 10);  // records 1 to 3 whole, the fourth in part, no fifth
+  b[4] = 0x00;
+  b[5] = 0xB4;
+  b[6] = 0xC4;
+  b[7] = 0x04;  // 80,000,000
+  std::ofstream(dir_.File("short.dbf"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  ASSERT_TRUE(db_->OpenTable("short.dbf", {}, &cursor_).ok());
+  uint32_t count = 0;
+  ASSERT_TRUE(cursor_->RecordCount(&count).ok());
+  EXPECT_EQ(count, 3u);
+  ASSERT_TRUE(cursor_->SetIncludeDeleted(true).ok());
+  EXPECT_EQ(Forward(), (std::vector<uint32_t>{1, 2, 3}));
+  EXPECT_EQ(cursor_->GoTo(4).code(), orval::Code::EndOfTable);
+  orval::TableHeader h;
+  ASSERT_TRUE(cursor_->ReadHeader(&h).ok());
+  EXPECT_EQ(h.recordCount, 80000000u);
+  orval::Status s = cursor_->CheckRecordCount();
+  EXPECT_EQ(s.code(), orval::Code::FileCorrupt);
+  EXPECT_EQ(s.ToString(),
+            dir_.File("short.dbf") + ": the header counts 80000000 records, the file holds 3 (ErrFileCorrupt 0x2302)");
+  cursor_.reset();
+  ASSERT_TRUE(Open("whole.dbf", Sample()).ok());
+  EXPECT_TRUE(cursor_->CheckRecordCount().ok());
 }
 
 // Text fields in UTF-8 from the table's code page, or from the encoding asked for; other field

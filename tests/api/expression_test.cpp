@@ -76,6 +76,23 @@ TEST_F(ExpressionTest, ValuesOfTheCurrentRecord) {
   EXPECT_EQ(value.text, "JONES     ");
 }
 
+// A date outside the years 1 to 9999 has no calendar form: it is blank, as DTOS makes it.
+TEST_F(ExpressionTest, DatesOutsideTheFourDigitYearsAreBlank) {
+  ASSERT_TRUE(cursor_->First().ok());
+  for (const char* text : {"{12/31/9999} + 1", "CTOD('01/01/0001') - 1", "CTOD('12/31/0001 BC')"}) {
+    ASSERT_TRUE(Compile(text).ok()) << text;
+    orval::ExpressionValue value;
+    ASSERT_TRUE(expression_->Evaluate(*cursor_, &value).ok()) << text;
+    EXPECT_EQ(value.type, orval::ExpressionValue::Type::Date) << text;
+    EXPECT_TRUE(value.blank) << text;
+  }
+  ASSERT_TRUE(Compile("{12/31/9999}").ok());
+  orval::ExpressionValue value;
+  ASSERT_TRUE(expression_->Evaluate(*cursor_, &value).ok());
+  EXPECT_FALSE(value.blank);
+  EXPECT_EQ(value.date.year, 9999);
+}
+
 TEST_F(ExpressionTest, CompilationErrorsAreNamed) {
   struct Case {
     const char* text;

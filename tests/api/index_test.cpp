@@ -14,11 +14,7 @@ class IndexApi : public ApiFixture<::testing::Test> {
  protected:
   void SetUp() override {
     ApiFixture::SetUp();
-    for (const auto& e : std::filesystem::directory_iterator(testenv::FixturesDir() + "/index")) {
-      const std::string ext = e.path().extension();
-      if (ext == ".DBF" || ext == ".MDX" || ext == ".NDX")
-        std::filesystem::copy_file(e.path(), dir_.File(e.path().filename()));
-    }
+    testenv::CopyIndexFixtures(dir_);
   }
   void TearDown() override {
     index_.reset();

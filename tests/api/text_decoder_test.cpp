@@ -72,15 +72,33 @@ TEST(TextDecoder, NamesAndNumbers) {
   orval::Status s = orval::TextDecoder::ForName("no-such", &d);
   EXPECT_TRUE(s.Is(orval::Code::InvalidParameter)) << s.ToString();
   EXPECT_EQ(s.message(), "unknown encoding 'no-such'");
-  s = orval::TextDecoder::ForName("66786", &d);
-  EXPECT_TRUE(s.Is(orval::Code::InvalidParameter)) << "a number past any code page, not one it wraps to";
+  // A number past any code page, not one it wraps to.
+  for (const char* number : {"66786", "99999", "0", "cp70000", "windows-12345678901"}) {
+    s = orval::TextDecoder::ForName(number, &d);
+    EXPECT_TRUE(s.Is(orval::Code::ValueDoesNotFit)) << number << ": " << s.ToString();
+    EXPECT_EQ(s.message(), std::string("'") + number + "' is no code page number (1 to 65535)");
+  }
   s = orval::TextDecoder::ForCodePage(895, &d);
   EXPECT_TRUE(s.Is(orval::Code::NotSupported)) << s.ToString();
   EXPECT_NE(s.message().find("code page 895"), std::string::npos);
-  for (const char* wrong : {"99999", "cp", "windows-", "latin-x", "utf-9", ""}) {
+  for (const char* wrong : {"cp", "windows-", "latin-x", "utf-9", ""}) {
     s = orval::TextDecoder::ForName(wrong, &d);
     EXPECT_TRUE(s.Is(orval::Code::InvalidParameter)) << wrong;
     EXPECT_EQ(s.message(), std::string("unknown encoding '") + wrong + "'");
+  }
+}
+
+// Character sets a table's text can be in read each byte below 0x80 as a character or the
+// start of one; UTF-16 and UTF-32 read none.
+TEST(TextDecoder, BytewiseCharacterSets) {
+  std::unique_ptr<orval::TextDecoder> d;
+  for (const char* name : {"1252", "utf-8", "gbk", "932", "KOI8-R"}) {
+    ASSERT_TRUE(orval::TextDecoder::ForName(name, &d).ok()) << name;
+    EXPECT_TRUE(d->bytewise()) << name;
+  }
+  for (const char* name : {"UTF-16", "UTF-16LE", "UTF-32", "UCS-2"}) {
+    ASSERT_TRUE(orval::TextDecoder::ForName(name, &d).ok()) << name;
+    EXPECT_FALSE(d->bytewise()) << name;
   }
 }
 

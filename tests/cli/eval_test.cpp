@@ -109,6 +109,35 @@ TEST_F(EvalCommand, CompilationErrorsAreNamed) {
   }
 }
 
+// One line is one record: a line break, a tab or a backslash in a text is escaped; --json gives
+// JSON values of their types.
+TEST_F(EvalCommand, EachLineIsOneRecord) {
+  DbfSpec spec;
+  spec.fields = {{"NOTE", 'C', 8}, {"N", 'N', 6, 2}, {"D", 'D', 8}};
+  spec.records = {" a\nb\tc\\d   1.5020240229", " x"};
+  std::string t = home_.File("notes.dbf");
+  WriteDbf(t, spec);
+  OrvalRun r = RunOrval({"eval", t, "NOTE"}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\ta\\nb\\tc\\\\d\n2\tx\n");
+  struct Case {
+    const char* expression;
+    const char* out;
+  } cases[] = {
+      {"NOTE", "{\"record\":1,\"value\":\"a\\nb\\tc\\\\d\"}\n{\"record\":2,\"value\":\"x\"}\n"},
+      {"N * 2", "{\"record\":1,\"value\":3}\n{\"record\":2,\"value\":0}\n"},
+      {"D", "{\"record\":1,\"value\":\"2024-02-29\"}\n{\"record\":2,\"value\":null}\n"},
+      {"N > 1", "{\"record\":1,\"value\":true}\n{\"record\":2,\"value\":false}\n"},
+  };
+  for (const Case& c : cases) {
+    r = RunOrval({"eval", "--json", t, c.expression}, home_);
+    EXPECT_EQ(r.status, 0) << c.expression << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << c.expression;
+  }
+  r = RunOrval({"eval", "--json", "--key", "--record", "2", t, "NOTE"}, home_);
+  EXPECT_EQ(r.out, "{\"record\":2,\"key\":\"7820202020202020\"}\n");
+}
+
 TEST_F(EvalCommand, UsageErrors) {
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{}, {"NAME", "--record", "0"}, {"NAME", "--record", "x"}}) {

@@ -15,20 +15,8 @@ namespace {
 
 class IndexCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const auto& e : std::filesystem::directory_iterator(testenv::FixturesDir() + "/index")) {
-      const std::string ext = e.path().extension();
-      if (ext == ".DBF" || ext == ".MDX" || ext == ".NDX")
-        std::filesystem::copy_file(e.path(), home_.File(e.path().filename()));
-    }
-  }
+  void SetUp() override { testenv::CopyIndexFixtures(home_); }
   std::string File(const char* name) const { return home_.File(name); }
-  static std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
   // The value of a field of each record, as orval list --json writes it (quotes included for
   // text), by record number.
   std::map<uint32_t, std::string> FieldValues(const char* table, const std::string& field) {
@@ -36,7 +24,7 @@ class IndexCommands : public ::testing::Test {
     EXPECT_EQ(r.status, 0) << r.err;
     std::map<uint32_t, std::string> values;
     uint32_t record = 0;
-    for (const std::string& line : Lines(r.out)) {
+    for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
       if (std::regex_search(line, m, std::regex("\"" + field + "\":(.*?)[,}]"))) values[++record] = m[1];
     }
@@ -52,7 +40,7 @@ class IndexCommands : public ::testing::Test {
     OrvalRun r = RunOrval(all, home_);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Key> keys;
-    for (const std::string& line : Lines(r.out)) {
+    for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
       if (std::regex_match(line, m, std::regex(R"(\{"key": (.*), "recno": (\d+)\})")))
         keys.push_back({m[1], static_cast<uint32_t>(std::stoul(m[2]))});
@@ -73,7 +61,7 @@ TEST_F(IndexCommands, ListShowsEveryTagOfTheProductionIndexAndTheFilesGiven) {
     EXPECT_NE(r.out.find(row), std::string::npos) << row << "\n" << r.out;
   r = RunOrval({"index", "list", "--json", File("ORDERS.DBF")}, home_);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Lines(r.out).size(), 7u) << r.out;
+  EXPECT_EQ(OutputLines(r.out).size(), 7u) << r.out;
   EXPECT_NE(r.out.find(R"("tag": "OPENORD", "key": "ORDNO", "for": "STATUS = \"O\"", "type": "N", "length": 12, )"
                        R"("unique": false, "descending": false, "keys": 32})"),
             std::string::npos)

@@ -9,8 +9,12 @@
 
 struct OrvalRun {
   int status = -1;  // exit status; -1 when it did not exit normally
+  int signal = 0;   // the signal that ended it, when one did
   std::string out, err;
 };
+
+// The lines of a program's output, without their line ends (a CR before the LF too).
+std::vector<std::string> OutputLines(const std::string& text);
 
 // HOME is set to home, ORVAL_CONFIG and XDG_CONFIG_HOME are removed; extraEnv adds NAME=value
 // entries.
@@ -20,6 +24,17 @@ OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& 
 // Runs any program (argv[0] its path) the same way, in the same environment as RunOrval.
 OrvalRun RunProgram(const std::vector<std::string>& argv, const testenv::TempDir& home,
                     const std::vector<std::string>& extraEnv = {});
+
+// Where the program's standard output goes, and as whom it runs.
+struct OrvalSetup {
+  std::string stdoutPath;      // a file (such as /dev/full) in place of the captured output
+  bool closedPipe = false;     // a pipe whose reader has gone
+  bool ignoreSigpipe = false;  // SIGPIPE ignored, as some parents leave it
+  // Without the test's rights: as nobody when the tests run as root (who passes every
+  // permission check), as the test's own user otherwise. home is then opened to every user.
+  bool unprivileged = false;
+};
+OrvalRun RunOrvalWith(const std::vector<std::string>& args, const testenv::TempDir& home, const OrvalSetup& setup);
 
 // Runs /usr/bin/python3 with a script and the file at path as its argument; its exit status
 // (0 = the script passed), or -1 when there is no python3. *err receives what it wrote to

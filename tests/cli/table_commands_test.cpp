@@ -189,13 +189,78 @@ TEST_F(TableCommands, EncodingReplacesTheTablesCodePage) {
   r = RunOrval({"list", u}, home_);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "orval list: " + u +
-                       ": the table's code-page mark names no code page (give --encoding) (ErrNotSupported 0x3001)\n");
+  EXPECT_EQ(r.err,
+            "orval list: " + u +
+                ": the table's code-page mark 0xFE names no code page; give --encoding (ErrNotSupported 0x3001)\n");
   r = RunOrval({"list", "--csv", "--fields", "NAME", "--limit", "1", "--encoding", "1250", u}, home_);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "NAME\r\n\xC5\x81\xC3\xB3"
             "d\xC5\xBA\r\n");
+}
+
+// Command-line errors whatever the table: a number that is no code page, a character set whose
+// characters all take several bytes. A multi-byte character set that reads single bytes as
+// characters, such as UTF-8, reads the text.
+TEST_F(TableCommands, EncodingsNoTableIsInAreCommandLineErrors) {
+  std::string t = Write("t.dbf", Table1250());
+  for (const char* number : {"70000", "0", "cp99999"}) {
+    OrvalRun r = RunOrval({"list", "--encoding", number, t}, home_);
+    EXPECT_EQ(r.status, 2) << number;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string("orval list: --encoding '") + number +
+                         "' is no code page number (1 to 65535) (see 'orval help list')\n");
+  }
+  OrvalRun r = RunOrval({"export", t, "--csv", home_.File("o.csv"), "--encoding", "UTF-16"}, home_);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "orval export: --encoding UTF-16: its characters all take several bytes, and a table's text is in single "
+            "bytes (see 'orval help export')\n");
+  r = RunOrval({"list", "--csv", "--fields", "QTY", "--limit", "1", "--encoding", "utf-8", t}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "QTY\r\n12\r\n");
+}
+
+// A code-page mark that names no code page stops only what shows the table's text: info shows
+// the mark, count counts.
+TEST_F(TableCommands, AnUnknownCodePageMarkStopsOnlyTheText) {
+  DbfSpec spec = Table1250();
+  spec.languageId = 0xFE;
+  std::string t = Write("u.dbf", spec);
+  OrvalRun r = RunOrval({"info", t}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("language driver   VL437US0, header byte 0xFE, code page unknown\n"), std::string::npos)
+      << r.out;
+  r = RunOrval({"count", t}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "3\n");
+  for (const char* command : {"list", "eval"}) {
+    std::vector<std::string> args{command, t};
+    if (args[0] == "eval") args.push_back("QTY");
+    r = RunOrval(args, home_);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("orval ") + command + ": " + t +
+                         ": the table's code-page mark 0xFE names no code page; give --encoding (ErrNotSupported "
+                         "0x3001)\n");
+  }
+}
+
+// CSV and JSON stay well formed: every field has its own key, text keeps the bytes after a zero
+// byte, and a number stored in exponent form is written in that form, not in hundreds of digits.
+TEST_F(TableCommands, OutputStaysWellFormed) {
+  DbfSpec s;
+  s.fields = {{"NAME", 'C', 5}, {"NAME", 'C', 3}, {"", 'C', 2}, {"BIG", 'N', 12}};
+  s.records = {std::string(" ab\0cdxyzpq", 11) + "    1.5E+300", " a    b  c          -12"};
+  std::string t = Write("w.dbf", s);
+  OrvalRun r = RunOrval({"list", "--json", t}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"NAME\":\"ab\\u0000cd\",\"NAME_2\":\"xyz\",\"FIELD_3\":\"pq\",\"BIG\":1.5e300}\n"
+            "{\"NAME\":\"a\",\"NAME_2\":\"b\",\"FIELD_3\":\"c\",\"BIG\":-12}\n");
+  r = RunOrval({"list", "--csv", "--fields", "BIG,NAME,NAME", t}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const char csv[] = "BIG,NAME,NAME_2\r\n1.5e300,ab\0cd,ab\0cd\r\n-12,a,a\r\n";
+  EXPECT_EQ(r.out, std::string(csv, sizeof csv - 1));
 }
 
 TEST_F(TableCommands, CountLeavesDeletedRecordsOutUnlessAsked) {

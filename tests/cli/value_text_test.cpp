@@ -24,11 +24,19 @@ TEST(ValueText, NumbersKeepTheFieldsDecimalsAndEveryDigit) {
   ASSERT_TRUE(orval::TextDecoder::ForCodePage(437, &d).ok());
   orval::Field f;
   f.letter = 'N';
+  f.width = 20;
   f.decimals = 2;
   orval::Value v;
   v.type = orval::Value::Type::Float;
-  const std::pair<double, const char*> cases[] = {
-      {12.5, "12.50"}, {0, "0.00"}, {-0.01, "-0.01"}, {1234567.891, "1234567.891"}, {1e15, "1000000000000000.00"}};
+  // A value whose digits would not fit the field, as one stored in exponent form, keeps that form.
+  const std::pair<double, const char*> cases[] = {{12.5, "12.50"},
+                                                  {0, "0.00"},
+                                                  {-0.01, "-0.01"},
+                                                  {1234567.891, "1234567.891"},
+                                                  {1e15, "1000000000000000.00"},
+                                                  {1e300, "1e300"},
+                                                  {-2.5e-300, "-2.5e-300"},
+                                                  {1.5e20, "1.5e20"}};
   for (auto [number, text] : cases) {
     v.number = number;
     EXPECT_EQ(cli::ValueText(f, v, *d), text);

@@ -843,10 +843,11 @@ TEST_F(DbfFileTest, TagFlagsWrittenWhileSharedSurviveTheChangeToExclusive) {
 TEST_F(DbfFileTest, ShortReadOfAnInnerBlockMakesTheFileUnusable) {
   std::string path = dir_.File("F.DBF");
   Bytes table = MakeTable(StraddlingFields(), 200);
-  table.resize(8192);  // blocks 3..5 are gone
   WriteFile(path, table);
   Open o;
   ASSERT_EQ(OpenTable(path, &o), 0);
+  table.resize(8192);  // blocks 3..5 are gone while the file is open
+  WriteFile(path, table);
   host::ClearReportedErrors();
   uint8_t* rec = nullptr;
   EXPECT_EQ(o.file->ops->ReadRecord(o.file, 100, &rec), ErrReadFailed);
@@ -856,6 +857,69 @@ TEST_F(DbfFileTest, ShortReadOfAnInnerBlockMakesTheFileUnusable) {
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors.back().code, ErrReadFailed);
   EXPECT_EQ(errors.back().text, path);
+}
+
+// A header that counts more records than the file holds: the records a reader may take are the
+// whole ones the file holds, the header keeps its count, and nothing of the file is changed.
+TEST_P(DbfFileBoth, RecordsPastTheFileEndAreNoRecords) {
+  std::string path = dir_.File("S.DBF");
+  Bytes table = MakeTable(TwoFields(), 5);
+  const size_t headerLength = 97;
+  table.resize(headerLength + 3 * 19 + 7);  // 3 whole records and part of the fourth
+  StoreLe32(table.data() + kRecordCount, 80000000);
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, GetParam().shareMode), 0);
+  DbfFile* f = o.file;
+  EXPECT_EQ(f->recordCount, 3u);
+  EXPECT_EQ(LoadLe32(f->header + kRecordCount), 80000000u);
+  uint32_t count = 0;
+  ASSERT_EQ(f->ops->RefreshRecordCount(f, &count), 0);
+  EXPECT_EQ(count, 3u);
+  for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(Read(f, n), RecordImage(n, 19)) << n;
+  uint8_t* rec = nullptr;
+  const Result beyond = GetParam().shareMode == 1 ? ErrInvalidParameter : ErrEndOfTable;
+  for (uint32_t n : {4u, 5u, 80000000u}) EXPECT_EQ(f->ops->ReadRecord(f, n, &rec), beyond) << n;
+  EXPECT_EQ(f->failed, 0);
+  // Appending after the header's count would make records of bytes that were never written.
+  uint32_t first = 0;
+  EXPECT_EQ(f->ops->AppendRecords(f, 1, &first), ErrFileCorrupt);
+  // A record it holds may change; the block written back stops at the records it holds.
+  Rewrite(f, 2, RecordImage(9, 19));
+  ASSERT_EQ(Close(o), 0);
+  Bytes disk = ReadFile(path);
+  Bytes expected = table;
+  Bytes changed = RecordImage(9, 19);
+  std::copy(changed.begin(), changed.end(), expected.begin() + static_cast<long>(headerLength + 19));
+  Bytes today = Today();
+  std::copy(today.begin(), today.end(), expected.begin() + kYear);
+  EXPECT_EQ(disk, expected);
+}
+
+// Another program cuts a shared file while it is read: the records past the cut are not there,
+// never blank records, and the records before it still are.
+TEST_F(DbfFileTest, SharedFileCutWhileReadEndsAtTheCut) {
+  std::string path = dir_.File("C.DBF");
+  Bytes table = MakeTable(StraddlingFields(), 200);  // 161 + 200 x 100 bytes: five blocks
+  WriteFile(path, table);
+  Open o;
+  ASSERT_EQ(OpenTable(path, &o, 0), 0);
+  DbfFile* f = o.file;
+  ASSERT_TRUE(Is(f, SharedDbfOps));
+  EXPECT_EQ(Read(f, 1), RecordImage(1, 100));
+  table.resize(161 + 120 * 100 + 50);  // 120 whole records and half of the 121st
+  WriteFile(path, table);
+  EngineCacheDropFile(f->cacheKey);
+  uint8_t* rec = nullptr;
+  EXPECT_EQ(f->ops->ReadRecord(f, 121, &rec), ErrEndOfTable) << "the read of its block finds the cut";
+  EXPECT_EQ(Read(f, 120), RecordImage(120, 100));
+  EXPECT_EQ(f->ops->ReadRecord(f, 200, &rec), ErrEndOfTable);
+  EXPECT_EQ(f->recordCount, 120u);
+  EXPECT_EQ(f->failed, 0);
+  // The other program writes the records again: they are there once more.
+  WriteFile(path, MakeTable(StraddlingFields(), 200));
+  EXPECT_EQ(Read(f, 200), RecordImage(200, 100));
+  EXPECT_EQ(f->recordCount, 200u);
 }
 
 // Run in a child process whose files may not grow past the table's size: the block write of the

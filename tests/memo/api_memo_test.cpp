@@ -72,6 +72,30 @@ TEST_P(ApiMemoTest, ValuesReadAsWritten) {
   EXPECT_EQ(Notes(), want);
 }
 
+// The start of a value, for a view that shows no more of it: what the limit allows, and whether
+// more follows.
+TEST_P(ApiMemoTest, HeadOfAValueReadsOnlyItsStart) {
+  const MemoTable& t = GetParam();
+  CopyTable(t);
+  ASSERT_TRUE(db_->OpenTable(std::string(t.name) + ".DBF", {}, &cursor_).ok());
+  ASSERT_TRUE(cursor_->SetIncludeDeleted(true).ok());
+  const uint16_t note = cursor_->FindField("NOTE")->number;
+  const std::string last = Repeat(t.words[1], 60);
+  ASSERT_TRUE(cursor_->GoTo(4).ok());
+  orval::Value v;
+  ASSERT_TRUE(cursor_->GetValueHead(note, 7, &v).ok());
+  EXPECT_EQ(v.text, last.substr(0, 7));
+  EXPECT_TRUE(v.cut);
+  EXPECT_FALSE(v.blank);
+  ASSERT_TRUE(cursor_->GetValueHead(note, static_cast<uint32_t>(last.size()), &v).ok());
+  EXPECT_EQ(v.text, last);
+  EXPECT_FALSE(v.cut);
+  ASSERT_TRUE(cursor_->GoTo(2).ok());
+  ASSERT_TRUE(cursor_->GetValueHead(note, 7, &v).ok());
+  EXPECT_TRUE(v.blank);
+  EXPECT_FALSE(v.cut);
+}
+
 std::string TableName(const ::testing::TestParamInfo<MemoTable>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Peers, ApiMemoTest,

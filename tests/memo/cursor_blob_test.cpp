@@ -136,9 +136,10 @@ TEST_F(CursorBlobTest, BlankReferenceIsAnEmptyValue) {
   EXPECT_EQ(c_->ops->FreeBlob(c_, record_.data(), kNote), 0);
 }
 
-// A reference past the memo file's end opens, and then answers that the memo file is damaged.
-TEST_F(CursorBlobTest, ReferencePastTheMemoFileIsCorrupt) {
-  for (const char* text : {"      9999", "9999999999"}) {
+// A reference past the memo file's end, or one that is no block number, opens, and then answers
+// that the memo file is damaged: it is never an empty value.
+TEST_F(CursorBlobTest, ReferenceToNoValueTheFileHoldsIsCorrupt) {
+  for (const char* text : {"      9999", "9999999999", "        -1", "\x01\x02\x7f\xff      ", "   1 2    "}) {
     std::memcpy(record_.data() + kNoteOffset, text, 10);
     ASSERT_EQ(c_->ops->OpenBlob(c_, record_.data(), kNote, 1), 0) << text;
     uint32_t size = 7, count = 7;

@@ -120,16 +120,26 @@ TEST(MemoRead, ReadPastTheFileEndIsShort) {
 }
 
 TEST(MemoRead, ReferencesParseAsTheRecordHoldsThem) {
-  const std::pair<std::string, uint32_t> cases[] = {
-      {"         7", 7}, {"          ", 0}, {"0000000012", 12}, {"  12  34  ", 12}, {"4294967295", 4294967295u}};
+  const std::pair<std::string, uint32_t> cases[] = {{"         7", 7},
+                                                    {"          ", 0},
+                                                    {"0000000012", 12},
+                                                    {"12        ", 12},
+                                                    {"4294967295", 4294967295u},
+                                                    {std::string(10, '\0'), 0},
+                                                    {std::string("    9\0\0\0\0\0", 10), 9}};
   for (const auto& [text, want] : cases) {
     uint32_t block = 99;
     EXPECT_TRUE(ParseMemoReference(reinterpret_cast<const uint8_t*>(text.data()), &block)) << text;
     EXPECT_EQ(block, want) << text;
   }
+  // Not a block number: never read as no value.
+  for (const std::string& text :
+       {std::string("        -1"), std::string("  12  34  "), std::string("       12x"),
+        std::string("\x01\x02\x03\x04      "), std::string("4294967296"), std::string("9999999999")}) {
+    uint32_t block = 99;
+    EXPECT_FALSE(ParseMemoReference(reinterpret_cast<const uint8_t*>(text.data()), &block)) << text;
+  }
   uint32_t block = 0;
-  EXPECT_FALSE(ParseMemoReference(reinterpret_cast<const uint8_t*>("4294967296"), &block));
-  EXPECT_FALSE(ParseMemoReference(reinterpret_cast<const uint8_t*>("9999999999"), &block));
   EXPECT_TRUE(ParseMemoReference(nullptr, &block));
   EXPECT_EQ(block, 0u);
 }

@@ -15,6 +15,7 @@ namespace navtest {
 namespace {
 
 using OtherProcessTest = NavigationTest;
+using List = std::vector<uint32_t>;
 
 // Runs body in a child process and waits for it; the child's gtest state is not reported back,
 // so it exits non-zero on failure.
@@ -93,6 +94,62 @@ TEST_F(OtherProcessTest, ADamagedCountWrittenElsewhereIsReportedNotRead) {
   EXPECT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), ErrFileCorrupt);
   uint32_t count = 0;
   EXPECT_NE(c->ops->CountVisibleRecords(c, &count), 0);
+}
+
+// Another program has raised the header's count but not yet written the record: the walks, the
+// counts and a read by number find the records the file holds, and the new one once it is
+// there. It is never read as a blank record.
+TEST_F(OtherProcessTest, ARecordNotYetWrittenIsNotThereYet) {
+  WriteNumbered("T.DBF", 4, {2});
+  const Bytes whole = ReadFile("T.DBF");
+  Bytes ahead = whole;
+  ahead.resize(ahead.size() - 1 - 28 + 5);  // the fourth record begun, the end-of-file byte not yet
+  WriteFile("T.DBF", ahead);
+  for (uint16_t includeDeleted : {0, 1}) {
+    TableCursor* c = OpenWith("T.DBF", includeDeleted);
+    ASSERT_NE(c, nullptr);
+    const List three = includeDeleted ? List{1, 2, 3} : List{1, 3};
+    Result end = 0;
+    EXPECT_EQ(WalkForward(c, &end), three) << includeDeleted;
+    EXPECT_EQ(end, ErrEndOfTable);
+    EXPECT_EQ(WalkBackward(c), List(three.rbegin(), three.rend())) << includeDeleted;
+    uint32_t count = 0;
+    ASSERT_EQ(c->ops->GetRecordCount(c, &count), 0);
+    EXPECT_EQ(count, 3u);
+    ASSERT_EQ(c->ops->CountVisibleRecords(c, &count), 0);
+    EXPECT_EQ(count, three.size());
+    const uint32_t four = 4;
+    uint8_t record[28];
+    EXPECT_EQ(c->ops->GetRecordAt(c, &four, 0, record, nullptr), ErrEndOfTable);
+  }
+  WriteFile("T.DBF", whole);
+  TableCursor* c = OpenWith("T.DBF", 0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(WalkForward(c), (List{1, 3, 4}));
+}
+
+// The file is cut while a cursor walks it: the walk ends after the last whole record, and a walk
+// back from the end starts there.
+TEST_F(OtherProcessTest, AFileCutWhileWalkedEndsAtTheCut) {
+  WriteNumbered("T.DBF", 400);
+  TableCursor* c = OpenWith("T.DBF", 1);
+  ASSERT_NE(c, nullptr);
+  uint8_t record[28];
+  for (uint32_t n = 1; n <= 10; ++n) ASSERT_EQ(c->ops->GetNextRecord(c, 0, record, nullptr), 0);
+  const Bytes file = ReadFile("T.DBF");
+  const uint32_t headerLength = LoadLe16(file.data() + dbf::kHeaderLength);
+  ASSERT_EQ(truncate(Path("T.DBF").c_str(), headerLength + 300 * 28 + 14), 0);
+  ASSERT_EQ(c->ops->RereadTable(c), 0);
+  List rest;
+  Result r;
+  while ((r = c->ops->GetNextRecord(c, 0, record, nullptr)) == 0) rest.push_back(NumberOf(record));
+  EXPECT_EQ(r, ErrEndOfTable);
+  ASSERT_EQ(rest.size(), 290u);
+  EXPECT_EQ(rest.front(), 11u);
+  EXPECT_EQ(rest.back(), 300u);
+  EXPECT_EQ(c->currentRecNo, kRecNoAfterLast);
+  ASSERT_EQ(c->ops->GetPriorRecord(c, 0, record, nullptr), 0);
+  EXPECT_EQ(NumberOf(record), 300u);
 }
 
 TEST_F(OtherProcessTest, ATemporaryTableHasNothingToReread) {

@@ -27,4 +27,12 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ec);
 }
 
+void CopyIndexFixtures(const TempDir& dir) {
+  for (const auto& e : std::filesystem::directory_iterator(FixturesDir() + "/index")) {
+    const std::string ext = e.path().extension();
+    if (ext == ".DBF" || ext == ".MDX" || ext == ".NDX")
+      std::filesystem::copy_file(e.path(), dir.File(e.path().filename()));
+  }
+}
+
 }  // namespace testenv

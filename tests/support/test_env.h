@@ -10,6 +10,10 @@ std::string FixturesDir();
 // The build tree's root (its lib/ holds the modules, bin/ the programs).
 std::string BuildDir();
 
+class TempDir;
+// Copies the tables and index files of tests/fixtures/index (DBF, MDX, NDX) into dir.
+void CopyIndexFixtures(const TempDir& dir);
+
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
  public:

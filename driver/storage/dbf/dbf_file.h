@@ -90,6 +90,7 @@ struct DbfFile {
   uint16_t temporary;
   uint16_t hasLockField;
   uint16_t lockFieldNo;
+  // The records a reader may take: the header's count, but never more than fileRecords.
   uint32_t recordCount;
   uint16_t* tagFlags;
   FieldDesc* nativeDescs;
@@ -134,6 +135,10 @@ struct DbfFile {
   // Where a straddling record is assembled for reading while recordBuffer holds a record
   // obtained for update, so that the read does not overwrite the pending change.
   uint8_t* readBuffer;
+  // Whole records the file holds (a file the cache owns: with those appended into its cache).
+  // A header that counts more is kept as it is and its surplus is never read: the file ends
+  // before them (it was cut, or another program is appending one at this moment).
+  uint32_t fileRecords;
   // The memo object the header asks for, opened again when a parked object is taken back.
   dbf::MemoNeed memoNeed;
   // While parked: what the table file was when its handle was closed.

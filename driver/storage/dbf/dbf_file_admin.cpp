@@ -156,7 +156,11 @@ Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode) {
         result = Report(f, ErrFileAccess);
       }
     }
-    if (f->fileHandle) UpdateLockHandle(f, oldHandle);
+    if (f->fileHandle) {
+      UpdateLockHandle(f, oldHandle);
+      MeasureFile(f);
+      SetReadableCount(f);
+    }
     // Blocks cached under the shared strategy may miss what was written straight to the file.
     EngineCacheDropFile(f->cacheKey);
   }

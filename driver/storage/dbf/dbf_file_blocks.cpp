@@ -28,11 +28,20 @@ Result WriteFailed(DbfFile* f) {
 
 uint64_t BlockStart(const DbfFile* f, uint32_t block) { return static_cast<uint64_t>(block - 1) * BlockSize(f); }
 
-// Writes the last block: the data part of it, then the end-of-file byte.
+// The block the records a reader may take end in. Past them lies nothing the file holds (a
+// cached block's rest of blanks) or, in a file that ends before its header's count, the
+// bytes of a record it holds in part: neither is written back.
+uint32_t LastDataBlock(const DbfFile* f) {
+  return BlockCountFor(f->recordCount, f->recordLength, f->headerLength, BlockSize(f));
+}
+
+// Writes the last block: the data part of it, then the end-of-file byte unless the file ends
+// before the header's count, whose last bytes stay as they are.
 Result WriteLastBlock(DbfFile* f, uint32_t block, const uint8_t* buf) {
-  uint32_t e = DataEndInBlock(HeaderCount(f), f->recordLength, f->headerLength, BlockSize(f));
+  uint32_t e = DataEndInBlock(f->recordCount, f->recordLength, f->headerLength, BlockSize(f));
   uint32_t dataBytes = e ? e : BlockSize(f);
   if (WriteAt(f->fileHandle, BlockStart(f, block), buf, dataBytes) != 0) return WriteFailed(f);
+  if (IsShort(f)) return 0;
   const uint8_t eof = kEofByte;
   if (WriteAt(f->fileHandle, BlockStart(f, block) + dataBytes, &eof, 1) != 0) {
     f->failed = 1;
@@ -49,6 +58,8 @@ Result ReadBlock(CacheClient* c, uint32_t block, uint8_t* buf) {
   if (ReadAt(f->fileHandle, BlockStart(f, block), buf, size, &done) != 0) return ReadFailed(f);
   if (done < size) {
     if (UsesCacheOnly(f) && block != f->knownBlocks) return ReadFailed(f);
+    // The blanks keep the cache's copy defined; no record is read from them.
+    if (!UsesCacheOnly(f)) NoteFileEnd(f, BlockStart(f, block) + done);
     std::memset(buf + done, ' ', size - done);
   }
   return 0;
@@ -60,14 +71,17 @@ Result ReadBlocks(CacheClient* c, uint32_t first, uint8_t* buf, uint32_t count) 
   uint32_t done = 0;
   if (size > 0xFFFFFFFFull || ReadAt(f->fileHandle, BlockStart(f, first), buf, static_cast<uint32_t>(size), &done) != 0)
     return ReadFailed(f);
-  if (done < size) std::memset(buf + done, ' ', size - done);
+  if (done < size) {
+    if (!UsesCacheOnly(f)) NoteFileEnd(f, BlockStart(f, first) + done);
+    std::memset(buf + done, ' ', size - done);
+  }
   return 0;
 }
 
 Result WriteBlock(CacheClient* c, uint32_t block, const uint8_t* buf) {
   DbfFile* f = FromClient(c);
   RecomputeBlockCount(f);
-  uint32_t last = f->cacheFile.blockCount;
+  uint32_t last = LastDataBlock(f);
   // A block wholly past the data (records dropped since it was cached) is not written.
   if (block > last) return 0;
   if (block > f->knownBlocks) f->knownBlocks = block;
@@ -79,7 +93,7 @@ Result WriteBlock(CacheClient* c, uint32_t block, const uint8_t* buf) {
 Result WriteBlocks(CacheClient* c, uint32_t first, const uint8_t* buf, uint32_t count) {
   DbfFile* f = FromClient(c);
   RecomputeBlockCount(f);
-  uint32_t last = f->cacheFile.blockCount;
+  uint32_t last = LastDataBlock(f);
   if (first > last) return 0;
   uint32_t whole = count;
   if (first + count - 1 >= last) whole = last - first;  // blocks before the last one

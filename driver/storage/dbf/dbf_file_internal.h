@@ -20,6 +20,17 @@ inline uint32_t HeaderCount(const DbfFile* f) { return LoadLe32(f->header + kRec
 // Sets cacheFile.blockCount from the header's record count.
 void RecomputeBlockCount(DbfFile* f);
 
+// Whole records in the first size bytes of the file.
+uint32_t WholeRecords(const DbfFile* f, uint64_t size);
+// recordCount from the header's count and fileRecords.
+void SetReadableCount(DbfFile* f);
+// Takes fileRecords from the file's length now.
+void MeasureFile(DbfFile* f);
+// A read that came back short at end: the file holds no record past it.
+void NoteFileEnd(DbfFile* f, uint64_t end);
+// The header counts records the file does not hold.
+inline bool IsShort(const DbfFile* f) { return f->recordCount < HeaderCount(f); }
+
 // Pushes a file-level failure to the engine's error stack with the file's path and returns it.
 Result Report(const DbfFile* f, Result code);
 

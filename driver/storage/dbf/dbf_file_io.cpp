@@ -1,4 +1,5 @@
 // File I/O, the record window and the header write shared by the DbfFile operations.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -12,6 +13,28 @@ namespace dbf {
 
 void RecomputeBlockCount(DbfFile* f) {
   f->cacheFile.blockCount = BlockCountFor(HeaderCount(f), f->recordLength, f->headerLength, BlockSize(f));
+}
+
+uint32_t WholeRecords(const DbfFile* f, uint64_t size) {
+  if (size <= f->headerLength) return 0;
+  const uint64_t n = (size - f->headerLength) / f->recordLength;
+  return n < kMaxRecordCount ? static_cast<uint32_t>(n) : kMaxRecordCount;
+}
+
+void SetReadableCount(DbfFile* f) { f->recordCount = std::min(HeaderCount(f), f->fileRecords); }
+
+void MeasureFile(DbfFile* f) {
+  uint32_t size = 0;
+  // Only a file past 32-bit lengths has no size to tell, and it holds every record the format
+  // can count.
+  f->fileRecords = EngineFileGetSize(f->fileHandle, &size) == 0 ? WholeRecords(f, size) : kMaxRecordCount;
+}
+
+void NoteFileEnd(DbfFile* f, uint64_t end) {
+  const uint32_t held = WholeRecords(f, end);
+  if (held >= f->fileRecords) return;
+  f->fileRecords = held;
+  SetReadableCount(f);
 }
 
 Result Report(const DbfFile* f, Result code) { return ReportFailure(code, kContextFilePath, f->path); }

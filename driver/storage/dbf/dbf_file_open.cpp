@@ -271,7 +271,8 @@ void TakeHeaderCheck(DbfFile* f, const HeaderCheck& check) {
 }
 
 // The block layout of the records, a file the cache owns cut back to what its header says, the
-// record buffers and the registration with the block cache (*cached once it holds the file).
+// records the file holds, the record buffers and the registration with the block cache
+// (*cached once it holds the file).
 Result PrepareRecordAccess(DbfFile* f, bool* cached) {
   Result r = 0;
   uint32_t blockSize = BlockSizeFor(f->recordLength);
@@ -286,7 +287,10 @@ Result PrepareRecordAccess(DbfFile* f, bool* cached) {
       if (CutFile(f, dataEnd) != 0) r = ErrWriteFailed;
     }
   }
-  f->knownBlocks = f->cacheFile.blockCount;
+  MeasureFile(f);
+  SetReadableCount(f);
+  // A file that ends early holds only the blocks of its whole records, the last one short.
+  f->knownBlocks = BlockCountFor(f->recordCount, f->recordLength, f->headerLength, blockSize);
   if (r) return r;
   f->recordBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength + 2 * (blockSize / f->recordLength)));
   f->readBuffer = static_cast<uint8_t*>(EngineAllocZeroed(1, f->recordLength));

@@ -2,6 +2,7 @@
 // from and to the file (with the cached copies patched) for a file other programs share. A
 // read-only object refuses changes before they reach a write that would fail and leave the
 // object unusable for every cursor that shares it.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -17,7 +18,16 @@ constexpr uint32_t kSharedRefreshMs = 1000;
 bool RecordInRange(const DbfFile* f, uint32_t record) {
   if (record == 0 || record >= kMaxRecordCount) return false;
   if (DataEnd(record, f->recordLength, f->headerLength) >= 0xFFFFFFFFull) return false;
-  return !UsesCacheOnly(f) || record <= HeaderCount(f);
+  return !UsesCacheOnly(f) || record <= f->recordCount;
+}
+
+// A record a shared file does not hold (yet): past its end when the count is read again, or
+// cut off by the read that was to bring it.
+Result BeyondFileEnd(DbfFile* f, uint32_t record) {
+  if (record <= f->recordCount) return 0;
+  uint32_t count = 0;
+  if (Result r = RefreshRecordCount(f, &count)) return r;
+  return record <= count ? Result{0} : Result{ErrEndOfTable};
 }
 
 // Copies a straddling record between recordBuffer and its two blocks, which are taken and
@@ -42,8 +52,13 @@ Result CopyStraddling(DbfFile* f, uint32_t block, uint16_t offset, bool toBlocks
   return toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle);
 }
 
+// A record of a shared file is there when the file still holds it after its blocks are read: a
+// short read of a block lowers the count of the records the file holds.
 Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
   if (!RecordInRange(f, record)) return ErrInvalidParameter;
+  const bool shared = !UsesCacheOnly(f);
+  if (shared)
+    if (Result r = BeyondFileEnd(f, record)) return r;
   Locate(f, record);
   uint8_t* data = nullptr;
   if (Straddles(f)) {
@@ -53,11 +68,13 @@ Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
     std::memcpy(buffer, data + f->windowOffset, first);
     if (Result r = TakeBlock(f, f->windowBlock + 1, &data, false)) return r;
     std::memcpy(buffer + first, data, f->recordLength - first);
+    if (shared && record > f->recordCount) return ErrEndOfTable;
     f->windowInBuffer = 1;
     *out = buffer;
     return 0;
   }
   if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
+  if (shared && record > f->recordCount) return ErrEndOfTable;
   f->windowInBuffer = 0;
   *out = data + f->windowOffset;
   return 0;
@@ -143,8 +160,10 @@ Result SharedGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint
     return Report(f, ErrReadFailed);
   }
   if (done < f->recordLength) {
-    // A record past the file's end (one being appended): its missing bytes read as blanks.
+    // A record past the file's end (one being appended): its missing bytes read as blanks, and
+    // it is no record a reader may take until it is written.
     std::memset(f->recordBuffer + done, ' ', f->recordLength - done);
+    NoteFileEnd(f, RecordOffset(record, f->recordLength, f->headerLength) + done);
     RecomputeBlockCount(f);
   }
   f->windowRecord = record;
@@ -177,6 +196,8 @@ Result SharedReleaseRecord(DbfFile* f, uint16_t changed) {
     f->failed = 1;
     return Report(f, ErrWriteFailed);
   }
+  if (record > f->fileRecords) f->fileRecords = record;
+  SetReadableCount(f);
   if (f->headerDirty) {
     if (Result h = WriteHeader(f)) return h;
     f->headerDirty = 0;
@@ -211,9 +232,10 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
       return Report(f, ErrFileCorrupt);
     }
     std::memcpy(f->header + kYear, disk + kYear, 7);
+    MeasureFile(f);
   }
   const uint32_t known = f->recordCount;
-  f->recordCount = HeaderCount(f);
+  SetReadableCount(f);
   RecomputeBlockCount(f);
   *count = f->recordCount;
   // Records another program appended may lie in a block cached while it held the old end.
@@ -222,10 +244,14 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
 
 Result AppendRecords(DbfFile* f, uint32_t count, uint32_t* first) {
   if (f->readOnly) return ErrReadOnlyTable;
-  uint32_t base = HeaderCount(f);
   if (!UsesCacheOnly(f)) {
-    if (Result r = RefreshRecordCount(f, &base)) return r;
+    uint32_t count = 0;
+    if (Result r = RefreshRecordCount(f, &count)) return r;
   }
+  // New records after a header's count that the file does not hold would leave records that
+  // were never written between them and the file's end.
+  if (IsShort(f)) return Report(f, ErrFileCorrupt);
+  const uint32_t base = HeaderCount(f);
   uint64_t newCount = static_cast<uint64_t>(base) + count;
   if (newCount >= kMaxRecordCount ||
       DataEnd(static_cast<uint32_t>(newCount), f->recordLength, f->headerLength) >= 0xFFFFFFFFull)
@@ -234,7 +260,8 @@ Result AppendRecords(DbfFile* f, uint32_t count, uint32_t* first) {
   f->headerDirtyBeforeAppend = f->headerDirty;
   StoreLe32(f->header + kRecordCount, static_cast<uint32_t>(newCount));
   f->headerDirty = 1;
-  f->recordCount = static_cast<uint32_t>(newCount);
+  // The object holds them from now on: in its cache, or about to be written to the file.
+  f->fileRecords = f->recordCount = static_cast<uint32_t>(newCount);
   RecomputeBlockCount(f);
   f->windowRecord = 0;
   f->windowBlock = 0;
@@ -246,7 +273,8 @@ Result DropLastRecords(DbfFile* f, uint32_t count) {
   uint32_t current = HeaderCount(f);
   uint32_t n = count > current ? 0 : current - count;
   StoreLe32(f->header + kRecordCount, n);
-  f->recordCount = n;
+  f->fileRecords = std::min(f->fileRecords, n);
+  SetReadableCount(f);
   f->headerDirty = f->headerDirtyBeforeAppend;
   RecomputeBlockCount(f);
   f->windowRecord = 0;

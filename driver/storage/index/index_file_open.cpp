@@ -69,6 +69,8 @@ Result OpenHandle(IndexFile* f, uint16_t readOnlyRequest) {
     if (r == 0) f->readOnly = 1;
   }
   if (r == ErrCannotOpen) return ReportIndexError(f, ErrIndexNotFound);
+  // The file is there, and its permissions refuse it.
+  if (r == ErrNoWriteAccess) return ReportIndexError(f, ErrFileAccess);
   if (r) return r;
   f->fileHandle = handle;
   return 0;

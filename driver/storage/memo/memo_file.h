@@ -92,7 +92,8 @@ struct NullMemo {
 };
 
 // Open the memo file at path (readOnly 1: for reading only; shareMode 1 exclusive, else shared;
-// shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing.
+// shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing, one
+// whose permissions refuse the access ErrFileAccess.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
 // A header whose block size cannot hold a value header answers ErrMemoVersion.
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,

@@ -27,12 +27,12 @@ Result ReadNextFree(const FptMemo* d, uint32_t* nextFree) {
   return 0;
 }
 
-// The blocks of the value a reference names, or 0 when it names none. A damaged old value is
-// the caller's failure.
+// The blocks of the value a reference names, or 0 when it names none: also a reference that is
+// no block number, whose value the new one replaces without reusing anything. A damaged old
+// value is the caller's failure.
 Result OldBlocks(FptMemo* d, const uint8_t* reference, uint32_t* block, uint64_t* blocks) {
   *blocks = 0;
-  if (!ParseMemoReference(reference, block)) return ErrMemoCorrupt;
-  if (*block == 0) return 0;
+  if (!ParseMemoReference(reference, block) || *block == 0) return 0;
   uint32_t length = 0;
   if (Result r = d->ops->GetValueLength(reinterpret_cast<MemoFile*>(d), reference, &length)) return r;
   *blocks = BlocksFor(uint64_t{length} + kValueHeaderSize, d->blockSize);

@@ -33,7 +33,8 @@ inline void StoreDbt4ValueHeader(uint8_t* header, uint32_t storedLength) {
 Result Report(const char* path, Result code);
 
 // Opens the file as the open operations do: share mode 16 when shareMode is 1, else 64;
-// read-only when readOnly is 1. A missing file answers ErrMemoFileMissing.
+// read-only when readOnly is 1. A missing file answers ErrMemoFileMissing, a refused one
+// ErrFileAccess.
 Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t* handle, uint16_t* openMode);
 
 // Reads exactly count bytes at position; anything less is ErrReadFailed.

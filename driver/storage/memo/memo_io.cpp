@@ -14,7 +14,11 @@ Result OpenFile(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_
   *openMode = FileModeFor(shareMode);
   Result r = readOnly == kOpenReadOnly ? EngineFileOpenReadOnly(path, *openMode, handle, 0)
                                        : EngineFileOpen(path, *openMode, handle, 0);
-  return r == ErrCannotOpen ? Result{ErrMemoFileMissing} : r;
+  switch (r) {
+    case ErrCannotOpen: return ErrMemoFileMissing;
+    case ErrNoWriteAccess: return ErrFileAccess;
+    default: return r;
+  }
 }
 
 Result ReadAt(uint16_t handle, uint32_t position, uint8_t* buffer, uint32_t count) {

@@ -1,4 +1,5 @@
-// A cursor: one open table, read record by record in natural (record-number) order. It moves
+// A cursor: one open table, read record by record in natural (record-number) order or in the
+// key order of an index tag, within a key range, and positioned by seeking a key. It moves
 // first/last/next/prior, to a record number or a bookmark, reads field values by name or
 // number in the engine's types and the text of text and memo fields in UTF-8, replaces memo,
 // OLE and binary values, and tells the table's header, properties and fields. Every call goes
@@ -73,8 +74,9 @@ struct Date {
 struct Value {
   enum class Type { Text, Integer, Float, Boolean, Date, Blob, Bytes, LockInfo };
   Type type = Type::Text;
-  bool blank = false;   // the field holds no value (the members below are then empty or 0)
-  std::string text;     // Text: in the table's code page, trailing blanks dropped; Blob, Bytes: raw bytes
+  bool blank = false;  // the field holds no value (the members below are then empty or 0)
+  std::string text;    // Text: in the table's code page, trailing blanks and zero bytes dropped; Blob, Bytes: raw bytes
+  bool cut = false;    // Blob read by GetValueHead: text holds its start, more follows
   int64_t integer = 0;  // Integer; LockInfo: the change count
   double number = 0;
   bool boolean = false;
@@ -97,9 +99,53 @@ struct TableProperties {
   bool isProtected = false;
 };
 
-// A position saved by GetBookmark.
+// A position saved by GetBookmark; it belongs to the order it was taken in.
 struct Bookmark {
   std::vector<uint8_t> bytes;
+};
+
+// The order a cursor reads in.
+struct OrderInfo {
+  bool keyOrder = false;  // false: record-number order, and the rest is empty
+  std::string indexPath;  // the index file (empty when its path is longer than the description holds)
+  std::string tag;        // the MDX tag's name; empty for an NDX file
+  std::string keyExpression;
+  std::string forExpression;  // empty without a FOR condition
+  uint16_t keyType = 0;       // the driver's: 0x201 character, 0x211 12-byte decimal, 0x210 double
+  uint16_t keyLength = 0;
+  bool unique = false;
+  bool descending = false;
+  bool dateKeys = false;  // the key is a date field (its doubles are day numbers)
+};
+
+// A key as a value of the engine's types, which the cursor makes into the active order's key:
+// text for character keys (UTF-8, in the table's code page, blank-padded), a number for decimal
+// and double keys, a date for date keys (the day number, as the index keeps it).
+struct ORVAL_PUBLIC KeyValue {
+  enum class Type { Text, Number, Date };
+  Type type = Type::Text;
+  std::string text;
+  double number = 0;
+  orval::Date date;
+  static KeyValue OfText(std::string utf8);
+  static KeyValue OfNumber(double value);
+  static KeyValue OfDate(orval::Date value);
+};
+
+// How Seek matches its key.
+enum class SeekMode {
+  Exact,      // the first record whose key equals it (text blank-padded to the key's length)
+  Prefix,     // the first whose key begins with it (character keys; other keys as Exact)
+  AtOrAfter,  // the first whose key is not below it: a soft seek
+  After,      // the first whose key is above every key that begins with it
+};
+
+// One end of a key range. A text bound with prefix compares the key's beginning only, so that
+// an inclusive bound takes every key that begins with it.
+struct KeyBound {
+  KeyValue key;
+  bool inclusive = true;
+  bool prefix = false;
 };
 
 class ORVAL_PUBLIC Cursor {
@@ -140,15 +186,44 @@ class ORVAL_PUBLIC Cursor {
   uint32_t recordNumber() const { return recNo_; }
   bool deleted() const { return deleted_; }
 
+  // Key order. SetOrder reads in the order of a tag of an index open on the cursor (the
+  // production index opens with the table), found by name with letter case ignored;
+  // SetIndexOrder takes the index file at path (an NDX file, or an MDX file with the tag's
+  // name), opening it on the cursor when it is not open yet; SetRecordOrder goes back to
+  // record-number order. With keepPosition the cursor stays on its record, else it stands
+  // before the first. A range of the order left is cleared. Code::IndexNotFound for a tag or
+  // file the table does not have.
+  Status SetOrder(const std::string& tag, bool keepPosition = false);
+  Status SetIndexOrder(const std::string& path, const std::string& tag = {}, bool keepPosition = false);
+  Status SetRecordOrder(bool keepPosition = false);
+  const OrderInfo& order() const { return order_; }
+
+  // Seeks key in the active order (Code::NoActiveOrder in record order) and reads the record
+  // found. When no key matches (Exact, Prefix), Code::RecordFiltered with the message "no
+  // record has that key", and the cursor stands before the next key: Next reads it. A soft seek
+  // past the last key gives Code::EndOfTable. Code::InvalidType for a value of another type
+  // than the key's, Code::ValueDoesNotFit for a text longer than the key.
+  Status Seek(const KeyValue& key, SeekMode mode = SeekMode::Exact);
+  // Keeps the walks of the active order within low and high (null: open at that end); the
+  // cursor stands before the range's first record. ClearRange lifts it.
+  Status SetRange(const KeyBound* low, const KeyBound* high);
+  Status ClearRange();
+
   Status GetBookmark(Bookmark* bookmark);
   // Goes to the bookmarked position and reads the record there.
   Status GoToBookmark(const Bookmark& bookmark);
   // -1, 0 or 1 as the first position lies before, on or after the second.
   Status CompareBookmarks(const Bookmark& first, const Bookmark& second, int* order);
 
-  // The current record's value of a field, by 1-based number or by name.
+  // The current record's value of a field, by 1-based number or by name. A memo, OLE or binary
+  // value the memo file cannot give whole (a reference past its end or that names no block, a
+  // damaged value) fails with the memo file's code; the record and its other values stay
+  // readable.
   Status GetValue(uint16_t fieldNumber, Value* value);
   Status GetValue(std::string_view fieldName, Value* value);
+  // As GetValue, but of a memo, OLE or binary value only its first maxBytes bytes are read, with
+  // value->cut set when more follow.
+  Status GetValueHead(uint16_t fieldNumber, uint32_t maxBytes, Value* value);
   // The field's bytes in the current record image. Code::ValueDoesNotFit from GetValue says
   // they do not read as a value of the field's type (a date of month 13, letters in a number).
   std::string_view FieldBytes(uint16_t fieldNumber) const;
@@ -200,8 +275,13 @@ class ORVAL_PUBLIC Cursor {
   uint32_t filterFailures() const;
   uint32_t firstFilterFailure() const;
 
-  // Records in the table, deleted ones included (the header's count).
+  // Records the table file holds wholly, deleted ones included: the header's count, or fewer
+  // when the file ends before the last of them (it was cut, or another program is appending one
+  // at this moment). Records past the file's end are never read.
   Status RecordCount(uint32_t* count);
+  // Code::FileCorrupt, with a message naming both counts, when the table file holds fewer
+  // records than its header counts (RecordCount and ReadHeader); success when it holds them all.
+  Status CheckRecordCount();
   // Records this cursor would deliver.
   Status VisibleCount(uint32_t* count);
 
@@ -249,7 +329,13 @@ class ORVAL_PUBLIC Cursor {
   Status Took(uint16_t result, const uint8_t* recordProps);
   Status Failure(uint16_t code) const;
   Status Begin() const;
-  Status ReadBlob(const Field& field, Value* value);
+  Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
+  Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
+  // Switches the adapter's order and takes in the new order's description.
+  Status SwitchOrder(const char* path, const char* tag, uint16_t number, bool keepPosition);
+  Status LoadOrderInfo();
+  // The active order's key of value: its bytes and how many of them are compared.
+  Status MakeKey(const KeyValue& value, bool prefix, std::vector<uint8_t>* key, uint16_t* length);
   // The driver's lock list of this cursor's client.
   Status ClientLocks(LockInfo::Holder holder, std::vector<LockInfo>* locks);
   // Closes the adapter in the driver and leaves the engine's list; the Engine's lock is held.
@@ -268,6 +354,7 @@ class ORVAL_PUBLIC Cursor {
   bool includeDeleted_ = false;
   uint32_t recNo_ = 0;
   uint16_t bookmarkSize_ = 0;
+  OrderInfo order_;
   std::unique_ptr<TextDecoder> decoder_;
   Status decoderStatus_;  // why there is no decoder_
   std::unique_ptr<CursorFilter> filter_;

@@ -36,7 +36,7 @@ struct ExpressionValue {
   std::string text;  // Text: as wide as the key, blank-padded, in the table's code page
   double number = 0;
   bool boolean = false;
-  bool blank = false;  // Date: no date
+  bool blank = false;  // Date: no date, or one outside the years 1 to 9999
   orval::Date date;
 };
 

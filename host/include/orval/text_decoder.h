@@ -20,7 +20,7 @@ class ORVAL_PUBLIC TextDecoder {
   // Code::NotSupported when the system cannot convert the code page to UTF-8.
   static Status ForCodePage(uint16_t codePage, std::unique_ptr<TextDecoder>* out);
   // A code page number or a character set name; Code::InvalidParameter for a name the system
-  // does not know.
+  // does not know, Code::ValueDoesNotFit for a number that is no code page (0, or past 65535).
   static Status ForName(const std::string& name, std::unique_ptr<TextDecoder>* out);
   TextDecoder(const TextDecoder&) = delete;
   TextDecoder& operator=(const TextDecoder&) = delete;
@@ -32,6 +32,11 @@ class ORVAL_PUBLIC TextDecoder {
   Status FromUtf8(std::string_view utf8, std::string* text) const;
   // The character set converted from, as the system names it ("CP1250").
   const std::string& name() const { return name_; }
+  // Whether every byte below 0x80 is a character, or starts one, on its own: so in every
+  // character set a table's text can be in (its blanks and names are such bytes), also in the
+  // multi-byte ones such as UTF-8 and GBK; not so in UTF-16 or UTF-32, whose characters all
+  // take several bytes.
+  bool bytewise() const { return bytewise_; }
 
  private:
   TextDecoder() = default;
@@ -39,6 +44,7 @@ class ORVAL_PUBLIC TextDecoder {
 
   std::string name_;
   bool singleByte_ = false;
+  bool bytewise_ = false;
   std::string table_[256];         // single-byte: the UTF-8 form of each byte
   mutable void* iconv_ = nullptr;  // the converter, for the other code pages
   mutable void* back_ = nullptr;   // from UTF-8, opened when first needed
