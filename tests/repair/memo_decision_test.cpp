@@ -176,6 +176,24 @@ TEST_P(MissingDbt, AnEmptyMemoFileBlanksEveryReference) {
   EXPECT_EQ(asked_, 0);
 }
 
+// A file that ends before the records its header counts: the references of the records it
+// holds are blanked, and nothing is written past its end.
+TEST_P(MissingDbt, ARebuildWritesNoRecordTheFileDoesNotHold) {
+  const std::string path = Make();
+  Bytes table = testenv::ReadFileBytes(path);
+  StoreLe32(table.data() + 4, LoadLe32(table.data() + 4) + 3);
+  testenv::WriteFileBytes(path, table);
+  AnswerWith(Answer{kCallbackAnswerFilledIn, 3});
+  Open o;
+  ASSERT_EQ(OpenAt(path, &o), 0);
+  Close(o);
+  const Bytes after = testenv::ReadFileBytes(path);
+  EXPECT_EQ(after.size(), table.size());
+  const std::vector<std::string> references = References(path);
+  EXPECT_EQ(references.size(), kValues.size());
+  for (const std::string& reference : references) EXPECT_EQ(reference, std::string(10, ' '));
+}
+
 // A table file another program holds cannot be held exclusively: the rebuild fails and leaves
 // the table as it was, without a memo file.
 TEST_P(MissingDbt, ARebuildOfATableInUseElsewhereChangesNothing) {

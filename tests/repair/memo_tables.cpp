@@ -159,7 +159,10 @@ std::vector<std::string> MemoRepairTest::References(const std::string& path) {
   const Bytes table = testenv::ReadFileBytes(path);
   const uint16_t headerLength = LoadLe16(table.data() + dbf::kHeaderLength);
   const uint16_t recordLength = LoadLe16(table.data() + dbf::kRecordLength);
-  const uint32_t records = LoadLe32(table.data() + dbf::kRecordCount);
+  // The records the file holds, whatever the header counts.
+  const uint32_t counted = LoadLe32(table.data() + dbf::kRecordCount);
+  const uint32_t held = static_cast<uint32_t>((table.size() - headerLength) / recordLength);
+  const uint32_t records = counted < held ? counted : held;
   std::vector<std::string> references;
   for (uint32_t i = 0; i < records; ++i)
     references.emplace_back(reinterpret_cast<const char*>(table.data() + headerLength + i * recordLength + kNoteOffset),

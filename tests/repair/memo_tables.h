@@ -69,7 +69,7 @@ class MemoRepairTest : public dbftest::DbfFileTest {
   // The same from a fresh open of the table for reading, with no question answered; the open
   // must succeed.
   std::vector<Value> ReadBack(const std::string& path);
-  // The NOTE field of every record as the file holds it.
+  // The NOTE field of every record the file holds, as it holds it.
   std::vector<std::string> References(const std::string& path);
 
   int asked_ = 0;

@@ -8,20 +8,9 @@
 #include "storage/dbf/dbf_memo_walk.h"
 #include "storage/memo/memo_file.h"
 
-namespace dbf {
-
-uint32_t RecordsHeld(DbfFile* f) {
-  uint32_t size = 0;
-  if (EngineFileGetSize(f->fileHandle, &size) != 0 || size <= f->headerLength) return 0;
-  const uint64_t held = (uint64_t{size} - f->headerLength) / f->recordLength;
-  return held < f->recordCount ? static_cast<uint32_t>(held) : f->recordCount;
-}
-
-}  // namespace dbf
-
 Result CopyMemoValues(DbfFile* f, MemoFile* source, MemoFile* target, MemoReferences* refs) {
   *refs = MemoReferences{};
-  refs->records = dbf::RecordsHeld(f);
+  refs->records = f->recordCount;
   refs->fields = f->blobFieldCount;
   const uint64_t slots = uint64_t{refs->records} * refs->fields;
   if (slots * sizeof(uint32_t) > 0xFFFFFFFFull) return ErrNoMemory;

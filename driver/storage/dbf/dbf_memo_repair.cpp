@@ -43,7 +43,7 @@ class ExclusiveUse {
 bool Level3Form(const DbfFile* f) { return (f->header[kVersion] & kMemoKindMask) == kMemoKindDbt3; }
 
 Result BlankReferences(DbfFile* f) {
-  const uint32_t records = RecordsHeld(f);
+  const uint32_t records = f->recordCount;
   for (uint32_t record = 1; record <= records; ++record) {
     uint8_t* image = nullptr;
     if (Result r = f->ops->GetRecordForUpdate(f, record, &image, 0)) return r;
@@ -88,7 +88,7 @@ Result PlaceValues(Conversion& c) {
   if (Result r = BeginMemoPlacement(c.dbtPath, c.level == kLevel3 ? kMemoKindLevel3 : kMemoKindLevel4, c.fpt, &p))
     return r;
   uint8_t references[kMaxFields][kMemoReferenceSize];
-  const uint32_t records = RecordsHeld(c.f);
+  const uint32_t records = c.f->recordCount;
   Result r = 0;
   for (uint32_t record = 1; r == 0 && record <= records; ++record) {
     uint8_t* image = nullptr;

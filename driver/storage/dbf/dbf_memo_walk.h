@@ -1,15 +1,11 @@
-// What the memo decision's actions share for their walks over a table's records: the records
-// to walk and the BLOB fields of each.
+// What the memo decision's actions share for their walks over a table's records (the records
+// a reader may take, recordCount, which the file holds whole): the BLOB fields of each.
 #pragma once
 #include <cstdint>
 
 #include "storage/dbf/dbf_file.h"
 
 namespace dbf {
-
-// The records the file holds whole, at most the header's count, so that a walk over every
-// record never writes past the end of a file shorter than its header says.
-uint32_t RecordsHeld(DbfFile* f);
 
 // Calls visit(offset) for the offset in the record of every memo, OLE and binary field, in
 // field order; the first failure ends the walk.
