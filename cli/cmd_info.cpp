@@ -38,6 +38,30 @@ std::string NameText(const OpenedTable& t, const std::string& name) {
   return s;
 }
 
+// The rights of the user who opened a protected table.
+std::string RightsText(const orval::TableProperties::Rights& r) {
+  std::string s;
+  for (auto [granted, name] :
+       {std::pair{r.read, "read"}, {r.modify, "modify"}, {r.insert, "insert"}, {r.remove, "delete"}})
+    if (granted) s += (s.empty() ? "" : ", ") + std::string(name);
+  return s.empty() ? "none" : s;
+}
+
+const char* AccessText(orval::FieldAccess a) {
+  switch (a) {
+    case orval::FieldAccess::Full: return "full";
+    case orval::FieldAccess::ReadOnly: return "read-only";
+    case orval::FieldAccess::None: return "none";
+  }
+  return "?";
+}
+
+// A protected table's descriptors are enciphered: whether a field has a tag is not known.
+std::string TagText(const orval::TableProperties& p, const orval::Field& f) {
+  if (p.isProtected) return "?";
+  return f.tagged ? "yes" : "no";
+}
+
 void PrintText(Output& out, const OpenedTable& t, const orval::TableHeader& h, uint32_t held) {
   const orval::TableProperties& p = t.cursor->properties();
   TextTable head({"table", p.path});
@@ -50,12 +74,19 @@ void PrintText(Output& out, const OpenedTable& t, const orval::TableHeader& h, u
   head.AddRow({"record length", std::to_string(h.recordLength)});
   head.AddRow({"production index", h.productionIndex ? "yes" : "no"});
   head.AddRow({"language driver", LanguageText(t, h)});
+  head.AddRow({"protected", p.isProtected ? "yes" : "no"});
+  if (p.isProtected) head.AddRow({"rights", RightsText(p.rights)});
   out.Put(head.Text());
   out.Put("\n");
-  TextTable fields({"#", "name", "type", "width", "decimals", "tag"});
-  for (const orval::Field& f : t.cursor->fields())
-    fields.AddRow({std::to_string(f.number), NameText(t, f.name), std::string(1, f.letter), std::to_string(f.width),
-                   std::to_string(f.decimals), f.tagged ? "yes" : "no"});
+  std::vector<std::string> columns = {"#", "name", "type", "width", "decimals", "tag"};
+  if (p.isProtected) columns.push_back("access");
+  TextTable fields(columns);
+  for (const orval::Field& f : t.cursor->fields()) {
+    std::vector<std::string> row = {std::to_string(f.number), NameText(t, f.name),        std::string(1, f.letter),
+                                    std::to_string(f.width),  std::to_string(f.decimals), TagText(p, f)};
+    if (p.isProtected) row.push_back(AccessText(f.access));
+    fields.AddRow(row);
+  }
   out.Put(fields.Text());
 }
 
@@ -75,6 +106,16 @@ void PrintJson(Output& out, const OpenedTable& t, const orval::TableHeader& h, u
   j.StringMember("languageDriver", p.languageDriver);
   j.IntMember("languageId", h.languageId);
   j.IntMember("codePage", p.codePage);
+  j.BoolMember("protected", p.isProtected);
+  if (p.isProtected) {
+    j.Key("rights");
+    j.BeginObject();
+    j.BoolMember("read", p.rights.read);
+    j.BoolMember("modify", p.rights.modify);
+    j.BoolMember("insert", p.rights.insert);
+    j.BoolMember("delete", p.rights.remove);
+    j.EndObject();
+  }
   j.Key("fields");
   j.BeginArray();
   for (const orval::Field& f : t.cursor->fields()) {
@@ -83,7 +124,8 @@ void PrintJson(Output& out, const OpenedTable& t, const orval::TableHeader& h, u
     j.StringMember("type", std::string(1, f.letter));
     j.IntMember("width", f.width);
     j.IntMember("decimals", f.decimals);
-    j.BoolMember("tagged", f.tagged);
+    if (!p.isProtected) j.BoolMember("tagged", f.tagged);
+    if (p.isProtected) j.StringMember("access", AccessText(f.access));
     j.EndObject();
   }
   j.EndArray();
@@ -100,15 +142,16 @@ int Main(const std::vector<std::string>& args) {
   if (o.help()) {
     PrintHelp(stdout, kName, "[OPTIONS] TABLE",
               "Shows a table's header (version, level, last update, record count, header and\n"
-              "record length, production-index flag, language driver), the records the file holds\n"
-              "(fewer than the header counts when it was cut) and its fields (name, type letter,\n"
-              "width, decimals, whether the production index has a tag on it).",
+              "record length, production-index flag, language driver, whether it is protected and\n"
+              "the user's rights on it), the records the file holds (fewer than the header counts\n"
+              "when it was cut) and its fields (name, type letter, width, decimals, whether the\n"
+              "production index has a tag on it, the user's access to it).",
               specs);
     return kExitOk;
   }
   if (o.positional().size() != 1) return UsageError(kName, "give one TABLE");
   OpenedTable t;
-  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::NotShown, &t)) return e;
+  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::NotShown, &t, false)) return e;
   // The count first: a shared table's header copy is then the one it was counted against.
   uint32_t held = 0;
   orval::TableHeader h;

@@ -15,6 +15,12 @@ void ReportValueFailure(const char* command, uint32_t record, const std::string&
 
 int UsageError(const char* command, const std::string& message) {
   std::fprintf(stderr, "orval %s: %s (see 'orval help %s')\n", command, message.c_str(), command);
+  // What was typed after the option is not repeated: it may be the password itself.
+  if (message.rfind("unknown option '--password", 0) == 0)
+    std::fprintf(stderr,
+                 "orval %s: no option takes a password: give it in --password-file FILE or ORVAL_PASSWORD, "
+                 "or at the terminal\n",
+                 command);
   return kExitUsage;
 }
 

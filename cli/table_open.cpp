@@ -3,6 +3,7 @@
 #include "engine_start.h"
 #include "input_request.h"
 #include "report.h"
+#include "table_login.h"
 
 namespace cli {
 
@@ -23,6 +24,7 @@ std::vector<OptionSpec> TableOptionSpecs() {
        "latin-1 or utf-8), in place of the table's own",
        OptionGroup::Table},
   };
+  for (const OptionSpec& s : LoginOptionSpecs()) specs.push_back(s);
   for (const OptionSpec& s : EngineOptionSpecs()) specs.push_back(s);
   return specs;
 }
@@ -49,16 +51,21 @@ int CheckEncoding(const char* command, const std::string& encoding) {
 }  // namespace
 
 int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
-                      OpenedTable* table) {
+                      OpenedTable* table, bool readsRecords) {
   const std::optional<std::string> encoding = options.Value("encoding");
   if (encoding)
     if (int usage = CheckEncoding(command, *encoding)) return usage;
   if (!StartEngine(command, options, &table->engine)) return kExitFailed;
   AnswerInputRequests(command, table->engine.get(), options.Value("answer"), &table->cancelled);
+  AnswerLogins(command, table->engine.get(), options);
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
   if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
+  // Without the read right every record reads blank: a blank table is not what the file holds.
+  if (s.ok() && readsRecords && !table->cursor->properties().rights.read)
+    s = orval::Status(orval::Code::NoTableRight, "the user may not read the table's records",
+                      table->cursor->properties().path);
   if (s.ok() && encoding) s = table->cursor->SetEncoding(*encoding);
   if (s.ok()) {
     s = table->cursor->GetDecoder(&table->decoder);

@@ -27,15 +27,17 @@ enum class TableText { Shown, NotShown };
 // A TABLE argument as the directory of its database and the table's name in it.
 void SplitTablePath(const std::string& path, std::string* dir, std::string* name);
 
-// --answer and --encoding, and the engine options.
+// --answer and --encoding, the login options and the engine options.
 std::vector<OptionSpec> TableOptionSpecs();
 
-// Starts the engine and opens the table at path. kExitOk, or after the command's one-line message
-// kExitFailed, or kExitUsage for an --encoding that no table's text can be in (a number that is
-// no code page, a character set whose characters all take several bytes). A table whose
-// code-page mark names no code page the system converts fails only when its text is Shown.
+// Starts the engine and opens the table at path, answering the driver's questions and its login
+// request for a protected table. kExitOk, or after the command's one-line message kExitFailed,
+// or kExitUsage for an --encoding that no table's text can be in (a number that is no code page,
+// a character set whose characters all take several bytes). A table whose code-page mark names
+// no code page the system converts fails only when its text is Shown; a command that reads the
+// records needs the user's read right on a protected table.
 int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
-                      OpenedTable* table);
+                      OpenedTable* table, bool readsRecords = true);
 
 // The end of a command that read the table's records: kExitOk when the file holds every record
 // its header counts, else the shortfall's message and kExitFailed.

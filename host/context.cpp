@@ -85,7 +85,7 @@ uint8_t* ContextLocked(uint32_t client) {
   return it == g_sessions.end() ? nullptr : it->second.context.get();
 }
 
-void PutText(uint8_t* field, size_t size, const std::string& text) {
+void PutText(uint8_t* field, size_t size, std::string_view text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), text.size());
 }
@@ -131,10 +131,10 @@ uint32_t CurrentLockWait() {
   return CurrentLocked().lockWaitMs;
 }
 
-bool SetCredentials(uint32_t client, const std::string& group, const std::string& user, const std::string& password) {
+bool SetCredentials(uint32_t client, std::string_view group, std::string_view user, std::string_view password) {
   constexpr size_t kField = kContextUserName - kContextGroupName;
-  for (const std::string* t : {&group, &user, &password})
-    if (t->size() >= kField || t->find('\0') != std::string::npos) return false;
+  for (const std::string_view* t : {&group, &user, &password})
+    if (t->size() >= kField || t->find('\0') != std::string_view::npos) return false;
   std::lock_guard lock(g_mutex);
   uint8_t* c = ContextLocked(client);
   if (!c) return false;

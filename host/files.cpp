@@ -380,6 +380,23 @@ Result EngineFileRename(const char* oldName, const char* newName) {
   return error == EEXIST ? Result{ErrFileAccess} : OpenFailure(error, true);
 }
 
+// Puts source in target's place in one step, so that no one ever sees target half written:
+// source takes target's permission bits (and its owner and group where the process may set
+// them), then the two names are exchanged; source's name then holds target's old content.
+// ErrNotSupported on a file system that cannot exchange names.
+Result EngineFileReplace(const char* source, const char* target) {
+  std::string from, to;
+  if (Result r = ResolveExisting(source, &from)) return r;
+  if (Result r = ResolveExisting(target, &to)) return r;
+  struct stat was;
+  if (stat(to.c_str(), &was) != 0 || !S_ISREG(was.st_mode) || !IsRegular(from)) return ErrCannotOpen;
+  if (chmod(from.c_str(), was.st_mode & 07777) != 0) return OpenFailure(errno, true);
+  // Only a privileged process may give a file away; the group it may set when it belongs to it.
+  if (chown(from.c_str(), was.st_uid, was.st_gid) != 0) static_cast<void>(chown(from.c_str(), -1, was.st_gid));
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) return 0;
+  return errno == EINVAL || errno == ENOSYS ? Result{ErrNotSupported} : OpenFailure(errno, true);
+}
+
 uint16_t EngineFileExists(const char* name) { return ExistsMatching(name) ? 1 : 0; }
 
 // Overwrites the target in place, cut to the source's length, so that handles already open on

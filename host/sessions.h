@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "services.h"
 
@@ -38,8 +39,8 @@ ORVAL_HOST_EXPORT uint32_t LockWait(uint32_t client);
 ORVAL_HOST_EXPORT uint32_t CurrentLockWait();
 // Group, user name and password, as a login leaves them; false (changing nothing) when a text
 // does not fit its 32-byte field with its NUL.
-ORVAL_HOST_EXPORT bool SetCredentials(uint32_t client, const std::string& group, const std::string& user,
-                                      const std::string& password);
+ORVAL_HOST_EXPORT bool SetCredentials(uint32_t client, std::string_view group, std::string_view user,
+                                      std::string_view password);
 // The security file's path; empty means the one in the table's directory. False when it is
 // longer than kMaxPath.
 ORVAL_HOST_EXPORT bool SetSecurityPath(uint32_t client, const std::string& path);

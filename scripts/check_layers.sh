@@ -13,11 +13,11 @@ declare -A layer=(
   [abi]=0
   [engine]=1
   [frame]=2
-  [fields]=3 [expr]=3
-  [keys]=4
+  [fields]=3 [expr]=3 [cipher]=3
+  [keys]=4 [security]=4
   [storage/lock]=5 [storage/memo]=5 [storage/index]=5
   [storage/dbf]=6
-  [cursor]=7
+  [cursor]=7 [protection]=7
   [adapter]=8 [exports]=8
   [module]=9
 )

@@ -30,7 +30,7 @@ struct CursorProps {
   uint16_t restructureVersion;  // 0: the file object keeps none
   uint16_t unidirectional;      // 0: the cursor moves both ways
   uint16_t accessRights;        // kAllAccessRights
-  uint16_t tableRights;         // kAllTableRights
+  uint16_t tableRights;         // kTableRight... bits
   uint16_t engineWords204[2];
   uint16_t isProtected;
   uint16_t tableLevel;
@@ -73,8 +73,13 @@ static_assert(offsetof(CursorProps, filterCount) == 250);
 static_assert(offsetof(CursorProps, temporary) == 252);
 
 // The rights words of the record: every access right (as a field right of 31 in a protection
-// record), and all four table rights (insert, modify, delete, read).
+// record), and the cursor's table rights, one bit each; all four on every table whose user
+// lacks none.
 constexpr uint16_t kAllAccessRights = 31;
+constexpr uint16_t kTableRightInsert = 1;
+constexpr uint16_t kTableRightModify = 2;
+constexpr uint16_t kTableRightDelete = 4;
+constexpr uint16_t kTableRightRead = 8;
 constexpr uint16_t kAllTableRights = 15;
 
 // The field-origin record (GetFieldOrigin).

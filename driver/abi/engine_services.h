@@ -192,6 +192,7 @@ using EngineDestroyProc = void (*)(void* object);
      uint16_t r2))                                                                                                   \
   X(1095, EngineConfigRead, RC, Result, (uint32_t config, const char* path, uint16_t size, char* buf))               \
   X(1096, EngineTickCount, VAL, uint32_t, ())                                                                        \
+  X(1104, EngineFileReplace, RC, Result, (const char* source, const char* target))                                   \
   X(1113, EngineSplitPath, RC, Result, (const char* path, char* drive, char* dir, char* name, char* ext))            \
   X(1114, EngineMakePath, RC, Result,                                                                                \
     (char* out, const char* drive, const char* dir, const char* name, const char* ext))                              \

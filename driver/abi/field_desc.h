@@ -23,3 +23,9 @@ static_assert(sizeof(FieldDesc) == 52);
 static_assert(offsetof(FieldDesc, name) == 2);
 static_assert(offsetof(FieldDesc, offset) == 42);
 static_assert(offsetof(FieldDesc, length) == 44);
+
+// The rights word of a cursor's descriptors: the user's right on the field of a protected
+// table, full on every other.
+constexpr uint16_t kFieldRightFull = 0;
+constexpr uint16_t kFieldRightReadOnly = 1;
+constexpr uint16_t kFieldRightNone = 2;

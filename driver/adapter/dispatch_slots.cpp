@@ -83,6 +83,8 @@ Result PutHeaderBytes(DriverObject*, void* cursor, uint16_t size, const void* bu
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   for (uint16_t i = kGeometryFirst; i < kGeometryEnd && i < size; ++i)
     if (bytes[i] != file->header[i]) return ErrInvalidParameter;
+  // Whether the records are enciphered is the file's, decided at open.
+  if (size > dbf::kCipherMark && bytes[dbf::kCipherMark] != file->header[dbf::kCipherMark]) return ErrInvalidParameter;
   std::memcpy(file->header, bytes, size);
   file->headerDirty = 1;
   return 0;

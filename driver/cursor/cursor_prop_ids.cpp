@@ -80,7 +80,7 @@ Result FillProp(const TableCursor* c, uint32_t id, uint8_t* out) {
 // with a mode it cannot serve.
 Result SetTranslationMode(TableCursor* c, uintptr_t value) {
   if (value != kModePhysical && value != kModeLogical) return ErrNotSupported;
-  c->fieldDescs = c->file->nativeDescs;
+  c->fieldDescs = c->ownDescs ? c->ownDescs : c->file->nativeDescs;
   c->translation.translationMode = static_cast<uint16_t>(value);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "cursor/cursor_lists.h"
 #include "cursor/cursor_slots.h"
+#include "cursor/table_rights.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -48,7 +49,7 @@ Result GetCursorProps(TableCursor* c, CursorProps* record) {
   record->includeDeleted = c->includeDeleted;
   record->translationMode = t.translationMode;
   record->accessRights = kAllAccessRights;
-  record->tableRights = kAllTableRights;
+  record->tableRights = TableRightsWord(c);
   record->isProtected = IsProtected(f) ? 1 : 0;
   record->tableLevel = f->level;
   LanguageDriverName(f, record->languageDriver);

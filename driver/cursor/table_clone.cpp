@@ -4,6 +4,7 @@
 
 #include "cursor/cursor_lists.h"
 #include "cursor/table_cursor.h"
+#include "cursor/table_rights.h"
 #include "engine/binding.h"
 #include "fields/field_map.h"
 #include "storage/dbf/dbf_file.h"
@@ -31,14 +32,18 @@ Result CloneCursor(TableCursor* src, uint16_t readOnly, TableCursor** clone) {
   c->fieldsWithMarkers = 0;
   c->keySource = nullptr;
   c->keyOrder = nullptr;
+  c->ownDescs = nullptr;
   Result r = CopyTranslationState(src->translation, &c->translation);
   if (r) {
     EngineFree(c);
     return r;
   }
   uint16_t hasProductionIndex = 0;
-  r = OpenDbfFile(src->file->path, c->openMode, c->shareMode, &c->file, &hasProductionIndex, &c->tableLock, 0, nullptr);
+  // The clone opens with its source's key, which its source's login proved.
+  r = OpenDbfFile(src->file->path, c->openMode, c->shareMode, &c->file, &hasProductionIndex, &c->tableLock, 0,
+                  src->file->tableKey);
   if (r == 0) r = BindFieldLayout(c);
+  if (r == 0) r = CopyCursorRights(src, c);
   if (r == 0) {
     r = EngineRegisterCursor(c, &c->engineHandle);
     if (r) c->engineHandle = 0;

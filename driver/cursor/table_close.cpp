@@ -1,6 +1,7 @@
 // Closing a cursor, and undoing a failed open or clone.
 #include "cursor/cursor_lists.h"
 #include "cursor/table_cursor.h"
+#include "cursor/table_rights.h"
 #include "engine/binding.h"
 #include "fields/field_map.h"
 #include "storage/dbf/dbf_file.h"
@@ -32,6 +33,7 @@ Result CloseCursor(TableCursor* c) {
   Result kept = c->openBlobCount ? c->ops->CloseAllBlobs(c) : Result{0};
   ReleaseRegistration(c);
   ReleaseTranslationState(&c->translation);
+  ReleaseCursorRights(c);
   if (c->filterState || c->bitmap) DropAllFilters(c);
   if (Result r = CloseAllOrders(c)) kept = r;
   ReleaseLock(c);
@@ -45,6 +47,7 @@ void DiscardFailedCursor(TableCursor* c) {
   if (c->filterState || c->bitmap) DropAllFilters(c);
   CloseAllOrders(c);
   ReleaseLock(c);
+  ReleaseCursorRights(c);
   ReleaseFile(c);
   ReleaseTranslationState(&c->translation);
   EngineFree(c);

@@ -52,7 +52,10 @@ struct TableCursor {
   uint8_t* scratchRecord;  // one physical record at the end of this block
   uint32_t engineHandle;
   uint16_t inBlockWrite;
-  const FieldDesc* fieldDescs;   // the file's physical descriptors
+  const FieldDesc* fieldDescs;  // the physical descriptors: the file's, or ownDescs
+  // A protected table's user lacks some right: the cursor's own copy of the physical
+  // descriptors, whose rights words hold the user's field rights; null otherwise.
+  FieldDesc* ownDescs;
   FieldLayout layout;            // what field translation reads about the table
   TranslationState translation;  // translation mode, field map, rights and their lists
   uint16_t includeDeleted;

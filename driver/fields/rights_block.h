@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "abi/field_desc.h"
+
 struct RightsBlock {
   uint16_t insert;  // 1 = granted
   uint16_t modify;
@@ -9,8 +11,3 @@ struct RightsBlock {
   uint16_t read;
 };
 static_assert(sizeof(RightsBlock) == 8);
-
-// Field rights, kept in the rights word of a field descriptor.
-constexpr uint16_t kFieldRightFull = 0;
-constexpr uint16_t kFieldRightReadOnly = 1;
-constexpr uint16_t kFieldRightNone = 2;

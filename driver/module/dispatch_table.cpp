@@ -6,6 +6,7 @@
 #include "frame/not_offered.h"
 #include "module/dispatch_template.h"
 #include "module/startup.h"
+#include "protection/table_protection.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ const DispatchTable kDispatchTable = {
     .slot30 = NotOffered,
     .slot31 = nullptr,
     .slot32 = nullptr,
-    .OpenSecurityFile = NotOffered,
-    .CreateSecurityFile = NotOffered,
+    .OpenSecurityFile = OpenSecurityFileSlot,
+    .CreateSecurityFile = CreateSecurityFileSlot,
     .terminator = nullptr,
 };

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a DBF file: the header checks on an image of exactly the header's length,
-// then an open of the bytes as a table file in both strategies, reading its records, appending
-// one and dropping it again, and closing.
+// then an open of the bytes as a table file in both strategies (with a table key for an
+// enciphered one), reading its records, appending one and dropping it again, and closing.
 #include <unistd.h>
 
 #include <cstdint>
@@ -20,6 +20,8 @@ namespace {
 
 std::string g_path;
 volatile uint8_t g_sink;  // keeps the record reads
+// The bytes 01 23 45 67 89 AB CD EF.
+const uint16_t kTableKey[4] = {0x2301, 0x6745, 0xAB89, 0xEFCD};
 
 Result OpenById(void*, uint8_t id, uint32_t* ld) { return EngineLdOpenById(id, ld); }
 void CloseLd(void*, uint32_t ld) { EngineLdClose(&ld); }
@@ -76,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DbfFile* f = nullptr;
     TableLock* lock = nullptr;
     uint16_t hasProductionIndex = 0;
-    if (OpenDbfFile(g_path.c_str(), 1, shareMode, &f, &hasProductionIndex, &lock, 0, nullptr) == 0) {
+    // Plain tables ignore the key; enciphered ones are deciphered with it (corpus/enciphered is
+    // enciphered with it), and a wrong one must be told from garbage.
+    if (OpenDbfFile(g_path.c_str(), 1, shareMode, &f, &hasProductionIndex, &lock, 0, kTableKey) == 0) {
       UseTable(f);
       lock->ops->Release(lock);
       f->ops->Close(f);

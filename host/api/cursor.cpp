@@ -139,6 +139,10 @@ Status Cursor::Load() {
   props_.readOnly = p.openMode != 0;
   props_.exclusive = p.shareMode != 0;
   props_.isProtected = p.isProtected != 0;
+  props_.rights.read = p.tableRights & kTableRightRead;
+  props_.rights.modify = p.tableRights & kTableRightModify;
+  props_.rights.insert = p.tableRights & kTableRightInsert;
+  props_.rights.remove = p.tableRights & kTableRightDelete;
   includeDeleted_ = p.includeDeleted != 0;
   bookmarkSize_ = p.bookmarkSize;
   uint32_t ld = 0;
@@ -163,12 +167,16 @@ Status Cursor::Load() {
     f.logicalType = logical[i].type;
     f.logicalSubtype = logical[i].subtype;
     f.valueLength = logical[i].length;
+    f.access = d.rights == kFieldRightReadOnly ? FieldAccess::ReadOnly
+               : d.rights == kFieldRightNone   ? FieldAccess::None
+                                               : FieldAccess::Full;
     // A field must lie inside the record the driver hands out.
     if (d.offset < 1 || d.offset + d.units1 > p.bufferSize)
       return Status(Code::HeaderCorrupt, "a field lies outside the record", props_.path);
     fields_.push_back(std::move(f));
   }
-  ReadTagFlags(props_.path, header.headerLength, &fields_);
+  // A protected table's descriptors are enciphered in the file.
+  if (!props_.isProtected) ReadTagFlags(props_.path, header.headerLength, &fields_);
   record_.assign(props_.recordSize, ' ');
   // A code page the system cannot convert still leaves the table readable in its own bytes.
   const std::string mark = "the table's code-page mark " + HexByte(header.languageId);

@@ -14,6 +14,7 @@
 #include "error_stack.h"
 #include "lgx01.h"
 #include "orval/cursor.h"
+#include "orval/security.h"
 #include "sessions.h"
 
 namespace orval {
@@ -121,6 +122,7 @@ void Engine::Unload() {
   if (impl_->object) {
     host::ClearReportedErrors();
     while (!impl_->cursors.empty()) impl_->cursors.back()->CloseAdapter();
+    while (!impl_->securityFiles.empty()) impl_->securityFiles.back()->CloseObject();
     host::RegisterDriver(impl_->object->typeName, nullptr);
     impl_->slots()->Shutdown(impl_->object);
     impl_->object = nullptr;
@@ -187,6 +189,24 @@ bool Engine::Invoke(CallbackCall& call, uint16_t* answer) {
   CallbackHandler handler = it->second;
   *answer = handler(call);
   return true;
+}
+
+Status Engine::SetLogin(const std::string& user, const std::string& group, const Secret& password) {
+  std::lock_guard lock(impl_->mutex);
+  if (!host::SetCredentials(impl_->session, group, user, password.view()))
+    return Status(Code::InvalidParameter, "a user name, group or password is longer than 31 characters");
+  return Status();
+}
+
+void Engine::ClearLogin() {
+  std::lock_guard lock(impl_->mutex);
+  host::SetCredentials(impl_->session, "", "", "");
+}
+
+Status Engine::SetSecurityFile(const std::string& path) {
+  std::lock_guard lock(impl_->mutex);
+  if (!host::SetSecurityPath(impl_->session, path)) return Status(Code::InvalidFileName, {}, path);
+  return Status();
 }
 
 uint32_t Engine::RememberedAnswers() const {

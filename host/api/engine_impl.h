@@ -21,8 +21,9 @@ struct Engine::Impl {
   std::recursive_mutex mutex;
   uint32_t session = 0;
   std::map<uint16_t, CallbackHandler> callbacks;
-  // The open cursors, closed in the driver before it shuts down.
+  // The open cursors and security files, closed in the driver before it shuts down.
   std::vector<Cursor*> cursors;
+  std::vector<SecurityFile*> securityFiles;
 };
 
 }  // namespace orval

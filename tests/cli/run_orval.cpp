@@ -71,7 +71,8 @@ OrvalRun Run(const std::vector<std::string>& argv, const testenv::TempDir& home,
   std::vector<std::string> env;
   for (char** p = environ; *p; ++p) {
     std::string v = *p;
-    for (const char* drop : {"HOME=", "ORVAL_CONFIG=", "XDG_CONFIG_HOME="})
+    for (const char* drop : {"HOME=", "ORVAL_CONFIG=", "XDG_CONFIG_HOME=", "ORVAL_USER=", "ORVAL_GROUP=",
+                             "ORVAL_PASSWORD=", "ORVAL_ADMIN_PASSWORD=", "ORVAL_NEW_PASSWORD="})
       if (v.rfind(drop, 0) == 0) v.clear();
     if (!v.empty()) env.push_back(v);
   }

@@ -16,8 +16,8 @@ struct OrvalRun {
 // The lines of a program's output, without their line ends (a CR before the LF too).
 std::vector<std::string> OutputLines(const std::string& text);
 
-// HOME is set to home, ORVAL_CONFIG and XDG_CONFIG_HOME are removed; extraEnv adds NAME=value
-// entries.
+// HOME is set to home, ORVAL_CONFIG, XDG_CONFIG_HOME and the login variables are removed;
+// extraEnv adds NAME=value entries.
 OrvalRun RunOrval(const std::vector<std::string>& args, const testenv::TempDir& home,
                   const std::vector<std::string>& extraEnv = {});
 

@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const kCommands[] = {"driver", "types", "info", "list", "count", "export", "eval"};
+const char* const kCommands[] = {"driver", "types", "info",  "list",    "count",
+                                 "export", "eval",  "users", "protect", "unprotect"};
 
 class Usage : public ::testing::Test {
  protected:

@@ -227,8 +227,10 @@ const Failure kFailures[] = {
      "T.DBF", ErrMemoFileMissing, false},
     {"ForeignMemoFileMissing", [](const std::string& p) { WriteFile(p, MemoTable(kVersionForeignMemo)); }, "T.DBF",
      ErrMemoFileMissing, false},
-    {"Enciphered", [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kCipherMark, 0xFF)); },
-     "T.DBF", ErrNotSupported},
+    // No key, and no application to ask for a login.
+    {"EncipheredWithoutLogin",
+     [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kCipherMark, 0xFF)); }, "T.DBF",
+     ErrLoginCancelled},
 };
 
 class OpenFailure : public DbfFileTest, public ::testing::WithParamInterface<Failure> {};

@@ -232,6 +232,29 @@ TEST(FileCopy, OverwritesTheTargetInPlace) {
   EXPECT_EQ(std::string(buf, 12), "new contents");
 }
 
+// The new file takes the old one's name and permissions in one step; a handle open on the old
+// file keeps reading it, under the new file's former name.
+TEST(FileReplace, ExchangesTheNamesAndKeepsThePermissions) {
+  testenv::TempDir dir;
+  WriteFile(dir.File("t.dbf"), "old table");
+  WriteFile(dir.File("new.tmp"), "new table!");
+  ASSERT_EQ(chmod(dir.File("t.dbf").c_str(), 0640), 0);
+  ASSERT_EQ(chmod(dir.File("new.tmp").c_str(), 0666), 0);
+  Handle old;
+  ASSERT_EQ(host::EngineFileOpen(dir.File("t.dbf").c_str(), kExclusive, &old.h, 0), 0);
+  ASSERT_EQ(host::EngineFileReplace(dir.File("NEW.TMP").c_str(), dir.File("T.DBF").c_str()), 0);
+  EXPECT_EQ(ReadFile(dir.File("t.dbf")), "new table!");
+  EXPECT_EQ(ReadFile(dir.File("new.tmp")), "old table");
+  struct stat st;
+  ASSERT_EQ(stat(dir.File("t.dbf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  char buf[9];
+  ASSERT_EQ(host::EngineFileRead(old.h, buf, 9), 0);
+  EXPECT_EQ(std::string(buf, 9), "old table");
+  EXPECT_EQ(host::EngineFileReplace(dir.File("missing").c_str(), dir.File("t.dbf").c_str()), ErrCannotOpen);
+  EXPECT_EQ(host::EngineFileReplace(dir.File("new.tmp").c_str(), dir.File("missing").c_str()), ErrCannotOpen);
+}
+
 TEST(SharedDrive, LocalFilesAreNotSharedUnlessSet) {
   testenv::TempDir dir;
   uint16_t flag = 9;

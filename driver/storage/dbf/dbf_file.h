@@ -20,6 +20,7 @@
 
 struct DbfFile;
 struct MemoFile;
+struct ProtectionRecord;
 struct TableLock;
 
 constexpr uint16_t kDbfWatchCapacity = 24;
@@ -57,8 +58,13 @@ struct DbfFileOps {
   Result (*RemoveWatch)(DbfFile*, uintptr_t value);                        // 27
   Result (*Rename)(DbfFile*, const char* newPath, uint16_t deleteTarget);  // 28
   Result (*DropLastRecords)(DbfFile*, uint32_t count);                     // 29
-  Result (*GetProtection)(DbfFile*, void* rights, uint16_t* tableKey);     // 30
-  Result (*SetProtection)(DbfFile*, const void* rights);                   // 31
+  // The table's protection into a protection record (field rights into the arrays it gives,
+  // one item per field) and its key (null: not wanted).
+  Result (*GetProtection)(DbfFile*, ProtectionRecord* rights, uint16_t* tableKey);  // 30
+  // Rewrites the protection: the levels and masks of an enciphered table in place; a table
+  // that becomes enciphered, changes its key or becomes plain (an empty group) is rewritten
+  // whole, and the object is of no further use but to be closed.
+  Result (*SetProtection)(DbfFile*, ProtectionRecord* rights);  // 31
   // Reopens the file in another share mode (1 exclusive, 0 shared) and hands out the caller's
   // new lock holder for it; the caller has released its holder of the file before.
   Result (*ChangeShareMode)(DbfFile*, TableLock** tableLock, uint16_t mode);  // 32
@@ -135,6 +141,15 @@ struct DbfFile {
   // Where a straddling record is assembled for reading while recordBuffer holds a record
   // obtained for update, so that the read does not overwrite the pending change.
   uint8_t* readBuffer;
+  // Records and header bytes 16 onward are enciphered with tableKey (the cipher mark read at
+  // open; the header image may be changed through the engine, this may not).
+  uint16_t enciphered;
+  // The key SetProtection enciphers with: set by the caller that protects the table; all zero
+  // keeps tableKey.
+  uint16_t protectionKey[4];
+  // The file was rewritten under the object (a change of its protection): the last close
+  // destroys the object without writing anything of it back.
+  uint16_t discardAtClose;
   // Whole records the file holds (a file the cache owns: with those appended into its cache).
   // A header that counts more is kept as it is and its surplus is never read: the file ends
   // before them (it was cut, or another program is appending one at this moment).
@@ -157,6 +172,10 @@ static_assert(offsetof(DbfFile, writeBehindHint) == offsetof(CacheClient, writeB
 // header byte 28.
 Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMode, DbfFile** file,
                    uint16_t* hasProductionIndex, TableLock** tableLock, uint16_t temporary, const uint16_t* tableKey);
+
+// Whether the table at path is enciphered (its cipher mark), read from the file itself; the
+// open's failures as OpenDbfFile maps them.
+Result IsEncipheredTable(const char* path, bool* enciphered);
 
 // The engine's destroy procedure for parked objects (class 0xDBAA).
 void DestroyDbfFile(void* file);

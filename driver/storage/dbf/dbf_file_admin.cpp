@@ -67,20 +67,26 @@ Result GetLastUpdate(DbfFile* f, uint8_t* year, uint8_t* month, uint8_t* day) {
 
 uint16_t IsUnshared(DbfFile* f) { return f->unshared; }
 
-Result WriteTagFlags(DbfFile* f, uint16_t updateLanguageId) {
-  if (f->readOnly) return ErrReadOnlyTable;
+bool UpdateHeaderFlags(DbfFile* f, uint16_t updateLanguageId) {
+  bool changed = false;
   if (f->hasProductionIndex != f->header[kProductionFlag]) {
     f->header[kProductionFlag] = f->hasProductionIndex ? 1 : 0;
-    f->headerDirty = 1;
+    changed = true;
   }
   if (updateLanguageId && f->level != kLevel3 && f->level != kLevelForeign && !f->ownsLanguageDriver &&
       f->languageDriver) {
     uint16_t id = 0;
     if (EngineLdGetId(f->languageDriver, &id) == 0 && id <= 0xFF && f->header[kLanguageId] != id) {
       f->header[kLanguageId] = static_cast<uint8_t>(id);
-      f->headerDirty = 1;
+      changed = true;
     }
   }
+  return changed;
+}
+
+Result WriteTagFlags(DbfFile* f, uint16_t updateLanguageId) {
+  if (f->readOnly) return ErrReadOnlyTable;
+  if (UpdateHeaderFlags(f, updateLanguageId)) f->headerDirty = 1;
   if (f->headerDirty) {
     if (Result r = WriteHeader(f)) return r;
     f->headerDirty = 0;

@@ -54,6 +54,15 @@ Result WriteHeader(DbfFile* f);
 // Writes 0x1A at position and ends the file after it (ErrFileCorrupt, reported, on failure).
 Result CutFile(DbfFile* f, uint64_t position);
 
+// The production-flag and language-id updates of WriteTagFlags on the header image; true when
+// the image changed.
+bool UpdateHeaderFlags(DbfFile* f, uint16_t updateLanguageId);
+
+// Rewrites an enciphered table's header in place from the image's bytes 16..31 and the
+// tag flags and field masks: read whole, deciphered, changed, enciphered and written back from
+// byte 16 after the file's pending changes are written; its cached blocks are forgotten.
+Result RewriteEncipheredHeader(DbfFile* f);
+
 // Opens the file in a share mode (16 exclusive, 64 shared), read-only when the object is.
 Result OpenHandle(const char* path, uint16_t shareMode, bool readOnly, uint16_t* handle);
 
@@ -90,6 +99,9 @@ Result RefreshRecordCount(DbfFile* f, uint32_t* count);
 Result BlankRecord(DbfFile* f, uint8_t* buffer);
 Result GetLastUpdate(DbfFile* f, uint8_t* year, uint8_t* month, uint8_t* day);
 Result WriteTagFlags(DbfFile* f, uint16_t updateLanguageId);
+Result EncipheredWriteTagFlags(DbfFile* f, uint16_t updateLanguageId);
+Result GetProtection(DbfFile* f, ProtectionRecord* rights, uint16_t* tableKey);
+Result SetProtection(DbfFile* f, ProtectionRecord* rights);
 Result Flush(DbfFile* f);
 Result EndSharedUpdate(DbfFile* f);
 uint16_t IsUnshared(DbfFile* f);

@@ -6,6 +6,7 @@
 #include "engine/error_report.h"
 #include "frame/driver_globals.h"
 #include "storage/dbf/dbf_file_internal.h"
+#include "storage/dbf/dbf_header_cipher.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "storage/lock/lock_manager.h"
 
@@ -97,7 +98,8 @@ Result WriteHeader(DbfFile* f) {
     if (EngineGetDate(&date) == 0)
       StampDate(f->header, date.year, static_cast<uint8_t>(date.month), static_cast<uint8_t>(date.day));
   }
-  size_t size = f->header[kCipherMark] ? 16 : kHeaderSize;
+  // The enciphered part of a protected table's header is written only as a whole.
+  size_t size = f->enciphered ? kCipheredHeaderStart : kHeaderSize;
   Result r = 0;
   if (UsesCacheOnly(f)) {
     uint8_t* block = nullptr;
@@ -166,6 +168,7 @@ void SetName(DbfFile* f) {
 
 void InstallOps(DbfFile* f) {
   f->opsTable = UsesCacheOnly(f) ? ExclusiveDbfOps : SharedDbfOps;
+  if (f->enciphered) f->opsTable.WriteTagFlags = EncipheredWriteTagFlags;
   f->ops = &f->opsTable;
 }
 

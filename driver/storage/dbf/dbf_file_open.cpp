@@ -2,14 +2,17 @@
 // (parking it with the engine) and destroying it.
 #include <cstring>
 
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "fields/field_convert.h"
 #include "frame/driver_globals.h"
 #include "frame/file_path.h"
 #include "frame/object_registry.h"
 #include "frame/parked_file.h"
+#include "security/table_login.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_check.h"
+#include "storage/dbf/dbf_header_cipher.h"
 #include "storage/dbf/dbf_memo_link.h"
 #include "storage/lock/lock_manager.h"
 #include "storage/memo/memo_file.h"
@@ -85,6 +88,18 @@ Result BuildDescriptors(DbfFile* f, const DbfField* fields) {
   return 0;
 }
 
+// The read and change masks of an enciphered table's fields.
+Result KeepMasks(DbfFile* f, const DbfField* fields) {
+  f->readMasks = static_cast<uint8_t*>(EngineAllocZeroed(1, f->fieldCount));
+  f->changeMasks = static_cast<uint8_t*>(EngineAllocZeroed(1, f->fieldCount));
+  if (!f->readMasks || !f->changeMasks) return ErrNoMemory;
+  for (uint16_t i = 0; i < f->fieldCount; ++i) {
+    f->readMasks[i] = fields[i].readMask;
+    f->changeMasks[i] = fields[i].changeMask;
+  }
+  return 0;
+}
+
 // Releases what a failed open built, in reverse.
 void Abandon(DbfFile* f, TableLock* lock, bool registeredWithCache) {
   if (registeredWithCache) EngineCacheFlushFile(f->cacheKey);
@@ -97,7 +112,10 @@ void Abandon(DbfFile* f, TableLock* lock, bool registeredWithCache) {
   EngineFree(f->fieldFunctions);
   EngineFree(f->recordBuffer);
   EngineFree(f->readBuffer);
+  EngineFree(f->readMasks);
+  EngineFree(f->changeMasks);
   if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
+  cipher::Wipe(f->tableKey, sizeof f->tableKey);
   EngineFree(f);
 }
 
@@ -126,21 +144,54 @@ Result OpenFileHandle(DbfFile* f, uint16_t readOnlyRequest) {
   return 0;
 }
 
+// The key of an enciphered table: the one the opener gave, else the login's.
+Result OpenerKey(const char* path, const uint16_t* given, uint8_t key[cipher::kKeySize]) {
+  if (given && !cipher::IsZeroKey(reinterpret_cast<const uint8_t*>(given))) {
+    std::memcpy(key, given, cipher::kKeySize);
+    return 0;
+  }
+  return ProtectedTableLogin(path, key);
+}
+
+// An enciphered object opened again must be opened with its own key: the object carries no
+// proof that this opener holds it.
+Result CheckOpenerKey(const DbfFile* f, const uint16_t* given) {
+  if (!f->enciphered) return 0;
+  uint8_t key[cipher::kKeySize];
+  if (Result r = OpenerKey(f->path, given, key)) return r;
+  bool same = std::memcmp(key, f->tableKey, sizeof key) == 0;
+  cipher::Wipe(key, sizeof key);
+  return same ? Result{0} : Result{ErrBadPassword};
+}
+
+// The deciphered header of an enciphered table, with the key that opened it kept; bytes 16..31
+// of the header image are the deciphered ones.
+Result DecipherImage(DbfFile* f, const uint16_t* given, uint8_t* image, HeaderStart* start) {
+  uint8_t key[cipher::kKeySize];
+  Result r = OpenerKey(f->path, given, key);
+  if (r == 0) r = DecipherHeader(image, start->headerLength, key, start);
+  if (r == 0) {
+    std::memcpy(f->tableKey, key, sizeof key);
+    std::memcpy(f->header + kCipheredHeaderStart, image + kCipheredHeaderStart, kHeaderSize - kCipheredHeaderStart);
+    f->enciphered = 1;
+  }
+  cipher::Wipe(key, sizeof key);
+  return r;
+}
+
 // Reads and checks the header, decodes the fields; the header image and the geometry are set.
-Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, HeaderStart* start, HeaderCheck* check, DbfField** fields) {
+Result ReadHeader(DbfFile* f, uint16_t readOnlyRequest, const uint16_t* tableKey, HeaderStart* start,
+                  HeaderCheck* check, DbfField** fields) {
   uint32_t done = 0;
   if (ReadAt(f->fileHandle, 0, f->header, kHeaderSize, &done) != 0 || done != kHeaderSize) return ErrReadFailed;
   if (Result r = CheckHeaderStart(f->header, readOnlyRequest == kOpenReadOnly || f->readOnly, start)) return r;
   if (start->readOnly) f->readOnly = 1;
-  if (start->cipherMark) {
-    // A protected table needs the table cipher and a login; the driver has neither.
-    return ErrNotSupported;
-  }
   auto* image = static_cast<uint8_t*>(EngineAlloc(start->headerLength));
   if (!image) return ErrNoMemory;
   Result r = ReadAt(f->fileHandle, 0, image, start->headerLength, &done) != 0 || done != start->headerLength
                  ? Result{ErrReadFailed}
                  : Result{0};
+  if (r == 0 && start->cipherMark) r = DecipherImage(f, tableKey, image, start);
   uint16_t count = r ? 0 : CountDescriptors(image, start->headerLength);
   if (r == 0) {
     *fields =
@@ -179,6 +230,8 @@ void DestroyObject(DbfFile* f) {
   EngineFree(f->changeMasks);
   if (f->temporary) EngineFileDelete(f->path);
   if (f->ownsLanguageDriver) EngineLdClose(&f->languageDriver);
+  cipher::Wipe(f->tableKey, sizeof f->tableKey);
+  cipher::Wipe(f->protectionKey, sizeof f->protectionKey);
   EngineFree(f);
 }
 
@@ -218,10 +271,14 @@ Result ReopenParkedFiles(DbfFile* f) {
 
 // Another program may have changed a file it shares while the object was open: its count is
 // read again and its cached blocks forgotten.
-Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, TableLock** tableLock) {
+// The key is checked once the file is known to be the one parked: a file changed meanwhile is
+// opened afresh with its own checks.
+Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, const uint16_t* tableKey,
+                      TableLock** tableLock) {
   Result r = 0;
   if (f->shareMode != (shareMode == kShareExclusive ? kShareExclusive : kShareShared)) r = kOpenAfresh;
   if (r == 0) r = ReopenParkedFiles(f);
+  if (r == 0) r = CheckOpenerKey(f, tableKey);
   if (r == 0 && !UsesCacheOnly(f)) {
     uint32_t count = 0;
     r = RefreshRecordCount(f, &count);
@@ -245,8 +302,10 @@ Result TakeBackParked(DbfFile* f, uint16_t shareMode, uint16_t readOnlyRequest, 
 
 // Another open of an object that is open already: one more holder and one more user. The
 // share mode asked for does not change the object.
-Result ShareOpenObject(DbfFile* f, uint16_t readOnlyRequest, uint16_t shareMode, TableLock** tableLock) {
+Result ShareOpenObject(DbfFile* f, uint16_t readOnlyRequest, uint16_t shareMode, const uint16_t* tableKey,
+                       TableLock** tableLock) {
   if (f->readOnly && readOnlyRequest != kOpenReadOnly) return ErrReadOnlyTable;
+  if (Result r = CheckOpenerKey(f, tableKey)) return r;
   if (Result r = OpenHolder(f, shareMode, readOnlyRequest, tableLock)) return r;
   ++f->useCount;
   return 0;
@@ -311,7 +370,6 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
   std::strcpy(f->path, key);
   f->shareMode = shareMode == kShareExclusive ? kShareExclusive : kShareShared;
   f->temporary = temporary ? 1 : 0;
-  if (tableKey) std::memcpy(f->tableKey, tableKey, sizeof f->tableKey);
   SetName(f);
   TableLock* lock = nullptr;
   if (Result r = OpenFileHandle(f, readOnlyRequest)) {
@@ -326,7 +384,7 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
   HeaderStart start{};
   HeaderCheck check{};
   DbfField* fields = nullptr;
-  if (Result r = ReadHeader(f, readOnlyRequest, &start, &check, &fields)) {
+  if (Result r = ReadHeader(f, readOnlyRequest, tableKey, &start, &check, &fields)) {
     EngineFree(fields);
     Report(f, r);
     Abandon(f, lock, false);
@@ -340,6 +398,7 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
   bool cached = false;
   Result r = PrepareRecordAccess(f, &cached);
   if (r == 0) r = BuildDescriptors(f, fields);
+  if (r == 0 && f->enciphered) r = KeepMasks(f, fields);
   if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
   f->memoNeed = check.table.memo;
   if (r == 0) r = OpenTableMemo(f, readOnlyRequest == kOpenReadOnly);
@@ -358,7 +417,7 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
 }  // namespace
 
 Result CloseDbfFile(DbfFile* f) {
-  Result r = f->temporary ? Result{0} : Flush(f);
+  Result r = f->temporary || f->discardAtClose ? Result{0} : Flush(f);
   if (f->useCount > 1) {
     --f->useCount;
     return r;
@@ -367,7 +426,7 @@ Result CloseDbfFile(DbfFile* f) {
   XBUNREGISTEROBJ(f->path, kRegistryDbfFile);
   // An object that met a failed read or write, or could not write everything back, is not
   // kept: the next open reads the file afresh.
-  if (f->temporary || f->readOnly || f->failed || r != 0 || !Park(f)) DestroyObject(f);
+  if (f->temporary || f->readOnly || f->failed || f->discardAtClose || r != 0 || !Park(f)) DestroyObject(f);
   return r;
 }
 
@@ -375,28 +434,62 @@ Result CloseDbfFile(DbfFile* f) {
 
 void DestroyDbfFile(void* file) { dbf::DestroyObject(static_cast<DbfFile*>(file)); }
 
+namespace dbf {
+namespace {
+
+// The registry key of a table path. Names are found in any letter case, so the key is the
+// file's spelling on disk: two spellings of one file must share one object and its cache.
+Result RegistryKey(const char* path, char* key) {
+  if (IsCvtPath(path)) return ErrInvalidFileName;
+  char normal[kMaxPath + 1];
+  if (!NormalisePath(path, normal, sizeof normal)) return ErrInvalidFileName;
+  return EngineResolveFileName(normal, key);
+}
+
+}  // namespace
+}  // namespace dbf
+
 Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMode, DbfFile** file,
                    uint16_t* hasProductionIndex, TableLock** tableLock, uint16_t temporary, const uint16_t* tableKey) {
   using namespace dbf;
   *file = nullptr;
   *tableLock = nullptr;
-  if (IsCvtPath(path)) return ErrInvalidFileName;
-  char normal[kMaxPath + 1], key[kMaxPath + 1];
-  if (!NormalisePath(path, normal, sizeof normal)) return ErrInvalidFileName;
-  // Names are found in any letter case, so the key is the file's spelling on disk: two
-  // spellings of one file must share one object and its cache.
-  if (Result r = EngineResolveFileName(normal, key)) return r;
+  char key[kMaxPath + 1];
+  if (Result r = RegistryKey(path, key)) return r;
 
   DbfFile* f = reinterpret_cast<DbfFile*>(XBFINDOBJ(key, kRegistryDbfFile));
   Result r = kOpenAfresh;
   if (f) {
-    r = ShareOpenObject(f, readOnlyRequest, shareMode, tableLock);
+    r = ShareOpenObject(f, readOnlyRequest, shareMode, tableKey, tableLock);
   } else if ((f = static_cast<DbfFile*>(EngineCacheUnparkFile(key, kCacheClassDbf)))) {
-    r = TakeBackParked(f, shareMode, readOnlyRequest, tableLock);
+    r = TakeBackParked(f, shareMode, readOnlyRequest, tableKey, tableLock);
   }
   if (r == kOpenAfresh) r = OpenNewObject(key, readOnlyRequest, shareMode, temporary, tableKey, &f, tableLock);
   if (r) return r;
   *hasProductionIndex = f->hasProductionIndex;
   *file = f;
   return 0;
+}
+
+Result IsEncipheredTable(const char* path, bool* enciphered) {
+  using namespace dbf;
+  *enciphered = false;
+  char key[kMaxPath + 1];
+  if (Result r = RegistryKey(path, key)) return r;
+  // An object open or parked for the file knows, and may hold it exclusively.
+  auto* f = reinterpret_cast<const DbfFile*>(XBFINDOBJ(key, kRegistryDbfFile));
+  if (!f) f = static_cast<const DbfFile*>(EngineCacheFindParked(key, kCacheClassDbf));
+  if (f) {
+    *enciphered = f->enciphered != 0;
+    return 0;
+  }
+  uint16_t handle = 0;
+  if (Result r = OpenHandle(key, kShareShared, true, &handle)) return MapOpenFailure(r);
+  uint8_t header[kHeaderSize];
+  uint32_t done = 0;
+  Result r =
+      ReadAt(handle, 0, header, kHeaderSize, &done) != 0 || done != kHeaderSize ? Result{ErrReadFailed} : Result{0};
+  EngineFileClose(handle);
+  if (r == 0) *enciphered = header[kCipherMark] != 0;
+  return r;
 }

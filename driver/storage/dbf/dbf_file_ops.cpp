@@ -1,5 +1,6 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18). The bulk record operations, the key scan and the protection slots are not offered.
+// and 18); an enciphered table's object replaces slot 17 in its copy. The bulk record
+// operations and the key scan are not offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -42,8 +43,8 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .RemoveWatch = RemoveWatch,
       .Rename = Rename,
       .DropLastRecords = DropLastRecords,
-      .GetProtection = NotOffered,
-      .SetProtection = NotOffered,
+      .GetProtection = GetProtection,
+      .SetProtection = SetProtection,
       .ChangeShareMode = ChangeShareMode,
   };
 }

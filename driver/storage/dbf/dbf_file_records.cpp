@@ -1,10 +1,13 @@
 // Record access of a DbfFile: through the block cache for a file the cache owns, and straight
 // from and to the file (with the cached copies patched) for a file other programs share. A
 // read-only object refuses changes before they reach a write that would fail and leave the
-// object unusable for every cursor that shares it.
+// object unusable for every cursor that shares it. The records of an enciphered table are
+// always handed out deciphered in a buffer of the object, and enciphered again on their way
+// back to the file.
 #include <algorithm>
 #include <cstring>
 
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -30,27 +33,31 @@ Result BeyondFileEnd(DbfFile* f, uint32_t record) {
   return record <= count ? Result{0} : Result{ErrEndOfTable};
 }
 
-// Copies a straddling record between recordBuffer and its two blocks, which are taken and
+// Copies a record between a buffer and the one or two blocks it lies in, which are taken and
 // given back one after the other.
-Result CopyStraddling(DbfFile* f, uint32_t block, uint16_t offset, bool toBlocks) {
+Result CopyRecord(DbfFile* f, uint32_t block, uint16_t offset, uint8_t* buffer, bool toBlocks) {
   uint32_t first = BlockSize(f) - offset;
-  uint8_t* data = nullptr;
-  if (Result r = TakeBlock(f, block, &data, true)) return r;
-  if (toBlocks)
-    std::memcpy(data + offset, f->recordBuffer, first);
-  else
-    std::memcpy(f->recordBuffer, data + offset, first);
-  uint16_t handle = f->cacheFile.pinnedHandle;
-  if (Result r = toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle))
-    return r;
-  if (Result r = TakeBlock(f, block + 1, &data, true)) return r;
-  if (toBlocks)
-    std::memcpy(data, f->recordBuffer + first, f->recordLength - first);
-  else
-    std::memcpy(f->recordBuffer + first, data, f->recordLength - first);
-  handle = f->cacheFile.pinnedHandle;
-  return toBlocks ? EngineCacheReleaseDirty(f->cacheKey, handle) : EngineCacheUnpin(f->cacheKey, handle);
+  if (first > f->recordLength) first = f->recordLength;
+  uint32_t copied = 0;
+  for (uint32_t part = first; copied < f->recordLength; part = f->recordLength - copied, offset = 0, ++block) {
+    uint8_t* data = nullptr;
+    if (Result r = TakeBlock(f, block, &data, toBlocks)) return r;
+    if (toBlocks)
+      std::memcpy(data + offset, buffer + copied, part);
+    else
+      std::memcpy(buffer + copied, data + offset, part);
+    copied += part;
+    if (!toBlocks) continue;
+    if (Result r = EngineCacheReleaseDirty(f->cacheKey, f->cacheFile.pinnedHandle)) return r;
+  }
+  return 0;
 }
+
+uint8_t* Key(DbfFile* f) { return reinterpret_cast<uint8_t*>(f->tableKey); }
+
+// A record that cannot be handed out in its block: one that straddles two, or any of an
+// enciphered table.
+bool GoesThroughBuffer(const DbfFile* f) { return f->enciphered || Straddles(f); }
 
 // A record of a shared file is there when the file still holds it after its blocks are read: a
 // short read of a block lowers the count of the records the file holds.
@@ -61,14 +68,11 @@ Result ReadThroughCache(DbfFile* f, uint32_t record, uint8_t** out) {
     if (Result r = BeyondFileEnd(f, record)) return r;
   Locate(f, record);
   uint8_t* data = nullptr;
-  if (Straddles(f)) {
+  if (GoesThroughBuffer(f)) {
     uint8_t* buffer = f->recordPinned && f->pinnedHandle == 0 ? f->readBuffer : f->recordBuffer;
-    uint32_t first = BlockSize(f) - f->windowOffset;
-    if (Result r = TakeBlock(f, f->windowBlock, &data, false)) return r;
-    std::memcpy(buffer, data + f->windowOffset, first);
-    if (Result r = TakeBlock(f, f->windowBlock + 1, &data, false)) return r;
-    std::memcpy(buffer + first, data, f->recordLength - first);
+    if (Result r = CopyRecord(f, f->windowBlock, f->windowOffset, buffer, false)) return r;
     if (shared && record > f->recordCount) return ErrEndOfTable;
+    if (f->enciphered) cipher::Decipher(buffer, f->recordLength, Key(f));
     f->windowInBuffer = 1;
     *out = buffer;
     return 0;
@@ -110,8 +114,9 @@ Result ExclusiveGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, u
   if (f->recordPinned) return ErrInvalidState;
   if (!RecordInRange(f, record)) return ErrInvalidParameter;
   Locate(f, record);
-  if (Straddles(f)) {
-    if (Result r = CopyStraddling(f, f->windowBlock, f->windowOffset, false)) return r;
+  if (GoesThroughBuffer(f)) {
+    if (Result r = CopyRecord(f, f->windowBlock, f->windowOffset, f->recordBuffer, false)) return r;
+    if (f->enciphered) cipher::Decipher(f->recordBuffer, f->recordLength, Key(f));
     f->windowInBuffer = 1;
     f->pinnedHandle = 0;
     *out = f->recordBuffer;
@@ -137,8 +142,9 @@ Result ExclusiveReleaseRecord(DbfFile* f, uint16_t changed) {
   if (changed && !refused) {
     f->dataDirty = 1;
     ++f->changeCount;
-    return inBuffer ? CopyStraddling(f, f->pinnedBlock, f->pinnedOffset, true)
-                    : EngineCacheReleaseDirty(f->cacheKey, f->pinnedHandle);
+    if (!inBuffer) return EngineCacheReleaseDirty(f->cacheKey, f->pinnedHandle);
+    if (f->enciphered) cipher::Encipher(f->recordBuffer, f->recordLength, Key(f));
+    return CopyRecord(f, f->pinnedBlock, f->pinnedOffset, f->recordBuffer, true);
   }
   Result r = inBuffer ? Result{0} : EngineCacheUnpin(f->cacheKey, f->pinnedHandle);
   return refused ? refused : r;
@@ -160,11 +166,15 @@ Result SharedGetRecordForUpdate(DbfFile* f, uint32_t record, uint8_t** out, uint
     return Report(f, ErrReadFailed);
   }
   if (done < f->recordLength) {
-    // A record past the file's end (one being appended): its missing bytes read as blanks, and
-    // it is no record a reader may take until it is written.
-    std::memset(f->recordBuffer + done, ' ', f->recordLength - done);
+    // A record past the file's end (one being appended): its missing bytes read as blanks (all
+    // of them in an enciphered table, whose part of a record deciphers to nothing), and it is
+    // no record a reader may take until it is written.
+    const uint32_t kept = f->enciphered ? 0 : done;
+    std::memset(f->recordBuffer + kept, ' ', f->recordLength - kept);
     NoteFileEnd(f, RecordOffset(record, f->recordLength, f->headerLength) + done);
     RecomputeBlockCount(f);
+  } else if (f->enciphered) {
+    cipher::Decipher(f->recordBuffer, f->recordLength, Key(f));
   }
   f->windowRecord = record;
   f->windowBlock = 0;
@@ -184,6 +194,7 @@ Result SharedReleaseRecord(DbfFile* f, uint16_t changed) {
   if (f->readOnly) return ErrReadOnlyTable;
   f->dataDirty = 1;
   ++f->changeCount;
+  if (f->enciphered) cipher::Encipher(f->recordBuffer, f->recordLength, Key(f));
   uint32_t record = f->pinnedRecord;
   uint64_t position = RecordOffset(record, f->recordLength, f->headerLength);
   Result r = WriteAt(f->fileHandle, position, f->recordBuffer, f->recordLength);
@@ -218,7 +229,8 @@ Result SharedReadRecord(DbfFile* f, uint32_t record, uint8_t** out) {
 Result RefreshRecordCount(DbfFile* f, uint32_t* count) {
   if (!UsesCacheOnly(f)) {
     uint8_t disk[kHeaderSize];
-    uint32_t want = f->header[kCipherMark] ? 8 : kHeaderSize;
+    // The header's enciphered part is read at open only.
+    uint32_t want = f->enciphered ? 8 : kHeaderSize;
     uint32_t done = 0;
     if (ReadAt(f->fileHandle, 0, disk, want, &done) != 0 || done != want) return ErrReadFailed;
     // Only the date and the count are taken over: the buffers were sized for the geometry

@@ -233,7 +233,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
       return 0;
     }
   }
-  // The table cipher is not part of this driver: an enciphered index cannot be read.
+  // Index nodes are read plain only: the index of an enciphered table cannot be read.
   if (request.tableKey && (request.tableKey[0] || request.tableKey[1] || request.tableKey[2] || request.tableKey[3]))
     return ErrNotSupported;
 

@@ -5,6 +5,7 @@
 #include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
+#include "frame/date_stamp.h"
 #include "frame/driver_globals.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"
@@ -22,14 +23,6 @@ uint16_t PagesPerBlockFor(uint16_t requested) {
   const DriverObject* d = g_driver.current;
   const uint16_t pages = d ? static_cast<uint16_t>(d->mdxBlockSize / mdx::kPageSize) : 0;
   return pages >= 1 && pages <= mdx::kMaxPagesPerBlock ? pages : kDefaultPagesPerBlock;
-}
-
-void StampDate(uint8_t* at) {
-  EngineDate date{};
-  if (EngineGetDate(&date) != 0) return;
-  at[0] = static_cast<uint8_t>((date.year - 1900) & 0xFF);
-  at[1] = static_cast<uint8_t>(date.month);
-  at[2] = static_cast<uint8_t>(date.day);
 }
 
 bool DefinitionFits(const NewTagDefinition& d) {
@@ -54,7 +47,7 @@ int CompareNames(const char* a, const char* b, void* context) {
 Result CreateNewFile(const NewMdxFile& file) {
   uint8_t bytes[mdx::kHeaderBytes] = {};
   bytes[mdx::kVersionByte] = mdx::kVersion;
-  StampDate(bytes + mdx::kCreationDate);
+  StampToday(bytes + mdx::kCreationDate);
   char name[kMaxPath + 1] = {};
   std::strncpy(name, file.tableName ? file.tableName : "", sizeof name - 1);
   EngineLdUpperName(file.languageDriver, name);
@@ -102,7 +95,7 @@ void FillTagHeader(uint8_t* h, const NewTagDefinition& d, uint32_t rootPage, con
   std::memcpy(h + mdx::kTagKeyExpression, d.keyExpression, std::strlen(d.keyExpression));
   StoreLe32(h + mdx::kTagFirstNode, rootPage);
   StoreLe32(h + mdx::kTagLastNode, rootPage);
-  StampDate(h + mdx::kTagCreationDate);
+  StampToday(h + mdx::kTagCreationDate);
   StoreLe16(h + mdx::kTagExpressionKeyWord, d.expressionKeyWord);
   if (d.forExpression && d.forExpression[0]) {
     h[mdx::kTagForFlag] = 1;

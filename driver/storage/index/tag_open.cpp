@@ -113,7 +113,7 @@ Result OpenOneTag(const TagOpenRequest& request, IndexFile* f, bool isMdx, const
     r = isMdx ? CheckMdxTagHeader(t->header, f->blockSize, request.languageId, fileId, &g)
               : CheckNdxHeader(t->header, request.languageId, &g);
   }
-  // The table cipher is not part of this driver: an enciphered tag cannot be read.
+  // Index nodes are read plain only: an enciphered tag cannot be read.
   if (r == 0 && g.enciphered) r = ErrNotSupported;
   if (r == 0 && !PageInFile(f, g.rootPage)) r = ErrHeaderCorrupt;
   if (r) {

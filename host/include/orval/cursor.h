@@ -50,6 +50,9 @@ struct TableHeader {
   std::array<uint8_t, 32> bytes{};
 };
 
+// What the user may do with a field of a protected table (on any other table: Full).
+enum class FieldAccess : uint8_t { Full, ReadOnly, None };
+
 struct Field {
   uint16_t number = 0;  // 1-based
   std::string name;
@@ -61,7 +64,8 @@ struct Field {
   uint16_t logicalType = 0;  // the engine's type the value reads as
   uint16_t logicalSubtype = 0;
   uint16_t valueLength = 0;  // bytes of the engine's value
-  bool tagged = false;       // the production index has a tag on the field
+  bool tagged = false;       // the production index has a tag on the field (unknown, false, on a protected table)
+  FieldAccess access = FieldAccess::Full;  // a field the user may not read reads blank
 };
 
 struct Date {
@@ -97,6 +101,14 @@ struct TableProperties {
   bool readOnly = false;
   bool exclusive = false;
   bool isProtected = false;
+  // The user's table rights on a protected table (all of them on any other): without the read
+  // right every record reads blank.
+  struct Rights {
+    bool read = true;
+    bool modify = true;
+    bool insert = true;
+    bool remove = true;
+  } rights;
 };
 
 // A position saved by GetBookmark; it belongs to the order it was taken in.

@@ -12,11 +12,13 @@
 #include "orval/callbacks.h"
 #include "orval/capabilities.h"
 #include "orval/export.h"
+#include "orval/secret.h"
 #include "orval/status.h"
 
 namespace orval {
 
 class Cursor;
+class SecurityFile;
 
 struct EngineOptions {
   // The engine configuration file; empty looks for the default one (README, "Configuration"),
@@ -77,6 +79,16 @@ class ORVAL_PUBLIC Engine {
   // The handler for one kind of callback; an empty handler removes it.
   void SetCallback(CallbackKind kind, CallbackHandler handler);
 
+  // The login the driver takes for protected tables, in place of asking through the Login
+  // callback: user, group and password (each at most 31 characters, else
+  // Code::InvalidParameter). A login the security file refuses is forgotten, and the callback
+  // is asked. ClearLogin forgets it.
+  Status SetLogin(const std::string& user, const std::string& group, const Secret& password);
+  void ClearLogin();
+  // The security file of every protected table; empty (the default): "DBSYSTEM.DB" in the
+  // table's directory.
+  Status SetSecurityFile(const std::string& path);
+
   // The session's remembered answers to input requests (the driver reads and sets them).
   uint32_t RememberedAnswers() const;
   void ForgetAnswers();
@@ -89,6 +101,7 @@ class ORVAL_PUBLIC Engine {
   friend class Database;
   friend class Cursor;
   friend class Expression;
+  friend class SecurityFile;
   friend class Index;
   Engine();
   Status Load(const EngineOptions& options);
