@@ -56,8 +56,12 @@ Result NoOperation(IndexTag*) { return 0; }
 Result SetRebuildFlag(IndexTag* t, uint16_t value, uint16_t fileFlag) {
   StoreLe16(t->desc + kIndexDescOutOfDate, value);
   t->header[mdx::kTagRebuild] = value ? 1 : 0;
-  if (Result r = WriteTagHeader(t)) return r;
-  return SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
+  // Headers that cannot be written now stay dirty, so that the flags reach the file when it is
+  // written back: a tag marked out of date must not lose the mark to a failed write.
+  t->headerDirty = 1;
+  const Result r = WriteTagHeader(t);
+  const Result file = SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
+  return r ? r : file;
 }
 
 Result KeepIndexFile(IndexTag* t) {
@@ -82,7 +86,7 @@ Result SetHints(IndexTag* t, uint16_t readAhead, uint16_t writeBehind) {
 }
 
 Result SetSplitPercent(IndexTag* t, uint16_t percent) {
-  if (percent < 1 || percent > 99) return ErrInvalidParameter;
+  if (percent < 1 || percent > 100) return ErrInvalidParameter;
   t->layout.splitPercent = percent;
   return 0;
 }
@@ -195,6 +199,17 @@ Result DeleteKey(IndexTag* t, TagPath* path) {
   return Modifying(t, [&] { return DeleteCore(t, path); });
 }
 
+// Sorted entries after the last key; *count becomes the number appended, also on failure.
+Result AppendSorted(IndexTag* t, TagPath* path, const uint8_t* entries, uint32_t* count,
+                    const uint8_t* const* pointers) {
+  if (!path || !count) return ErrInvalidParameter;
+  const uint32_t wanted = *count;
+  uint32_t appended = 0;
+  const Result r = Modifying(t, [&] { return AppendCore(t, path, entries, wanted, pointers, &appended); });
+  *count = appended;
+  return r;
+}
+
 // Loading the root gives up after three restarts.
 Result LoadRoot(IndexTag* t, TagPath* path) {
   for (int attempt = 0; attempt <= 3; ++attempt) {
@@ -257,7 +272,7 @@ const TagOps kTagOps = {
     .InsertKey = InsertKey,
     .DeleteKey = DeleteKey,
     .LoadRoot = LoadRoot,
-    .AppendSorted = NotOffered,
+    .AppendSorted = AppendSorted,
     .GetKeyLayout = GetKeyLayout,
     .ReadUpdateCounter = ReadUpdateCounter,
     .RenameTag = RenameTag,
