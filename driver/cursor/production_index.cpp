@@ -5,10 +5,14 @@
 #include "abi/byte_order.h"
 #include "abi/index_keys.h"
 #include "abi/messages.h"
+#include "create/table_remove.h"
 #include "cursor/cursor_slots.h"
+#include "cursor/index_build.h"
+#include "cursor/index_order.h"
 #include "engine/binding.h"
 #include "frame/input_request.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/index/index_file.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/tag_definitions.h"
 
@@ -59,28 +63,83 @@ Result ReadTagDefinitions(const DbfFile* f, Result failing, const char* indexPat
   return ReadCompoundTags(cdx, mdx::kMaxTags, descs, count);
 }
 
-// The rebuild proper creates every tag again from the tag definitions read. The driver builds
-// no index yet, so once the definitions are read the rebuild is not offered; the damaged file
-// stays as it is.
+// The orders of the index file at path leave the cursor, closed.
+Result CloseOrdersOf(TableCursor* c, const char* path) {
+  char key[kMaxPath + 1];
+  if (!IndexPathKey(path, key)) return ErrBadIndexName;
+  Result first = 0;
+  for (IndexOrder** at = &c->orders; *at;) {
+    IndexOrder* o = *at;
+    if (std::strcmp(o->tag->file->path, key) != 0) {
+      at = &o->next;
+      continue;
+    }
+    *at = o->next;
+    if (Result r = o->ops->Close(o); r && !first) first = r;
+  }
+  return first;
+}
+
+// Makes every tag of the definitions read, in order, into a new production index at indexPath,
+// each filled from the table's records (AddIndex kind 1). The tags of the table's own damaged
+// file are its production index whatever its damaged header says of that. A file at indexPath
+// that cannot be used is kept aside until every tag is built; when one fails, the new file
+// goes, the old one comes back, and the open can be tried again with the files as they were.
+// Keeps aside (a copy) the file at indexPath, which cannot be used, or notes that there is none,
+// so that the rebuild can be undone.
+Result SetAside(const char* indexPath, CreatedFiles* undo) {
+  if (!EngineFileExists(indexPath)) return undo->AddFile(indexPath) ? Result{0} : Result{ErrNoMemory};
+  if (Result r = undo->AddBackup(indexPath)) return r;
+  return DeleteClosedFile(indexPath);
+}
+
+Result MakeTags(TableCursor* c, const char* indexPath, bool own, uint8_t* descs, uint16_t count) {
+  CreatedFiles undo(1);
+  if (!undo.ok()) return ErrNoMemory;
+  ProductionState saved{};
+  if (Result r = SaveProductionState(c->file, &saved)) return r;
+  Result r = SetAside(indexPath, &undo);
+  for (uint16_t i = 0; r == 0 && i < count; ++i) {
+    uint8_t* desc = descs + static_cast<size_t>(i) * kIndexDescSize;
+    if (own) StoreLe16(desc + kIndexDescMaintained, 1);
+    r = c->ops->AddIndex(c, 1, kAddIndexAdd, desc, nullptr, nullptr);
+  }
+  if (r) {
+    CloseOrdersOf(c, indexPath);
+    undo.Undo();
+    RestoreProductionState(c->file, saved);
+  } else {
+    undo.Keep();
+  }
+  EngineFree(saved.tagFlags);
+  return r;
+}
+
+// The rebuild proper: the tag definitions read, then every tag made again from them. No tag is
+// ErrInconsistent.
 Result RecreateFromTagDefinitions(TableCursor* c, Result failing, const char* indexPath) {
   auto* descs = static_cast<uint8_t*>(EngineAllocZeroed(1, mdx::kMaxTags * kIndexDescSize));
   if (!descs) return ErrNoMemory;
   uint16_t count = 0;
   Result r = ReadTagDefinitions(c->file, failing, indexPath, descs, &count);
-  if (r == 0) r = count == 0 ? ErrInconsistent : ErrNotSupported;
+  if (r == 0 && count == 0) r = ErrInconsistent;
+  if (r == 0) r = MakeTags(c, indexPath, IndexItselfDamaged(failing), descs, count);
   EngineFree(descs);
   return r;
 }
 
 // The file is held exclusively around the rebuild. The share-mode change keeps the cursor's
-// file and lock valid when it fails, so a failed open releases each once.
+// file and lock valid when it fails, so a failed open releases each once. The new index's
+// orders were opened under the exclusive hold, and are opened again in the cursor's own mode.
 Result Rebuild(TableCursor* c, Result failing, const char* indexPath) {
   const uint16_t before = c->shareMode;
   const bool changed = before != kShareExclusive;
   if (changed && ChangeCursorShareMode(c, kShareExclusive) != 0) return ErrReopenFailed;
   Result r = RecreateFromTagDefinitions(c, failing, indexPath);
   if (changed) {
+    if (r == 0) r = CloseOrdersOf(c, indexPath);
     if (Result back = ChangeCursorShareMode(c, before)) r = back;
+    if (r == 0) r = c->ops->OpenIndex(c, indexPath, 0, 0);
   }
   return r;
 }
