@@ -1,7 +1,8 @@
 // orval repair: opens a table for writing and answers the driver's questions about it as the
 // options say (or asks at the terminal): a memo file that is missing or another program's FPT
 // file, a production index that cannot be used. Says what it found and what was done, opens a
-// changed table again to see that it opens without a question, and checks its production index.
+// changed table again to see that it opens without a question, and checks its production index;
+// one that the check finds damaged is built again, tag by tag, from its own definitions.
 #include <strings.h>
 #include <unistd.h>
 
@@ -163,24 +164,29 @@ orval::Status OpenTable(const std::string& dir, const std::string& name, bool re
   return s;
 }
 
-// The production index, when the table has one, checked as orval index check does.
-bool CheckProductionIndex(orval::Cursor& cursor) {
+// What the check of the production index found.
+enum class IndexState { Sound, Damaged, Failed };
+
+// The production index, when the table has one, checked as orval index check does, with what
+// it found on standard error. A file that has faults, or whose tags cannot be read, is Damaged
+// and *damage says how.
+IndexState CheckProductionIndex(orval::Cursor& cursor, std::string* damage) {
   orval::TableHeader header;
   if (orval::Status s = cursor.ReadHeader(&header); !s.ok()) {
     ReportFailure(kName, s);
-    return false;
+    return IndexState::Failed;
   }
   if (!header.productionIndex) {
     std::fprintf(stderr, "orval %s: the table has no production index\n", kName);
-    return true;
+    return IndexState::Sound;
   }
   std::unique_ptr<orval::Index> index;
   orval::IndexCheck report;
   orval::Status s = orval::Index::Open(cursor, "", &index);
   if (s.ok()) s = index->Check(&report);
   if (!s.ok()) {
-    ReportFailure(kName, s);
-    return false;
+    *damage = "the production index cannot be read: " + s.ToString();
+    return IndexState::Damaged;
   }
   for (size_t i = 0; i < index->tags().size(); ++i) {
     const orval::TagCheck& c = report.tags[i];
@@ -189,10 +195,53 @@ bool CheckProductionIndex(orval::Cursor& cursor) {
   }
   for (const std::string& f : report.findings) std::fprintf(stderr, "orval %s: fault: %s\n", kName, f.c_str());
   if (report.faults()) {
-    std::fprintf(stderr, "orval %s: the production index has %u faults\n", kName, report.faults());
+    *damage = "the production index has " + std::to_string(report.faults()) + " faults";
+    return IndexState::Damaged;
+  }
+  return IndexState::Sound;
+}
+
+// Whether a production index found damaged after the open is to be rebuilt: --index rebuild
+// says so, --index drop cannot answer it, and at a terminal the user is asked.
+bool RebuildWanted(Answers* a, const std::string& damage) {
+  if (a->index) {
+    if (*a->index == "rebuild") return true;
+    std::fprintf(stderr, "orval %s: --index %s does not answer a damaged production index: give --index rebuild\n",
+                 kName, a->index->c_str());
     return false;
   }
-  return true;
+  orval::InputRequest r;
+  r.choiceCount = 2;
+  r.selected = 1;
+  r.message = damage;
+  r.keywords[0] = kIndexRemedies[0].keyword;
+  r.help[0] = "build every tag again from its own definition and the table's records";
+  r.keywords[1] = "Cancel";
+  r.help[1] = "leave the table as it is";
+  if (isatty(STDIN_FILENO)) return AskAtTerminal(kName, r) == 1;
+  ShowRequest(kName, r);
+  std::fprintf(stderr, "orval %s: answer with --index rebuild\n", kName);
+  return false;
+}
+
+// Builds every tag of the production index again from its own definition, the table held
+// exclusively; on success t holds the table opened read-only again.
+bool RebuildInPlace(const Options& o, const std::string& dir, const std::string& name, Opened* t) {
+  t->Close();
+  if (!StartEngine(kName, o, &t->engine)) return false;
+  orval::Status s = orval::Database::Open(t->engine.get(), dir, &t->database);
+  if (s.ok()) s = t->database->OpenTable(name, orval::OpenOptions{false, true}, &t->cursor);
+  if (s.ok()) s = t->cursor->RebuildIndexes();
+  if (!s.ok()) {
+    ReportFailure(kName, orval::Status(s.code(), "the production index was not rebuilt: " + s.message(), s.path()));
+    return false;
+  }
+  std::fprintf(stderr, "orval %s: done: %s\n", kName, kIndexRemedies[0].done);
+  t->Close();
+  if (!StartEngine(kName, o, &t->engine)) return false;
+  s = OpenTable(dir, name, true, t);
+  if (!s.ok()) ReportFailure(kName, s);
+  return s.ok();
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -202,7 +251,8 @@ int Main(const std::vector<std::string>& args) {
        "file), empty (a new, empty memo file: the old values are lost) or none (open without memo data)"},
       {"index", "ANSWER",
        "the answer about a production index that cannot be used: rebuild (from its tag definitions, or those "
-       "of the CDX file beside the table) or drop (clear the table's production-index mark)"},
+       "of the CDX file beside the table; also one the check finds damaged) or drop (clear the table's "
+       "production-index mark)"},
   };
   for (const OptionSpec& s : EngineOptionSpecs()) specs.push_back(s);
   Options o;
@@ -214,8 +264,10 @@ int Main(const std::vector<std::string>& args) {
               "--memo and --index say (at a terminal, without them, it asks): a memo file that is\n"
               "missing or another program's FPT file, a production index that is missing or\n"
               "damaged. Says what it found and what was done, opens a changed table again to see\n"
-              "that it asks nothing more, and checks the production index. A sound table is left\n"
-              "as it is. Exits 1 when a question stays unanswered or the repair failed.",
+              "that it asks nothing more, and checks the production index: one the check finds\n"
+              "damaged is rebuilt from its own tag definitions when --index rebuild says so. A\n"
+              "sound table is left as it is. Exits 1 when a question stays unanswered or the\n"
+              "repair failed.",
               specs);
     return kExitOk;
   }
@@ -248,8 +300,6 @@ int Main(const std::vector<std::string>& args) {
     ReportFailure(kName, s);
     return kExitFailed;
   }
-  if (answers.asked.empty()) std::fprintf(stderr, "orval %s: nothing to repair: the table opens as it is\n", kName);
-  NoteUnusedAnswers(answers);
   if (changed) {
     // A new engine reads the files afresh: the table must open without a question now.
     t.Close();
@@ -267,7 +317,19 @@ int Main(const std::vector<std::string>& args) {
     }
     std::fprintf(stderr, "orval %s: the table opens again without a question\n", kName);
   }
-  return CheckProductionIndex(*t.cursor) ? kExitOk : kExitFailed;
+  std::string damage;
+  IndexState state = CheckProductionIndex(*t.cursor, &damage);
+  if (state == IndexState::Damaged) {
+    std::fprintf(stderr, "orval %s: found: %s\n", kName, damage.c_str());
+    answers.asked.push_back(Question{damage, false, nullptr});
+    if (!RebuildWanted(&answers, damage) || !RebuildInPlace(o, dir, name, &t)) return kExitFailed;
+    changed = true;
+    state = CheckProductionIndex(*t.cursor, &damage);
+    if (state == IndexState::Damaged) ReportFailure(kName, orval::Status(orval::Code::Inconsistent, damage, ""));
+  }
+  if (answers.asked.empty()) std::fprintf(stderr, "orval %s: nothing to repair: the table opens as it is\n", kName);
+  NoteUnusedAnswers(answers);
+  return state == IndexState::Sound ? kExitOk : kExitFailed;
 }
 
 const Command kCommand{kName, "answer the questions about a damaged table and repair it", Main};

@@ -315,9 +315,10 @@ TEST_F(ProductionIndexTest, CdxFileBesideTheTableOffersTheRebuild) {
   prompt_.choice = 3;
   TableCursor* c = Plain();
   ASSERT_NE(c, nullptr);
-  // The rebuild's answer comes back (the tag definitions are read, but the driver builds no
-  // index), and the cursor holds its file as it did before, shared.
-  EXPECT_EQ(Run(c, ErrIndexNotFound), ErrNotSupported);
+  // The CDX file's first tag keys a field the table does not have: the rebuild answers the
+  // creation's refusal and makes no file, and the cursor holds its file as it did before, shared.
+  EXPECT_EQ(Run(c, ErrIndexNotFound), ErrBadIndexDesc);
+  EXPECT_FALSE(Exists("PLAIN.MDX"));
   EXPECT_EQ(Text(prompt_.lastBlock.choices[2].keyword), Message(kMsgRebuildFromCdxKeyword));
   EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionRebuild);
   ASSERT_NE(c->file, nullptr);

@@ -1,7 +1,8 @@
 // orval repair as a user runs it: a sound table left as it is, the questions about a missing
 // memo file, an FPT file and a production index answered by option, an unanswered one changing
-// nothing, and FPT tables of python3-dbf converted and then read by the peers with the values
-// they read before.
+// nothing, FPT tables of python3-dbf converted and then read by the peers with the values they
+// read before, and production indexes rebuilt from a CDX file's tags or their own, passing both
+// index checkers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "memo_tables.h"
 #include "run_orval.h"
 #include "storage/dbf/dbf_format.h"
+#include "storage/index/mdx_format.h"
 
 namespace repairtest {
 namespace {
@@ -137,9 +139,20 @@ INSTANTIATE_TEST_SUITE_P(Forms, PeerConversions,
                                            Conversion{"Level4InPlace", 0, 512, "dbt4", 0x8B}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A production index missing beside a CDX file: the rebuild is offered, dropping is not; without
-// the CDX file, dropping clears the table's mark for good.
-TEST_F(RepairCommand, TheProductionIndexQuestion) {
+// The production index and the independent checker's view of it.
+class IndexRepairCommand : public RepairCommand {
+ protected:
+  void ExpectCheckerPasses(const std::string& table, const std::string& index) {
+    std::string out, err;
+    EXPECT_EQ(RunPythonFile(ORVAL_INDEX_CHECKER, {File(index), "--dbf", File(table)}, home_, &out, &err), 0)
+        << out << err;
+  }
+};
+
+// A production index missing beside a CDX file: dropping it is not offered, and the rebuild
+// makes it from the CDX file's tags. Without the CDX file, dropping clears the table's mark for
+// good.
+TEST_F(IndexRepairCommand, TheProductionIndexQuestion) {
   Copy("repair/CUSTOMER.DBF", "CUSTOMER.DBF");
   Copy("repair/CUSTOMER.CDX", "CUSTOMER.CDX");
   const std::string path = File("CUSTOMER.DBF");
@@ -147,11 +160,22 @@ TEST_F(RepairCommand, TheProductionIndexQuestion) {
   OrvalRun r = Repair({path, "--index", "drop"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("--index drop is none of these choices"), std::string::npos) << r.err;
-  r = Repair({path, "--index", "rebuild"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("ErrNotSupported"), std::string::npos) << r.err;
   EXPECT_EQ(testenv::ReadFileBytes(path), before);
-  EXPECT_FALSE(Exists("CUSTOMER.MDX"));
+  r = Repair({path, "--index", "rebuild"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rebuilt from the tag definitions of the CDX file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("opens again without a question"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("production index tag DEBTORS: 2 keys: sound"), std::string::npos) << r.err;
+  ExpectCheckerPasses("CUSTOMER.DBF", "CUSTOMER.MDX");
+  EXPECT_EQ(RunOrval({"index", "check", path}, home_).status, 0);
+  // The tags keep their definitions: the FOR condition selects the debtors.
+  r = RunOrval({"index", "keys", path, "--tag", "DEBTORS"}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("van Dijk"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Zeller"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Okafor"), std::string::npos) << r.out;
+
+  std::filesystem::remove(File("CUSTOMER.MDX"));
   std::filesystem::remove(File("CUSTOMER.CDX"));
   r = Repair({path, "--index", "drop"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -161,6 +185,63 @@ TEST_F(RepairCommand, TheProductionIndexQuestion) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("nothing to repair"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no production index"), std::string::npos) << r.err;
+}
+
+// An MDX file that opens but whose check finds a damaged node: without --index rebuild nothing
+// changes; with it every tag is built again from its own definition, and the check passes.
+TEST_F(IndexRepairCommand, ADamagedNodeIsRebuiltFromTheTagsOwnDefinitions) {
+  Copy("index/ORDERS.DBF", "ORDERS.DBF");
+  Copy("index/ORDERS.MDX", "ORDERS.MDX");
+  Bytes damaged = testenv::ReadFileBytes(File("ORDERS.MDX"));
+  // The first leaf of tag ORDNO: the root's first child; its sixth key made the highest.
+  // Node entries from byte 8: a 4-byte record or child number, then the 12-byte key.
+  const uint32_t header = LoadLe32(damaged.data() + mdx::kTagTableOffset + mdx::kTagEntrySize) * mdx::kPageSize;
+  const uint32_t root = LoadLe32(damaged.data() + header + mdx::kTagRootPage) * mdx::kPageSize;
+  const uint32_t leaf = LoadLe32(damaged.data() + root + 8) * mdx::kPageSize;
+  std::fill_n(damaged.begin() + leaf + 8 + 5 * 16 + 4, 12, 0xFF);
+  testenv::WriteFileBytes(File("ORDERS.MDX"), damaged);
+  const Bytes table = testenv::ReadFileBytes(File("ORDERS.DBF"));
+
+  OrvalRun r = Repair({File("ORDERS.DBF")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("found: the production index has 2 faults"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("answer with --index rebuild"), std::string::npos) << r.err;
+  EXPECT_EQ(testenv::ReadFileBytes(File("ORDERS.MDX")), damaged);
+  r = Repair({File("ORDERS.DBF"), "--index", "drop"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give --index rebuild"), std::string::npos) << r.err;
+  EXPECT_EQ(testenv::ReadFileBytes(File("ORDERS.MDX")), damaged);
+
+  r = Repair({File("ORDERS.DBF"), "--index", "rebuild"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rebuilt from its own tag definitions"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("production index tag ORDNO: 170 keys: sound"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("was not needed"), std::string::npos) << r.err;
+  EXPECT_EQ(testenv::ReadFileBytes(File("ORDERS.DBF")), table);
+  ExpectCheckerPasses("ORDERS.DBF", "ORDERS.MDX");
+  r = RunOrval({"index", "list", File("ORDERS.DBF")}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  for (const char* tag : {"ORDNO", "CUSTUP", "OPENORD", "AMOUNT", "BIGCUST", "SHIPPED", "STATUS"})
+    EXPECT_NE(r.out.find(tag), std::string::npos) << tag << "\n" << r.out;
+  r = Repair({File("ORDERS.DBF")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("nothing to repair"), std::string::npos) << r.err;
+}
+
+// A damaged MDX that its open refuses (another language driver's) rebuilt from its own tag
+// definitions through the open's question.
+TEST_F(IndexRepairCommand, AnIndexTheOpenRefusesIsRebuiltThroughTheQuestion) {
+  Copy("index/ORDERS.DBF", "ORDERS.DBF");
+  Copy("index/ORDERS.MDX", "ORDERS.MDX");
+  Bytes damaged = testenv::ReadFileBytes(File("ORDERS.MDX"));
+  damaged[mdx::kLanguageId] = 0x37;
+  testenv::WriteFileBytes(File("ORDERS.MDX"), damaged);
+  OrvalRun r = Repair({File("ORDERS.DBF"), "--index", "rebuild"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("rebuilt from its own tag definitions"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("opens again without a question"), std::string::npos) << r.err;
+  EXPECT_EQ(testenv::ReadFileBytes(File("ORDERS.MDX"))[mdx::kLanguageId], 0x1B);
+  ExpectCheckerPasses("ORDERS.DBF", "ORDERS.MDX");
 }
 
 TEST_F(RepairCommand, UnknownAnswersAreUsageErrors) {
