@@ -109,7 +109,7 @@ std::vector<OptionSpec> WithTableOptions(std::vector<OptionSpec> specs) {
 }
 
 int OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
-  return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, false, TableUse::WriteExclusive);
+  return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, false, true, true);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 namespace cli {
 namespace {
 constexpr uint32_t kDefaultWaitMs = 5000;
+// Fewer than a client's record locks (100), with room for the ones it holds.
+constexpr size_t kMostRecordLocks = 90;
 }  // namespace
 
 std::vector<OptionSpec> WriteOptionSpecs() {
@@ -95,24 +97,33 @@ int MarkRecords(const char* command, const std::vector<std::string>& args, bool 
   orval::LockOptions wait;
   if (!LockWaitOption(o, &wait, &error)) return UsageError(command, error);
   OpenedTable t;
-  if (int e = OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, &t, false, TableUse::Write))
-    return e;
+  if (int e = OpenTableArgument(command, o, o.positional()[0], TableText::Shown, &t, false, true)) return e;
   orval::Cursor& c = *t.cursor;
-  for (uint32_t n : numbers) {
-    if (orval::Status s = GoToRecord(c, n); !s.ok()) {
-      ReportFailure(command, orval::Status(s.code(), s.message() + "; nothing was changed", s.path()));
-      return kExitFailed;
+  // Every record is locked before the first is changed, so that a record another program holds
+  // leaves all of them as they were; many records take the table lock instead.
+  const bool wholeTable = numbers.size() > kMostRecordLocks;
+  orval::Status s = wholeTable ? c.LockTable(wait) : orval::Status();
+  for (size_t i = 0; s.ok() && i < numbers.size(); ++i) {
+    s = GoToRecord(c, numbers[i]);
+    if (s.ok() && !wholeTable) {
+      s = c.LockRecord(wait);
+      if (!s.ok()) s = orval::Status(s.code(), "record " + std::to_string(numbers[i]) + ": " + s.message(), s.path());
     }
+    if (!s.ok()) s = orval::Status(s.code(), s.message() + "; nothing was changed", s.path());
   }
-  for (size_t i = 0; i < numbers.size(); ++i) {
-    orval::Status s = GoToRecord(c, numbers[i]);
+  for (size_t i = 0; s.ok() && i < numbers.size(); ++i) {
+    s = GoToRecord(c, numbers[i]);
     if (s.ok() && c.deleted() != deleted) s = deleted ? c.Delete(wait) : c.Recall(wait);
     if (!s.ok()) {
       const std::string done = i == 0 ? "" : "; the records named before it were changed";
-      ReportFailure(command, orval::Status(s.code(), "record " + std::to_string(numbers[i]) + ": " + s.message() + done,
-                                           s.path()));
-      return kExitFailed;
+      s = orval::Status(s.code(), "record " + std::to_string(numbers[i]) + ": " + s.message() + done, s.path());
     }
+  }
+  const orval::Status released = wholeTable ? c.UnlockTable(true) : c.UnlockAllRecords();
+  if (s.ok()) s = released;
+  if (!s.ok()) {
+    ReportFailure(command, s);
+    return kExitFailed;
   }
   return kExitOk;
 }

@@ -1,5 +1,6 @@
 // What the changes of a stored record share (modify, delete, recall): the record a change
-// names, the record lock it takes on a shared file, and the pinned record it works on.
+// names, the record lock it takes on a shared file, and the pinned record it works on with the
+// bytes it held before.
 #pragma once
 #include <cstdint>
 
@@ -23,3 +24,23 @@ struct ChangeLock {
 Result LockChangeRecord(TableCursor* c, uint32_t recNo, ChangeLock* lock);
 // Gives the lock back when the change took it, or when release is set and the client holds it.
 void UnlockChangeRecord(const ChangeLock& lock, bool release);
+
+// A stored record obtained for a change: resolved (recNo 0 the current record), locked and
+// pinned with GetRecordForUpdate. old (the cursor's scratch record) holds its bytes as they
+// were: the old keys come from them, and the stored record gets them back when the change is
+// given up.
+struct PinnedRecord {
+  ChangeLock lock;
+  uint32_t recNo = 0;
+  uint8_t* stored = nullptr;
+  uint8_t* old = nullptr;
+};
+Result PinChangeRecord(TableCursor* c, uint32_t recNo, PinnedRecord* pinned);
+// Gives the change up: the stored record's bytes back, released unchanged, and the lock the
+// change took given back.
+void DropChange(TableCursor* c, const PinnedRecord& pinned);
+// Writes the changed stored record after its keys were applied: the cursors that track the
+// file learn it first, and its old bytes again when the write fails, whose keys are then
+// given back; the orders' updates end either way. *written tells whether the record was
+// written; the result is the write's failure or else the orders'.
+Result WriteChange(TableCursor* c, const PinnedRecord& pinned, bool* written);

@@ -103,3 +103,64 @@ Result CursorInsertRecord(TableCursor* c, uint16_t lockAfter, const uint8_t* rec
   if (!keepPosition) c->currentRecNo = n;
   return r;
 }
+
+Result CursorInsertRecordAt(TableCursor* c, uint16_t, const uint8_t* record) {
+  if (!record) return ErrInvalidParameter;
+  DbfFile* f = c->file;
+  if (f->shareMode != kShareExclusive) return ErrExclusiveNeeded;
+  if (f->useCount != 1) return ErrTableShared;
+  const RightsBlock* rights = c->translation.rights;
+  if (rights && !rights->insert) return ErrNoTableRight;
+  if (c->orders) return ErrNotSupported;
+  uint32_t t = c->currentRecNo;
+  if (t == kRecNoBeforeFirst) {
+    t = 1;
+  } else if (t > INT32_MAX) {
+    c->currentRecNo = kRecNoBeforeFirst;
+    return ErrBeginOfTable;
+  } else {
+    uint32_t count = 0;
+    if (Result r = FreshRecordCount(c, &count)) return r;
+    if (t > count) t = count + 1;
+  }
+  uint32_t n = 0;
+  if (Result r = f->ops->AppendRecords(f, 1, &n)) return r;
+  bool moved = false;
+  auto undo = [&](Result r) {
+    if (moved) static_cast<void>(CloseGap(f, t));
+    static_cast<void>(f->ops->DropLastRecords(f, 1));
+    return r;
+  };
+  // A gap that could not be opened whole was closed again by the file.
+  if (n != t)
+    if (Result r = f->ops->OpenGap(f, t)) return undo(r);
+  moved = n != t;
+  const bool blobs = f->memo != nullptr && !c->inBlockWrite;
+  if (blobs) {
+    Result r = CheckRecordBlobs(c, record, nullptr);
+    if (r == 0) r = CommitRecordBlobs(c, record, nullptr);
+    if (r) {
+      static_cast<void>(FinishRecordBlobs(c, nullptr, false));
+      return undo(r);
+    }
+  }
+  uint8_t* stored = nullptr;
+  if (f->ops->GetRecordForUpdate(f, t, &stored, 0) != 0) {
+    if (blobs) static_cast<void>(FinishRecordBlobs(c, nullptr, false));
+    return undo(ErrNotFound);
+  }
+  if (c->translation.mapCount || rights) f->ops->BlankRecord(f, stored);
+  c->ops->PutRecordImage(c, record, stored);
+  if (blobs) PlaceRecordBlobs(c, record, nullptr, stored);
+  StampRecordLockField(f, stored, true);
+  Result r = f->ops->ReleaseRecord(f, 1);
+  if (blobs) {
+    Result finished = FinishRecordBlobs(c, nullptr, r == 0);
+    if (r == 0) r = finished;
+  }
+  if (r) return undo(r);
+  c->currentRecNo = t;
+  c->pendingStatus = 0;
+  // The records after it have new numbers: the filters' sets are made again.
+  return c->filterState ? c->ops->RebuildFilterBitmap(c, 1) : Result{0};
+}

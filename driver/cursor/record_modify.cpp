@@ -1,8 +1,5 @@
 #include "cursor/record_modify.h"
 
-#include <cstring>
-
-#include "cursor/filter_list.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/order_upkeep.h"
 #include "cursor/record_blobs.h"
@@ -18,30 +15,21 @@ Result CursorModifyRecord(TableCursor* c, uint32_t n, const uint8_t* record, uin
   if (!record) return ErrInvalidParameter;
   const RightsBlock* rights = c->translation.rights;
   if (rights && (!rights->modify || !rights->read)) return ErrNoTableRight;
-  if (Result r = ResolveChangeRecord(c, &n)) return r;
-  ChangeLock lock;
-  if (Result r = LockChangeRecord(c, n, &lock)) return r;
+  PinnedRecord p;
+  if (Result r = PinChangeRecord(c, n, &p)) return r;
+  n = p.recNo;
   DbfFile* f = c->file;
-  uint8_t* stored = nullptr;
-  if (Result r = f->ops->GetRecordForUpdate(f, n, &stored, 0)) {
-    UnlockChangeRecord(lock, false);
-    return r;
-  }
+  uint8_t* stored = p.stored;
+  // The stored record as it was: besides the old keys, the BLOB fields keep their references
+  // from it, and the old values they replace are freed only once the new record is written.
+  const uint8_t* old = p.old;
   const bool blobs = f->memo != nullptr;
-  // The stored record as it was: the old keys come from it, the BLOB fields keep their
-  // references from it, and the old values they replace are freed only once the new record is
-  // written. The new record is made up in the stored one, which gets these bytes back when the
-  // change is given up.
-  uint8_t* old = c->scratchRecord;
-  std::memcpy(old, stored, f->recordLength);
   bool keysApplied = false;
   auto fail = [&](Result r) {
-    std::memcpy(stored, old, f->recordLength);
     if (keysApplied) UndoKeyChanges(c, n, false);
     static_cast<void>(EndKeyChanges(c, false));
     if (blobs) static_cast<void>(FinishRecordBlobs(c, nullptr, false));
-    static_cast<void>(f->ops->ReleaseRecord(f, 0));
-    UnlockChangeRecord(lock, false);
+    DropChange(c, p);
     return r;
   };
   if (stored[0] == kDeleteMark && !c->includeDeleted) return fail(ErrRecordDeleted);
@@ -57,20 +45,12 @@ Result CursorModifyRecord(TableCursor* c, uint32_t n, const uint8_t* record, uin
     if (Result r = CommitRecordBlobs(c, record, old)) return fail(r);
     PlaceRecordBlobs(c, record, old, stored);
   }
-  // The filters' record sets of the cursors that track the file learn the new record; should
-  // it not be written after all, they learn the old one again.
-  UpdateTrackingCursors(f, stored, n);
-  Result r = f->ops->ReleaseRecord(f, 1);
-  const bool written = r == 0;
-  if (!written) {
-    UpdateTrackingCursors(f, old, n);
-    UndoKeyChanges(c, n, false);
-  }
-  if (Result e = EndKeyChanges(c, written); e && !r) r = e;
+  bool written = false;
+  Result r = WriteChange(c, p, &written);
   if (blobs) {
     Result freed = FinishRecordBlobs(c, old, written);
     if (r == 0) r = freed;
   }
-  UnlockChangeRecord(lock, releaseLock != 0);
+  UnlockChangeRecord(p.lock, releaseLock != 0);
   return r;
 }

@@ -133,7 +133,7 @@ Status Cursor::Update(const Record& record, const LockOptions& options) {
   return Reread();
 }
 
-Status Cursor::Delete(const LockOptions& options) {
+Status Cursor::MarkDeleted(bool deleted, const LockOptions& options) {
   auto lock = adapter_->Lock();
   if (Status s = Begin(); !s.ok()) return s;
   if (!onRecord_) return Status(Code::NoCurrentRecord, {}, props_.path);
@@ -141,11 +141,11 @@ Status Cursor::Delete(const LockOptions& options) {
   Result r;
   {
     LockWaitFor wait(options.waitMs);
-    r = a->ops->DeleteRecord(a, nullptr);
+    r = deleted ? a->ops->DeleteRecord(a, nullptr) : a->ops->RecallRecord(a);
   }
   if (r) return Failure(r);
   Status s = Reread();
-  if (s.ok() && !onRecord_) {
+  if (s.ok() && deleted && !onRecord_) {
     // Hidden now: the record's values stay readable where the cursor stands.
     onRecord_ = true;
     deleted_ = true;
@@ -154,18 +154,7 @@ Status Cursor::Delete(const LockOptions& options) {
   return s;
 }
 
-Status Cursor::Recall(const LockOptions& options) {
-  auto lock = adapter_->Lock();
-  if (Status s = Begin(); !s.ok()) return s;
-  if (!onRecord_) return Status(Code::NoCurrentRecord, {}, props_.path);
-  CursorAdapter* a = adapter_->object;
-  Result r;
-  {
-    LockWaitFor wait(options.waitMs);
-    r = a->ops->RecallRecord(a);
-  }
-  if (r) return Failure(r);
-  return Reread();
-}
+Status Cursor::Delete(const LockOptions& options) { return MarkDeleted(true, options); }
+Status Cursor::Recall(const LockOptions& options) { return MarkDeleted(false, options); }
 
 }  // namespace orval

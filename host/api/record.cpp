@@ -54,6 +54,9 @@ Status Record::Find(uint16_t number, const Field** field) const {
     return Status(Code::InvalidParameter, "the table has no field number " + std::to_string(number),
                   cursor_->properties().path);
   *field = &fields[number - 1];
+  // The driver writes only the fields the user may change and would drop the value unsaid.
+  if ((*field)->access != FieldAccess::Full)
+    return Refused(**field, Code::NoFieldRight, "the user may not change the field");
   return Status();
 }
 

@@ -158,6 +158,19 @@ TEST_F(IndexUpkeepTest, AKeyThatCannotBeBuiltRefusesTheChange) {
   EXPECT_TRUE(Sound(c));
 }
 
+// The indexes would have to be built again after an insertion at a place.
+TEST_F(IndexUpkeepTest, AnInsertionAtAPlaceIsRefusedWithOpenOrders) {
+  TableCursor* c = OpenOk("CUST.DBF", 0, 1);
+  Append(c, {{"ONE", "1.00"}});
+  c->currentRecNo = 1;
+  EXPECT_EQ(c->ops->InsertRecordAt(c, 0, Raw(Image({"NEW", "2.00"}))), ErrNotSupported);
+  ASSERT_EQ(Close(c), 0);
+  uint32_t count = 0;
+  c = OpenOk("CUST.DBF");
+  ASSERT_EQ(c->ops->GetRecordCount(c, &count), 0);
+  EXPECT_EQ(count, 1u);
+}
+
 // Two cursors of one table: what one writes, the other's orders hold, and the tags they share
 // stay whole.
 TEST_F(IndexUpkeepTest, TwoCursorsKeepTheSharedTagsWhole) {

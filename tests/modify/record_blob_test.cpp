@@ -41,19 +41,7 @@ class RecordBlobTest : public CursorTest {
       ASSERT_EQ(c->ops->PutBlob(c, record.data(), kNote, 0, static_cast<uint32_t>(value.size()), value.data()), 0);
     }
   }
-  std::string Read(TableCursor* c, const Bytes& record) {
-    Bytes copy = record;
-    EXPECT_EQ(c->ops->OpenBlob(c, copy.data(), kNote, 1), 0);
-    uint32_t size = 0;
-    EXPECT_EQ(c->ops->GetBlobSize(c, copy.data(), kNote, &size), 0);
-    std::string value(size, '\0');
-    uint32_t count = 0;
-    if (size) {
-      EXPECT_EQ(c->ops->GetBlob(c, copy.data(), kNote, 0, size, value.data(), &count), 0);
-    }
-    EXPECT_EQ(c->ops->FreeBlob(c, copy.data(), kNote), 0);
-    return value;
-  }
+  std::string Read(TableCursor* c, const Bytes& record) { return BlobValueOf(c, record, kNote); }
   // The level-4 header's first free block.
   uint32_t FirstFree() { return LoadLe32(ReadFile("DOCS.DBT").data()); }
   size_t MemoBlocks() { return ReadFile("DOCS.DBT").size() / kBlock; }

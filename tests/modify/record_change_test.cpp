@@ -25,22 +25,6 @@ std::string Row(const std::string& name, const std::string& amount = "", char fl
   return " " + pad(name, 10, false) + pad(amount, 8, true) + std::string(1, flag) + pad(day, 8, false);
 }
 
-// A second client of the driver in this process, current while it lives.
-class OtherClient {
- public:
-  OtherClient() : previous_(host::CurrentSession()), client_(host::CreateSession()) { host::SelectSession(client_); }
-  ~OtherClient() {
-    host::SelectSession(previous_);
-    host::DestroySession(client_);
-  }
-  void Leave() { host::SelectSession(previous_); }
-  void Enter() { host::SelectSession(client_); }
-
- private:
-  uint32_t previous_;
-  uint32_t client_;
-};
-
 class RecordChangeTest : public CursorTest {
  protected:
   void SetUp() override {
@@ -272,6 +256,32 @@ TEST_F(RecordChangeTest, TheLockFieldIsStampedAndCounted) {
   EXPECT_EQ(Stored("L.DBF", 1, kLength), blank);
   ASSERT_EQ(c->ops->DeleteRecord(c, 1, nullptr), 0);
   EXPECT_EQ(count(1), 1) << "a delete stamps always";
+}
+
+// An insertion at a place moves the records after it up by one; it needs the table to itself.
+TEST_F(RecordChangeTest, AnInsertionAtAPlaceMovesTheRecordsAfterIt) {
+  TableCursor* shared = OpenOk("T.DBF");
+  EXPECT_EQ(shared->ops->InsertRecordAt(shared, 0, Image(Row("NO"))), ErrExclusiveNeeded);
+  ASSERT_EQ(Close(shared), 0);
+  TableCursor* c = OpenOk("T.DBF", 0, kShareExclusive);
+  TableCursor* clone = nullptr;
+  ASSERT_EQ(c->ops->CloneCursor(c, 0, &clone), 0);
+  EXPECT_EQ(c->ops->InsertRecordAt(c, 0, Image(Row("NO"))), ErrTableShared) << "another cursor uses the file";
+  ASSERT_EQ(Close(clone), 0);
+  c->currentRecNo = 2;
+  ASSERT_EQ(c->ops->InsertRecordAt(c, 0, Image(Row("BEFORE2"))), 0);
+  EXPECT_EQ(c->currentRecNo, 2u);
+  c->currentRecNo = kRecNoBeforeFirst;
+  ASSERT_EQ(c->ops->InsertRecordAt(c, 0, Image(Row("FIRST"))), 0);
+  EXPECT_EQ(c->currentRecNo, 1u);
+  c->currentRecNo = kRecNoAfterLast;
+  ASSERT_EQ(c->ops->InsertRecordAt(c, 0, Image(Row("LAST"))), 0);
+  EXPECT_EQ(c->currentRecNo, 6u);
+  ASSERT_EQ(Close(c), 0);
+  EXPECT_EQ(HeaderCount("T.DBF"), 6u);
+  const char* order[] = {"FIRST", "ONE", "BEFORE2", "TWO", "THREE", "LAST"};
+  for (uint32_t n = 1; n <= 6; ++n) EXPECT_EQ(Stored("T.DBF", n).substr(1, 10), Row(order[n - 1]).substr(1, 10)) << n;
+  EXPECT_EQ(Stored("T.DBF", 4), Row("TWO", "2.00", 'F', "20240202")) << "a moved record keeps every byte";
 }
 
 TEST_F(RecordChangeTest, AReadOnlyCursorChangesNothing) {

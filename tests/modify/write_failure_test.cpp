@@ -86,19 +86,7 @@ class WriteFailureTest : public OrderTest, public ::testing::WithParamInterface<
     static_cast<void>(c->ops->FreeBlob(c, record.data(), kNote));
     return r;
   }
-  std::string Note(TableCursor* c, uint32_t n) {
-    Bytes copy = Record(c, n);
-    EXPECT_EQ(c->ops->OpenBlob(c, copy.data(), kNote, 1), 0);
-    uint32_t size = 0;
-    EXPECT_EQ(c->ops->GetBlobSize(c, copy.data(), kNote, &size), 0);
-    std::string value(size, '\0');
-    uint32_t count = 0;
-    if (size) {
-      EXPECT_EQ(c->ops->GetBlob(c, copy.data(), kNote, 0, size, value.data(), &count), 0);
-    }
-    EXPECT_EQ(c->ops->FreeBlob(c, copy.data(), kNote), 0);
-    return value;
-  }
+  std::string Note(TableCursor* c, uint32_t n) { return cursortest::BlobValueOf(c, Record(c, n), kNote); }
   // The change the case makes, with writes to its file failing.
   Result MakeChange(TableCursor* c, const Case& k) {
     host::FailWritesAfter(k.file, k.after);
@@ -132,6 +120,11 @@ TEST_P(WriteFailureTest, TheChangeFailsWithTheFileAndTheFilesReopen) {
   for (const host::ReportedError& e : errors) named = named || e.text == Path(k.file);
   EXPECT_TRUE(named) << "the failure names " << k.file << ", last " << errors.back().text;
   host::ClearWriteFailure();
+  const bool indexFailed = std::strcmp(k.file, "DOCS.MDX") == 0;
+  if (indexFailed) {
+    // The table goes on taking changes; the index that could not follow takes no keys.
+    EXPECT_EQ(c->ops->ModifyRecord(c, 1, Raw(Row("LATER", "1.00")), 0, 0), 0);
+  }
   static_cast<void>(Close(c));
 
   AnswerPrompts();
@@ -143,7 +136,7 @@ TEST_P(WriteFailureTest, TheChangeFailsWithTheFileAndTheFilesReopen) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(std::memcmp(Record(c, 2).data(), Raw(Row("SECOND", "2.00")), kRecordLength), 0);
   EXPECT_EQ(Note(c, 1), "the first note");
-  if (std::strcmp(k.file, "DOCS.MDX") == 0) {
+  if (indexFailed) {
     EXPECT_EQ(prompt_.calls, 1) << "the index could not be written: it is out of date";
   } else {
     EXPECT_EQ(prompt_.calls, 0);

@@ -403,6 +403,8 @@ class ORVAL_PUBLIC Cursor {
   Status StageMemos(const Record& record, uint8_t* image, bool* opened);
   // Reads the current record again after a change.
   Status Reread();
+  // Delete and Recall.
+  Status MarkDeleted(bool deleted, const LockOptions& options);
   // Switches the adapter's order and takes in the new order's description.
   Status SwitchOrder(const char* path, const char* tag, uint16_t number, bool keepPosition);
   Status LoadOrderInfo();

@@ -1,7 +1,8 @@
 // A record being written: a new one (Cursor::NewRecord, every field blank) or a change of one
 // record (Cursor::EditRecord). Values are set by field name or number in the types they are
 // held in; each setter checks that the value fits its field and leaves the record as it was
-// when it does not, with a Status that names the field (Status::field()). Memo, OLE and binary
+// when it does not, with a Status that names the field (Status::field()); a field the user of a
+// protected table may not change answers Code::NoFieldRight. Memo, OLE and binary
 // values wait in the record until Cursor::Append or Cursor::Update writes it.
 //
 // REQUIRES: the Cursor that made a Record outlives it.
@@ -59,7 +60,8 @@ class ORVAL_PUBLIC Record {
  private:
   friend class Cursor;
   Record(Cursor* cursor, std::vector<uint8_t> image, uint32_t recordNumber);
-  // The field of that name or number, or a Status naming what is wrong.
+  // The field of that name or number, or a Status naming what is wrong (by number, also a
+  // field the user may not change).
   Status Find(std::string_view name, const Field** field) const;
   Status Find(uint16_t number, const Field** field) const;
   Status Refused(const Field& field, Code code, const std::string& why) const;
