@@ -4,19 +4,15 @@
 // again without a question; a rebuild that cannot read definitions, or fails on the way, leaves
 // the files as they were.
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 #include "abi/byte_order.h"
-#include "abi/driver_object.h"
 #include "cursor/index_order.h"
 #include "cursor/production_index.h"
 #include "cursor_fixture.h"
 #include "expr/expr_globals.h"
 #include "file_bytes.h"
 #include "frame/driver_globals.h"
-#include "module/dispatch_template.h"
-#include "module/startup.h"
 #include "run_orval.h"
 #include "storage/index/mdx_format.h"
 #include "write_failure.h"
@@ -82,15 +78,7 @@ class IndexRebuildTest : public CursorTest {
     ASSERT_EQ(StartExpressionEngine(nullptr), ExprOk);
     g_driver.workBuffer = workBuffer_;
     g_driver.workBufferHigh = workBuffer_ + kWorkBufferHalf;
-    driver_.dispatchTable = &kDispatchTable;
-    driver_.self = &driver_;
-    std::strcpy(driver_.typeName, "VELLO");
-    std::strcpy(driver_.langDriverName, "VL437US0");
-    driver_.langDriver = g_driver.langDriver;
-    driver_.mdxBlockSize = 1024;
-    driver_.localShare = -1;
-    g_driver.current = &driver_;
-    BuildIdentifierSets(g_driver.langDriver);
+    StartDriverObject(&driver_);
   }
   void TearDown() override {
     host::ClearWriteFailure();
