@@ -132,6 +132,8 @@ Result RecreateFromTagDefinitions(TableCursor* c, Result failing, const char* in
 // file and lock valid when it fails, so a failed open releases each once. The new index's
 // orders were opened under the exclusive hold, and are opened again in the cursor's own mode.
 Result Rebuild(TableCursor* c, Result failing, const char* indexPath) {
+  // A cursor that may not write builds no index: refused before any file is set aside.
+  if (c->openMode == kOpenReadOnly || c->file->readOnly) return ErrReadOnlyTable;
   const uint16_t before = c->shareMode;
   const bool changed = before != kShareExclusive;
   if (changed && ChangeCursorShareMode(c, kShareExclusive) != 0) return ErrReopenFailed;

@@ -173,6 +173,18 @@ TEST_F(IndexRebuildTest, ASharedOpenGetsTheRebuiltOrdersInItsOwnMode) {
   EXPECT_EQ(OrderNames(second), kCustomerTags);
 }
 
+// An open for reading builds nothing: the rebuild is refused before a file is touched.
+TEST_F(IndexRebuildTest, AReadOnlyOpenIsRefusedTheRebuild) {
+  for (size_t c : {0, 5}) {
+    Lay(kRebuilds[c]);
+    AnswerPrompts();
+    prompt_.choice = kChoiceRebuild;
+    TableCursor* cursor = nullptr;
+    EXPECT_EQ(Open(table_, &cursor, kOpenReadOnly), ErrReadOnlyTable) << kRebuilds[c].name;
+    ExpectFilesAsTheyWere();
+  }
+}
+
 struct Interrupted {
   const char* name;
   size_t rebuild;  // the case of kRebuilds
