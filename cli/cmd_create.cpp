@@ -5,6 +5,7 @@
 #include "engine_start.h"
 #include "input_request.h"
 #include "report.h"
+#include "table_login.h"
 #include "table_open.h"
 #include "table_spec_args.h"
 
@@ -13,10 +14,12 @@ namespace {
 
 constexpr char kName[] = "create";
 
-// The structure of the table at path, as the start of the new one's.
+// The structure of the table at path, as the start of the new one's. A protected table's
+// fields are enciphered: they are read after a login, as the table commands take it.
 bool TakeStructure(const Options& o, orval::Engine* engine, const std::string& path, orval::TableSpec* spec) {
   bool cancelled = false;
   AnswerInputRequests(kName, engine, o.Value("answer"), &cancelled);
+  AnswerLogins(kName, engine, o);
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   std::unique_ptr<orval::Database> db;
@@ -36,6 +39,7 @@ int Main(const std::vector<std::string>& args) {
   specs.push_back({"answer", "CHOICE",
                    "the choice to make when the driver asks about OTHER and standard input is no terminal",
                    OptionGroup::Table});
+  for (const OptionSpec& s : LoginOptionSpecs()) specs.push_back(s);
   for (const OptionSpec& s : CreateEngineOptionSpecs()) specs.push_back(s);
   Options o;
   std::string error;
@@ -59,15 +63,9 @@ int Main(const std::vector<std::string>& args) {
   if (o.Has("like") && !TakeStructure(o, engine.get(), *o.Value("like"), &spec)) return kExitFailed;
   if (!ParseFieldArgs(o.positional(), 1, &spec.fields, &error)) return UsageError(kName, error);
   if (!ApplyCreateOptions(o, &spec, &error)) return UsageError(kName, error);
-  std::string dir, name, path;
-  SplitTablePath(o.positional()[0], &dir, &name);
   std::unique_ptr<orval::Database> db;
-  orval::Status s = orval::Database::Open(engine.get(), dir, &db);
-  if (s.ok()) s = db->CreateTable(name, spec, &path);
-  if (!s.ok()) {
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
+  std::string path;
+  if (!CreateTableArgument(kName, engine.get(), o.positional()[0], spec, &db, &path)) return kExitFailed;
   std::fprintf(stderr, "orval create: created %s\n", path.c_str());
   return kExitOk;
 }

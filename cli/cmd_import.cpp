@@ -13,6 +13,7 @@
 #include "report.h"
 #include "table_open.h"
 #include "table_spec_args.h"
+#include "value_input.h"
 
 namespace cli {
 namespace {
@@ -45,95 +46,56 @@ bool FieldsOf(const ImportRows& rows, size_t first, const std::vector<orval::Fie
   return true;
 }
 
-orval::Status Refused(const std::string& path, size_t row, const orval::FieldSpec& field, const std::string& why) {
-  return orval::Status(orval::Code::ValueDoesNotFit,
-                       "row " + std::to_string(row) + ", field " + field.name + ": " + why, path, field.name);
-}
-
-// Sets the cell's value on the record as the field's type reads it.
-orval::Status SetCell(orval::Record* r, const orval::FieldSpec& f, const ImportCell& cell, const std::string& path,
-                      size_t row) {
+// Sets the cell's value on the record: text, numbers, dates and logicals as orval append reads
+// them; a memo's text as it stands (never a file it names); OLE and binary values in the
+// hexadecimal of orval export.
+orval::Status SetCell(orval::Record* r, const orval::Field& f, const ImportCell& cell) {
   if (cell.empty()) return orval::Status();
-  const std::string& t = cell.text;
-  switch (std::toupper(static_cast<unsigned char>(f.type))) {
-    case 'C': return r->SetText(f.name, t);
-    case 'M': return r->SetMemoText(f.name, t);
-    case 'N':
-    case 'F': {
-      double v = 0;
-      if (!ReadNumber(t, &v)) return Refused(path, row, f, "not a number: " + t);
-      return r->SetNumber(f.name, v);
-    }
-    case 'D': {
-      orval::Date d;
-      if (!ReadDate(t, &d)) return Refused(path, row, f, "not a date YYYY-MM-DD: " + t);
-      return r->SetDate(f.name, d);
-    }
-    case 'L': {
-      bool b = false;
-      if (!ReadLogical(t, &b)) return Refused(path, row, f, "not T or F: " + t);
-      return r->SetLogical(f.name, b);
-    }
+  switch (f.letter) {
+    case 'M': return r->SetMemoText(f.number, cell.text);
     case 'G':
     case 'B': {
       std::string bytes;
-      if (!ReadHex(t, &bytes)) return Refused(path, row, f, "not hexadecimal bytes");
-      return r->SetMemo(f.name, bytes);
+      if (!ReadHex(cell.text, &bytes))
+        return orval::Status(orval::Code::ValueDoesNotFit, "not hexadecimal bytes", {}, f.name);
+      return r->SetMemo(f.number, bytes);
     }
+    case '_': return orval::Status();  // the lock field is the driver's to write
   }
-  return orval::Status();  // the lock field is the driver's to write
+  return SetTypedValue(r, f, cell.text);
 }
 
 // The record of each row, every value checked against its field before any is written.
-orval::Status RecordsOf(orval::Cursor& cursor, const ImportRows& rows, size_t first,
-                        const std::vector<orval::FieldSpec>& fields, const std::string& path,
+orval::Status RecordsOf(orval::Cursor& cursor, const ImportRows& rows, size_t first, const std::string& path,
                         std::vector<orval::Record>* records) {
+  const std::vector<orval::Field>& fields = cursor.fields();
   for (size_t i = 0; i < rows.rows.size(); ++i) {
     const std::vector<ImportCell>& row = rows.rows[i];
     orval::Record record = cursor.NewRecord();
-    for (size_t f = 0; f < fields.size(); ++f) {
-      orval::Status s = SetCell(&record, fields[f], row[first + f], path, i + 1);
-      if (!s.ok()) {
-        if (s.message().compare(0, 4, "row ") == 0) return s;
+    for (size_t f = 0; f < fields.size() && first + f < row.size(); ++f) {
+      orval::Status s = SetCell(&record, fields[f], row[first + f]);
+      if (!s.ok())
         return orval::Status(s.code(),
                              "row " + std::to_string(i + 1) + ", field " + fields[f].name + ": " + s.message(), path,
                              fields[f].name);
-      }
     }
     records->push_back(std::move(record));
   }
   return orval::Status();
 }
 
-// Appends the records, marking deleted those the deletion column marks; *appended counts them.
+// Appends the records, marking deleted those the deletion column marks.
 orval::Status AppendRecords(orval::Cursor& cursor, const ImportRows& rows, size_t first,
-                            const std::vector<orval::Record>& records, size_t* appended) {
+                            const std::vector<orval::Record>& records) {
   ProgressBar bar("importing", records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     if (orval::Status s = cursor.Append(records[i]); !s.ok()) return s;
-    ++*appended;
     bool deleted = false;
     if (first && ReadLogical(rows.rows[i][0].text, &deleted) && deleted)
       if (orval::Status s = cursor.Delete(); !s.ok()) return s;
     bar.Update(i + 1);
   }
   return orval::Status();
-}
-
-// The table's field for each column, by name.
-bool TableFieldsOf(const orval::Cursor& cursor, const ImportRows& rows, size_t first,
-                   std::vector<orval::FieldSpec>* fields, std::string* error) {
-  const std::vector<std::string> columns(rows.names.begin() + static_cast<long>(first), rows.names.end());
-  const std::vector<std::string> names = FieldNamesFor(columns);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const orval::Field* f = cursor.FindField(names[i]);
-    if (!f) {
-      *error = "the table has no field for the column " + columns[i] + " (" + names[i] + ")";
-      return false;
-    }
-    fields->push_back(orval::FieldSpec{f->name, f->letter, f->width, f->decimals});
-  }
-  return true;
 }
 
 bool ReadInput(const Options& o, ImportRows* rows) {
@@ -156,7 +118,6 @@ int Main(const std::vector<std::string>& args) {
   std::vector<OptionSpec> specs = CreateOptionSpecs();
   specs.push_back({"csv", "FILE", "read CSV with a header row from FILE ('-': standard input)"});
   specs.push_back({"json", "FILE", "read one JSON object a line from FILE ('-': standard input)"});
-  specs.push_back({"append", nullptr, "append the rows to the existing TABLE, a column to the field of its name"});
   for (const OptionSpec& s : CreateEngineOptionSpecs()) specs.push_back(s);
   Options o;
   std::string error;
@@ -168,10 +129,9 @@ int Main(const std::vector<std::string>& args) {
               "field's type and width come from its values: L for T and F, D for dates YYYY-MM-DD,\n"
               "N for numbers, else C as wide as the longest value (M beyond 254). A FIELD given as\n"
               "NAME:TYPE[:WIDTH[:DECIMALS]] sets the field of that column. A first column _deleted, as\n"
-              "orval export --deleted writes it, marks deleted records. Text is UTF-8. With --append\n"
-              "the rows go to the existing TABLE, each column into the field of its name; every value\n"
-              "is checked before the first is written. A long import shows its progress on standard\n"
-              "error when that is a terminal; one that fails removes the table it made.",
+              "orval export --deleted writes it, marks deleted records. Text is UTF-8; every value is\n"
+              "checked before the first record is written. A long import shows its progress on\n"
+              "standard error when that is a terminal; one that fails removes the table it made.",
               specs);
     return kExitOk;
   }
@@ -185,40 +145,25 @@ int Main(const std::vector<std::string>& args) {
   if (!ReadInput(o, &rows)) return kExitFailed;
   const size_t first = !rows.names.empty() && rows.names[0] == kDeletedColumn ? 1 : 0;
   if (rows.names.size() == first) return UsageError(kName, "the input has no columns");
-  const bool append = o.Has("append");
-  if (append && (!given.empty() || !spec.tags.empty() || o.Has("replace")))
-    return UsageError(kName, "--append takes the table's own fields and tags");
-  if (!append && !FieldsOf(rows, first, given, &spec.fields, &error)) return UsageError(kName, error);
+  if (!FieldsOf(rows, first, given, &spec.fields, &error)) return UsageError(kName, error);
 
   std::unique_ptr<orval::Engine> engine;
   if (!StartEngineForCreate(kName, o, &engine)) return kExitFailed;
-  std::string dir, name, path;
-  SplitTablePath(o.positional()[0], &dir, &name);
   std::unique_ptr<orval::Database> db;
-  orval::Status s = orval::Database::Open(engine.get(), dir, &db);
-  if (s.ok() && !append) s = db->CreateTable(name, spec, &path);
-  if (!s.ok()) {
-    ReportFailure(kName, s);
-    return kExitFailed;
-  }
-  size_t appended = 0;
+  std::string path;
+  if (!CreateTableArgument(kName, engine.get(), o.positional()[0], spec, &db, &path)) return kExitFailed;
+  orval::Status s;
   {
     std::unique_ptr<orval::Cursor> cursor;
-    s = db->OpenTable(append ? name : path, orval::OpenOptions{false, !append}, &cursor);
-    if (s.ok()) path = cursor->properties().path;
-    if (s.ok() && append && !TableFieldsOf(*cursor, rows, first, &spec.fields, &error))
-      s = orval::Status(orval::Code::FieldNotFound, error, path);
     std::vector<orval::Record> records;
-    if (s.ok()) s = RecordsOf(*cursor, rows, first, spec.fields, path, &records);
-    if (s.ok()) s = AppendRecords(*cursor, rows, first, records, &appended);
+    s = db->OpenTable(path, orval::OpenOptions{false, true}, &cursor);
+    if (s.ok()) s = RecordsOf(*cursor, rows, first, path, &records);
+    if (s.ok()) s = AppendRecords(*cursor, rows, first, records);
   }
   if (!s.ok()) {
-    if (append) {
-      if (appended) std::fprintf(stderr, "orval import: %zu of %zu records appended\n", appended, rows.rows.size());
-    } else if (std::vector<std::string> removed; !db->DropTable(path, &removed).ok()) {
-      // A table cut short would pass for the whole input.
+    // A table cut short would pass for the whole input.
+    if (std::vector<std::string> removed; !db->DropTable(path, &removed).ok())
       std::fprintf(stderr, "orval import: %s stays, incomplete\n", path.c_str());
-    }
     ReportFailure(kName, s);
     return kExitFailed;
   }

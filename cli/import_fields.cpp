@@ -64,8 +64,8 @@ std::vector<std::string> FieldNamesFor(const std::vector<std::string>& columns) 
     if (name.empty() || !IsAsciiLetter(name[0])) name = "F" + name;
     if (name.size() > kMaxName) name.resize(kMaxName);
     const std::string base = name;
-    for (int k = 2; std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameFieldName(n, name); });
-         ++k) {
+    for (int k = 2;
+         std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameFieldName(n, name); }); ++k) {
       const std::string suffix = "_" + std::to_string(k);
       name = base.substr(0, std::min(base.size(), kMaxName - suffix.size())) + suffix;
     }
@@ -106,7 +106,8 @@ orval::FieldSpec InferField(const std::string& name, const ImportRows& rows, siz
                             static_cast<uint16_t>(decimals)};
   }
   if (longest > kMaxCharacterWidth) return orval::FieldSpec{name, 'M', 0, 0};
-  return orval::FieldSpec{name, 'C', static_cast<uint16_t>(longest), 0};
+  // Bytes that are no UTF-8 characters count none: the text is refused when it is stored.
+  return orval::FieldSpec{name, 'C', static_cast<uint16_t>(std::max<size_t>(longest, 1)), 0};
 }
 
 bool ReadDate(const std::string& s, orval::Date* date) {
@@ -131,12 +132,6 @@ bool ReadLogical(const std::string& s, bool* value) {
   else
     return false;
   return true;
-}
-
-bool ReadNumber(const std::string& s, double* value) {
-  const char* first = s.data() + (s.size() > 0 && s[0] == '+' ? 1 : 0);
-  auto [end, ec] = std::from_chars(first, s.data() + s.size(), *value);
-  return ec == std::errc() && end == s.data() + s.size();
 }
 
 bool ReadHex(const std::string& s, std::string* bytes) {

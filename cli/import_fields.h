@@ -27,11 +27,10 @@ std::vector<std::string> FieldNamesFor(const std::vector<std::string>& columns);
 // make N and only true and false make L; a string is text or a date.
 orval::FieldSpec InferField(const std::string& name, const ImportRows& rows, size_t column);
 
-// Reads a cell as the value of a field of the type letter; false when it is none (a date of
-// month 13, letters in a number).
+// A date YYYY-MM-DD and a logical T, F, true or false (letter case ignored), as the inference
+// takes them; false when the text is none.
 bool ReadDate(const std::string& text, orval::Date* date);
 bool ReadLogical(const std::string& text, bool* value);
-bool ReadNumber(const std::string& text, double* value);
 // OLE and binary values as orval export writes them: hexadecimal.
 bool ReadHex(const std::string& text, std::string* bytes);
 

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "csv_reader.h"
+
 namespace cli {
 namespace {
 
@@ -11,54 +13,6 @@ std::string ReadAll(FILE* in) {
   for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) text.append(buf, n);
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   return text;
-}
-
-// One CSV record from at; false at the end of the text.
-bool CsvRecord(const std::string& s, size_t* at, size_t* line, std::vector<std::string>* fields, std::string* error) {
-  fields->clear();
-  if (*at >= s.size()) return false;
-  std::string field;
-  bool quoted = false, wasQuoted = false;
-  const size_t start = *line;
-  for (size_t i = *at;; ++i) {
-    if (i == s.size()) {
-      if (quoted) {
-        *error = "line " + std::to_string(start) + ": a quoted field is not closed";
-        return false;
-      }
-      fields->push_back(field);
-      *at = i;
-      return true;
-    }
-    const char c = s[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < s.size() && s[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        if (c == '\n') ++*line;
-        field += c;
-      }
-    } else if (c == '"' && field.empty() && !wasQuoted) {
-      quoted = wasQuoted = true;
-    } else if (c == ',') {
-      fields->push_back(field);
-      field.clear();
-      wasQuoted = false;
-    } else if (c == '\n' || (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) {
-      fields->push_back(field);
-      *at = i + (c == '\r' ? 2 : 1);
-      ++*line;
-      return true;
-    } else if (wasQuoted) {
-      *error = "line " + std::to_string(*line) + ": text after a quoted field";
-      return false;
-    } else {
-      field += c;
-    }
-  }
 }
 
 void AppendUtf8(uint32_t cp, std::string* out) {
@@ -210,27 +164,24 @@ class JsonLine {
 bool ReadCsv(FILE* in, ImportRows* rows, std::string* error) {
   *rows = ImportRows{};
   const std::string text = ReadAll(in);
-  size_t at = 0, line = 1;
+  CsvReader reader(text);
   std::vector<std::string> fields;
-  if (!CsvRecord(text, &at, &line, &fields, error)) {
+  if (!reader.Next(&fields, error)) {
     if (error->empty()) *error = "the file has no header row";
     return false;
   }
   rows->names = fields;
-  for (;;) {
-    const size_t start = line;
-    if (!CsvRecord(text, &at, &line, &fields, error)) return error->empty();
-    // An empty line, but in a file of one column, where it is an empty value.
-    if (fields.size() == 1 && fields[0].empty() && rows->names.size() > 1) continue;
+  while (reader.Next(&fields, error)) {
     if (fields.size() != rows->names.size()) {
-      *error = "line " + std::to_string(start) + ": " + std::to_string(fields.size()) + " fields, the header has " +
-               std::to_string(rows->names.size());
+      *error = "line " + std::to_string(reader.line()) + ": " + std::to_string(fields.size()) +
+               " fields, the header has " + std::to_string(rows->names.size());
       return false;
     }
     std::vector<ImportCell> row(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) row[i].text = std::move(fields[i]);
     rows->rows.push_back(std::move(row));
   }
+  return error->empty();
 }
 
 bool ReadJsonLines(FILE* in, ImportRows* rows, std::string* error) {

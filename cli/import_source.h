@@ -1,7 +1,6 @@
-// The rows an import reads: a CSV file (RFC 4180: a header row of names, quoted fields with
-// doubled quotes, commas and line breaks inside quotes, CRLF or LF line ends, a UTF-8 byte
-// order mark skipped) or JSON lines (one object a line of names and strings, numbers, true,
-// false or null; the names in the order they first appear). Text is UTF-8.
+// The rows an import reads: a CSV file (csv_reader.h) whose header row names the columns, or
+// JSON lines (one object a line of names and strings, numbers, true, false or null; the names
+// in the order they first appear). Text is UTF-8; a UTF-8 byte order mark is skipped.
 #pragma once
 #include <cstdio>
 #include <string>

@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "engine_start.h"
+#include "report.h"
+#include "table_open.h"
 
 namespace cli {
 namespace {
@@ -137,6 +139,17 @@ bool ApplyCreateOptions(const Options& o, orval::TableSpec* spec, std::string* e
     spec->tags.push_back(tag);
   }
   return true;
+}
+
+bool CreateTableArgument(const char* command, orval::Engine* engine, const std::string& table,
+                         const orval::TableSpec& spec, std::unique_ptr<orval::Database>* db, std::string* path) {
+  std::string dir, name;
+  SplitTablePath(table, &dir, &name);
+  orval::Status s = orval::Database::Open(engine, dir, db);
+  if (s.ok()) s = (*db)->CreateTable(name, spec, path);
+  if (s.ok()) return true;
+  ReportFailure(command, s);
+  return false;
 }
 
 std::vector<OptionSpec> CreateEngineOptionSpecs() {

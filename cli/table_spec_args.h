@@ -2,10 +2,12 @@
 // production-index tag "NAME=EXPR[:for=COND][:unique][:descending]" and an NDX index
 // "FILE=EXPR[:unique]", and the creation options every command that creates tables takes.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "options.h"
+#include "orval/database.h"
 #include "orval/table_spec.h"
 
 namespace cli {
@@ -22,6 +24,11 @@ bool ParseNdxArg(const std::string& text, orval::TagSpec* tag, std::string* erro
 std::vector<OptionSpec> CreateOptionSpecs();
 // The options above into spec (over what it holds); false with *error set for a bad value.
 bool ApplyCreateOptions(const Options& options, orval::TableSpec* spec, std::string* error);
+
+// Opens the database of the directory of table (a TABLE argument) and creates the table there;
+// on failure prints the command's one-line message and returns false. *path gets its full path.
+bool CreateTableArgument(const char* command, orval::Engine* engine, const std::string& table,
+                         const orval::TableSpec& spec, std::unique_ptr<orval::Database>* db, std::string* path);
 
 // --config and --local-share: the engine options that do not name a creation option.
 std::vector<OptionSpec> CreateEngineOptionSpecs();

@@ -143,6 +143,29 @@ TEST_F(CreateCommands, LikeATableWithTags) {
   EXPECT_NE(r.err.find("ErrTableNotFound"), std::string::npos) << r.err;
 }
 
+// A protected table's field descriptors are enciphered: --like reads them only after a login.
+TEST_F(CreateCommands, LikeAProtectedTableTakesItsFieldsAfterTheLogin) {
+  ASSERT_EQ(Create({File("p"), "NAME:C:10", "AMOUNT:N:8:2"}).status, 0);
+  const std::vector<std::string> admin = {"ORVAL_ADMIN_PASSWORD=Adm1n-pw", "ORVAL_NEW_PASSWORD=Us3r-pw"};
+  ASSERT_EQ(RunOrval({"users", "init", home_.File("data")}, home_, admin).status, 0);
+  ASSERT_EQ(
+      RunOrval({"users", "add", home_.File("data"), "ann", "--group", "SALES", "--level", "1"}, home_, admin).status,
+      0);
+  ASSERT_EQ(RunOrval({"protect", File("p.DBF"), "--group", "SALES"}, home_, admin).status, 0);
+
+  OrvalRun r = RunOrval({"create", File("q"), "--like", File("p.DBF"), "--user", "ann", "--group", "SALES"}, home_,
+                        {"ORVAL_PASSWORD=wrong"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("ErrBadPassword"), std::string::npos) << r.err;
+  r = RunOrval({"create", File("q"), "--like", File("p.DBF"), "--user", "ann", "--group", "SALES"}, home_,
+               {"ORVAL_PASSWORD=Us3r-pw"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunOrval({"info", File("q.DBF")}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("AMOUNT  N     8      2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("protected         no"), std::string::npos) << r.out;
+}
+
 TEST_F(CreateCommands, DropSaysWhatItRemoved) {
   ASSERT_EQ(Create({File("t"), "NAME:C:10", "NOTES:M", "--tag", "NAME=NAME"}).status, 0);
   OrvalRun r = RunOrval({"drop", File("t")}, home_);

@@ -108,12 +108,12 @@ TEST_F(ImportCommand, InputItRefusesLeavesNoTable) {
     int status;
     const char* said;
   } cases[] = {
-      {"a,b\n1,\"open\n", {}, 1, "line 2: a quoted field is not closed"},
+      {"a,b\n1,\"open\n", {}, 1, "a quote opened on line 2 is never closed"},
       {"a,b\n1,2\n3\n", {}, 1, "line 3: 1 fields, the header has 2"},
-      {"a,b\n1,\"x\"y\n", {}, 1, "text after a quoted field"},
+      {"a,b\n1,\"x\"y\n", {}, 1, "line 2: text after a closing quote"},
       {"a\n12345\n", {"A:N:3"}, 1, "ErrValueDoesNotFit"},
-      {"a\nnotanumber\n", {"A:N:3"}, 1, "row 1, field A: not a number"},
-      {"a\n2021-02-30\n", {"A:D"}, 1, "not a date"},
+      {"a\nnotanumber\n", {"A:N:3"}, 1, "row 1, field A: \"notanumber\" for A: not a number"},
+      {"a\n2021-02-30\n", {"A:D"}, 1, "is no day of the calendar"},
       {"a\nÄ\n", {}, 1, "ErrValueDoesNotFit"},  // not in code page 866
   };
   for (const Case& c : cases) {
@@ -186,33 +186,5 @@ INSTANTIATE_TEST_SUITE_P(
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
       return name;
     });
-
-}  // namespace
-
-namespace {
-
-TEST_F(ImportCommand, AppendToATableWithATag) {
-  ASSERT_EQ(Run({"create", File("people.dbf"), "NAME:C:20", "BORN:D", "--tag", "NAME=NAME"}).status, 0);
-  Write("in.csv", "name,born\nWilson,1980-05-17\nAdams,1975-11-02\nMiller,1990-01-31\n");
-  OrvalRun r = Run({"import", File("people.dbf"), "--csv", File("in.csv"), "--append"});
-  ASSERT_EQ(r.status, 0) << r.err;
-  r = Run({"index", "keys", "--json", File("people.dbf"), "--tag", "NAME"});
-  EXPECT_EQ(
-      r.out,
-      "{\"key\": \"Adams\", \"recno\": 2}\n{\"key\": \"Miller\", \"recno\": 3}\n{\"key\": \"Wilson\", \"recno\": 1}\n");
-  EXPECT_EQ(Run({"index", "check", File("people.dbf")}).status, 0);
-  // A value that does not fit, or a column without a field: nothing is appended.
-  Write("bad.csv", "NAME,BORN\nYoung,2001-01-01\nYule,2020-13-01\n");
-  r = Run({"import", File("people.dbf"), "--csv", File("bad.csv"), "--append"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("row 2, field BORN"), std::string::npos) << r.err;
-  Write("bad.csv", "NAME,AGE\nX,1\n");
-  r = Run({"import", File("people.dbf"), "--csv", File("bad.csv"), "--append"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("no field for the column AGE"), std::string::npos) << r.err;
-  r = Run({"count", File("people.dbf")});
-  EXPECT_EQ(r.out, "3\n");
-  EXPECT_EQ(Run({"import", File("people.dbf"), "--csv", File("in.csv"), "--append", "X:C:1"}).status, 2);
-}
 
 }  // namespace

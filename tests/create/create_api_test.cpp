@@ -408,6 +408,7 @@ TEST_F(CreateTest, LikeAnotherTableWithItsTags) {
 
 TEST_F(CreateTest, TemporaryTablesTakeNamesNoFileHas) {
   std::ofstream(dir_.File("TEMP000.DBF")) << "another user's";
+  std::ofstream(dir_.File("TEMP001.DBT")) << "a memo file left without its table";
   engine_.reset();
   db_.reset();
   ASSERT_TRUE(orval::Engine::Start({}, &engine_).ok());
@@ -418,12 +419,13 @@ TEST_F(CreateTest, TemporaryTablesTakeNamesNoFileHas) {
   ASSERT_TRUE(db_->CreateTemporaryTable(spec, &first).ok());
   ASSERT_TRUE(db_->CreateTemporaryTable(spec, &second).ok());
   EXPECT_NE(first->properties().path, second->properties().path);
-  // The other user's file, and two tables with their memo files and NDX indexes.
-  EXPECT_EQ(FilesIn(dir_.path()).size(), 7u);
+  // The two files found there, and two tables with their memo files and NDX indexes.
+  EXPECT_EQ(FilesIn(dir_.path()).size(), 8u);
+  EXPECT_EQ(first->properties().path, dir_.File("TEMP002.DBF"));
   EXPECT_TRUE(first->properties().exclusive);
   ASSERT_TRUE(first->Close().ok());
   ASSERT_TRUE(second->Close().ok());
-  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"TEMP000.DBF"}));
+  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"TEMP000.DBF", "TEMP001.DBT"}));
 }
 
 TEST_F(CreateTest, DropRemovesTheTableWithItsMemoAndProductionIndex) {
