@@ -282,6 +282,7 @@ int Main(const std::vector<std::string>& args) {
   std::string dir, name;
   SplitTablePath(o.positional()[0], &dir, &name);
 
+  Answers none;  // of the open again after a change, which must ask nothing
   Opened t;
   if (!StartEngine(kName, o, &t.engine)) return kExitFailed;
   t.engine->SetCallback(orval::CallbackKind::InputRequest,
@@ -304,13 +305,10 @@ int Main(const std::vector<std::string>& args) {
     // A new engine reads the files afresh: the table must open without a question now.
     t.Close();
     if (!StartEngine(kName, o, &t.engine)) return kExitFailed;
-    answers.asked.clear();
-    answers.memo.reset();
-    answers.index.reset();
     t.engine->SetCallback(orval::CallbackKind::InputRequest,
-                          [&answers](orval::CallbackCall& call) { return Answer(&answers, call); });
+                          [&none](orval::CallbackCall& call) { return Answer(&none, call); });
     s = OpenTable(dir, name, true, &t);
-    if (!s.ok() || !answers.asked.empty()) {
+    if (!s.ok() || !none.asked.empty()) {
       if (s.ok()) s = orval::Status(orval::Code::Inconsistent, "the repaired table still asks a question", "");
       ReportFailure(kName, s);
       return kExitFailed;
@@ -323,7 +321,6 @@ int Main(const std::vector<std::string>& args) {
     std::fprintf(stderr, "orval %s: found: %s\n", kName, damage.c_str());
     answers.asked.push_back(Question{damage, false, nullptr});
     if (!RebuildWanted(&answers, damage) || !RebuildInPlace(o, dir, name, &t)) return kExitFailed;
-    changed = true;
     state = CheckProductionIndex(*t.cursor, &damage);
     if (state == IndexState::Damaged) ReportFailure(kName, orval::Status(orval::Code::Inconsistent, damage, ""));
   }

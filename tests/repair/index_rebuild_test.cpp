@@ -44,6 +44,12 @@ void TagOutOfDate(Bytes& mdx) {
   const uint32_t page = LoadLe32(mdx.data() + mdx::kTagTableOffset + mdx::kTagEntrySize + mdx::kEntryHeaderPage);
   mdx[page * mdx::kPageSize + mdx::kTagRebuild] = 1;
 }
+// The first tag's root node counts more keys than a node holds: the open cannot take the tag in.
+void RootOverCapacity(Bytes& mdx) {
+  const uint32_t page = LoadLe32(mdx.data() + mdx::kTagTableOffset + mdx::kTagEntrySize + mdx::kEntryHeaderPage);
+  const uint32_t root = LoadLe32(mdx.data() + page * mdx::kPageSize + mdx::kTagRootPage);
+  StoreLe32(mdx.data() + root * mdx::kPageSize, 200);
+}
 // A header that no longer says the file is the production index: its tags are still the table's.
 void NotMarkedProduction(Bytes& mdx) {
   OtherLanguageDriver(mdx);
@@ -65,6 +71,8 @@ const Rebuild kRebuilds[] = {
      &kOrdersTags},
     {"FromAnMdxMarkedIncomplete", "index/ORDERS.DBF", "index/ORDERS.MDX", "MDX", MarkedIncomplete, 0, &kOrdersTags},
     {"FromAnMdxWithATagOutOfDate", "index/ORDERS.DBF", "index/ORDERS.MDX", "MDX", TagOutOfDate, 0, &kOrdersTags},
+    {"FromAnMdxWithARootOverItsCapacity", "index/ORDERS.DBF", "index/ORDERS.MDX", "MDX", RootOverCapacity, 0,
+     &kOrdersTags},
     {"FromAnMdxNotMarkedProduction", "index/ORDERS.DBF", "index/ORDERS.MDX", "MDX", NotMarkedProduction, 0,
      &kOrdersTags},
     {"FromADamagedMdxWithoutTags", "index/ORDERS.DBF", "index/ORDERS.MDX", "MDX", NoTags, ErrInconsistent, nullptr},

@@ -166,6 +166,7 @@ TEST_F(IndexRepairCommand, TheProductionIndexQuestion) {
   EXPECT_NE(r.err.find("rebuilt from the tag definitions of the CDX file"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("opens again without a question"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("production index tag DEBTORS: 2 keys: sound"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("nothing to repair"), std::string::npos) << r.err;
   ExpectCheckerPasses("CUSTOMER.DBF", "CUSTOMER.MDX");
   EXPECT_EQ(RunOrval({"index", "check", path}, home_).status, 0);
   // The tags keep their definitions: the FOR condition selects the debtors.
@@ -228,20 +229,34 @@ TEST_F(IndexRepairCommand, ADamagedNodeIsRebuiltFromTheTagsOwnDefinitions) {
   EXPECT_NE(r.err.find("nothing to repair"), std::string::npos) << r.err;
 }
 
-// A damaged MDX that its open refuses (another language driver's) rebuilt from its own tag
-// definitions through the open's question.
+// Damaged MDX files that the open refuses, rebuilt from their own tag definitions through the
+// open's question: one of another language driver, and one whose tag ORDNO has a root node that
+// counts more keys than a node holds (without the question the table would not open at all).
 TEST_F(IndexRepairCommand, AnIndexTheOpenRefusesIsRebuiltThroughTheQuestion) {
-  Copy("index/ORDERS.DBF", "ORDERS.DBF");
-  Copy("index/ORDERS.MDX", "ORDERS.MDX");
-  Bytes damaged = testenv::ReadFileBytes(File("ORDERS.MDX"));
-  damaged[mdx::kLanguageId] = 0x37;
-  testenv::WriteFileBytes(File("ORDERS.MDX"), damaged);
-  OrvalRun r = Repair({File("ORDERS.DBF"), "--index", "rebuild"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("rebuilt from its own tag definitions"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("opens again without a question"), std::string::npos) << r.err;
-  EXPECT_EQ(testenv::ReadFileBytes(File("ORDERS.MDX"))[mdx::kLanguageId], 0x1B);
-  ExpectCheckerPasses("ORDERS.DBF", "ORDERS.MDX");
+  for (const bool root : {false, true}) {
+    Copy("index/ORDERS.DBF", "ORDERS.DBF");
+    Copy("index/ORDERS.MDX", "ORDERS.MDX");
+    Bytes damaged = testenv::ReadFileBytes(File("ORDERS.MDX"));
+    if (root) {
+      const uint32_t header = LoadLe32(damaged.data() + mdx::kTagTableOffset + mdx::kTagEntrySize) * mdx::kPageSize;
+      StoreLe32(damaged.data() + LoadLe32(damaged.data() + header + mdx::kTagRootPage) * mdx::kPageSize, 200);
+    } else {
+      damaged[mdx::kLanguageId] = 0x37;
+    }
+    testenv::WriteFileBytes(File("ORDERS.MDX"), damaged);
+    OrvalRun r = RunOrval({"list", File("ORDERS.DBF"), "--answer", "Open read-only"}, home_);
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Repair({File("ORDERS.DBF"), "--index", "rebuild"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("found: The production index of this table is damaged"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("rebuilt from its own tag definitions"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("opens again without a question"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("production index tag ORDNO: 170 keys: sound"), std::string::npos) << r.err;
+    EXPECT_EQ(testenv::ReadFileBytes(File("ORDERS.MDX"))[mdx::kLanguageId], 0x1B);
+    ExpectCheckerPasses("ORDERS.DBF", "ORDERS.MDX");
+    std::filesystem::remove(File("ORDERS.DBF"));
+    std::filesystem::remove(File("ORDERS.MDX"));
+  }
 }
 
 TEST_F(RepairCommand, UnknownAnswersAreUsageErrors) {
