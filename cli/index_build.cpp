@@ -108,8 +108,9 @@ std::vector<OptionSpec> WithTableOptions(std::vector<OptionSpec> specs) {
   return specs;
 }
 
+// kExitOk, or the exit status of a failed open.
 int OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
-  return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, false, true, true);
+  return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, true, true, true);
 }
 
 }  // namespace

@@ -252,6 +252,7 @@ Result Replace(FillTarget* self, IndexOrder** order) {
   if (Result r = Discard(c, p->old, &p->referred)) return r;
   const char* tag = p->mdx ? p->tag : nullptr;
   if (Result r = RemoveIndex(p->path, tag, c->file->languageDriver, nullptr)) return r;
+  if (Result r = WriteBackFile(c, p->path)) return r;
   if (Result r = MakeIndex(c, p->desc)) return r;
   return OpenIndexOrder(c, p->path, tag, order);
 }
