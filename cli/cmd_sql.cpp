@@ -150,9 +150,10 @@ int Main(const std::vector<std::string>& args) {
     PrintHelp(stdout, kName, "[OPTIONS] DIR STATEMENT | [OPTIONS] DIR --to FILE",
               "Runs an SQL statement over the tables of a directory: each file DIR/NAME.DBF is the\n"
               "table NAME, a row per record that is not deleted, rowid its record number, text in\n"
-              "UTF-8. The rows are printed as a table, as CSV or as JSON. With --to the tables are\n"
-              "copied into a new SQLite database file instead, each with its columns and records,\n"
-              "and an index TABLE_TAG on each column that a tag of its production index keys.",
+              "UTF-8. The rows are printed as a table, as CSV or as JSON; INSERT, UPDATE and DELETE\n"
+              "change the tables under their record locks, and their indexes follow. With --to the\n"
+              "tables are copied into a new SQLite database file instead, each with its columns and\n"
+              "records, and an index TABLE_TAG on each column that a tag of its production index keys.",
               specs);
     return kExitOk;
   }
