@@ -61,6 +61,21 @@ TEST_F(SqlCommand, EncodingReadsEveryTableInAnotherCodePage) {
   EXPECT_EQ(r.out, "NAME\r\nRen\u0398\r\n");
 }
 
+// A statement that changes a table prints nothing; the next command reads the change.
+TEST_F(SqlCommand, ChangesATable) {
+  OrvalRun r =
+      RunOrval({"sql", Data(), "UPDATE depts SET BUDGET = BUDGET + 1, TITLE = 'Dev' WHERE CODE = 'DEV'"}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunOrval({"sql", Data(), "DELETE FROM STAFF WHERE ID = 1"}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunOrval({"sql", "--csv", Data(), "SELECT TITLE, BUDGET FROM depts; "}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "TITLE,BUDGET\r\nSales,1200.5\r\nDev,801\r\n");
+  r = RunOrval({"sql", "--csv", Data(), "SELECT ID FROM STAFF"}, home_);
+  EXPECT_EQ(r.out, "ID\r\n2\r\n4\r\n");
+}
+
 // The copy keeps each table's columns with their declared types and each record's number as
 // its rowid; deleted records stay behind.
 TEST_F(SqlCommand, CopiesEveryTableIntoANewDatabase) {
