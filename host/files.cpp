@@ -34,7 +34,7 @@ struct WriteFailure {
   std::string fileName;  // empty: none set
   uint64_t budget = 0;   // bytes that may still be written
   bool happened = false;
-  bool kill = false;         // the process dies at the failing write instead
+  bool kill = false;         // the process ends at the failing write, as in a crash
   std::string exchangeName;  // the process dies before exchanging a file of this name
 };
 WriteFailure g_failure;
@@ -69,6 +69,7 @@ void CountWritten(const OpenFile& f, uint32_t written, bool cut) {
   if (!FailureApplies(f)) return;
   g_failure.budget -= written;
   if (cut) g_failure.happened = true;
+  if (cut && g_failure.kill) Die();
 }
 
 // A refused permission is the access failure, for reading as for writing: the file is there.
@@ -193,7 +194,6 @@ Result WriteAt(OpenFile& f, const void* buf, uint32_t count, uint32_t* done) {
     total += static_cast<uint32_t>(n);
   }
   CountWritten(f, total, allowed < count);
-  if (allowed < count && g_failure.kill) Die();
   f.position += total;
   *done = total;
   return total == count ? Result{0} : Result{ErrWriteFailed};
@@ -459,7 +459,7 @@ void FailWritesAfter(const std::string& fileName, uint64_t bytes) {
   g_failure.budget = bytes;
 }
 
-void KillAfterWrites(const std::string& fileName, uint64_t bytes) {
+void KillAtWriteAfter(const std::string& fileName, uint64_t bytes) {
   std::lock_guard lock(g_mutex);
   g_failure = {};
   g_failure.fileName = fileName;

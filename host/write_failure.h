@@ -13,9 +13,9 @@
 namespace host {
 
 ORVAL_HOST_EXPORT void FailWritesAfter(const std::string& fileName, uint64_t bytes);
-// The same point ends the process with SIGKILL, as a crash or a kill would, after the bytes
-// before it have reached the file.
-ORVAL_HOST_EXPORT void KillAfterWrites(const std::string& fileName, uint64_t bytes);
+// As FailWritesAfter, but the write that passes the count ends the process with SIGKILL once
+// the bytes left of the count are written, as a crash or a power cut in the middle of it would.
+ORVAL_HOST_EXPORT void KillAtWriteAfter(const std::string& fileName, uint64_t bytes);
 // The process ends with SIGKILL when an exchange of files (EngineFileReplace) names a file of
 // this name, before the exchange.
 ORVAL_HOST_EXPORT void KillBeforeExchange(const std::string& fileName);

@@ -39,7 +39,7 @@ Result RecordProgress(void* context, const host::CallbackInvocation& call, uint1
 
 void BulkTest::SetUp() {
   OrderTest::SetUp();
-  ordertest::UseTestDriver(&driver_);
+  cursortest::StartDriverObject(&driver_);
   host::SetCallbackHandler(kCallbackProgress, RecordProgress, &progressTexts);
 }
 

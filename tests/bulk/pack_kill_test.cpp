@@ -33,7 +33,7 @@ class PackKill : public BulkTest, public ::testing::WithParamInterface<KillPoint
       if (k.exchange)
         host::KillBeforeExchange(k.file);
       else
-        host::KillAfterWrites(k.file, k.after);
+        host::KillAtWriteAfter(k.file, k.after);
       c->ops->PackTable(c, regenerate);
       _exit(3);
     }

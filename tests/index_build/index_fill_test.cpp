@@ -15,8 +15,6 @@
 #include "cursor/order_internal.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
-#include "module/dispatch_template.h"
-#include "module/startup.h"
 #include "order_fixture.h"
 #include "run_orval.h"
 #include "sort.h"
@@ -116,7 +114,7 @@ class IndexFillTest : public OrderTest {
   // The creation's name checks ask the started driver.
   void SetUp() override {
     OrderTest::SetUp();
-    UseTestDriver(&driver_);
+    cursortest::StartDriverObject(&driver_);
     host::SetCallbackHandler(kCallbackProgress, Progress::Answer, &progress_);
   }
   void TearDown() override {

@@ -163,7 +163,7 @@ TEST_F(IndexUpkeepTest, AKeyThatCannotBeBuiltRefusesTheChange) {
 // again, and hold every record under its new number.
 TEST_F(IndexUpkeepTest, AnInsertionAtAPlaceBuildsTheIndexesAgain) {
   DriverObject driver{};
-  UseTestDriver(&driver);
+  cursortest::StartDriverObject(&driver);
   TableCursor* c = OpenOk("CUST.DBF", 0, 1);
   Append(c, {{"ONE", "1.00"}, {"THREE", "3.00"}});
   c->currentRecNo = 2;

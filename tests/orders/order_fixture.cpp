@@ -6,8 +6,6 @@
 #include "abi/cursor_props.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
-#include "module/dispatch_template.h"
-#include "module/startup.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_file.h"
@@ -41,18 +39,6 @@ Result ReadStored(void* context, uint32_t n, const uint8_t** record) {
 std::string Image(const Row& row) {
   return std::string(row.deleted ? "*" : " ") + Padded(row.name, 10, false) + Padded(row.amount, 8, true) + "T" +
          Padded(row.day, 8, false);
-}
-
-void UseTestDriver(DriverObject* driver) {
-  driver->dispatchTable = &kDispatchTable;
-  driver->self = driver;
-  std::strcpy(driver->typeName, "VELLO");
-  std::strcpy(driver->langDriverName, "VL437US0");
-  driver->langDriver = g_driver.langDriver;
-  driver->mdxBlockSize = 1024;
-  driver->localShare = -1;
-  g_driver.current = driver;
-  BuildIdentifierSets(g_driver.langDriver);
 }
 
 NewTagDefinition Tag(const char* name, const char* expression, char type, uint16_t length, bool descending, bool unique,

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "abi/driver_object.h"
 #include "cursor/index_order.h"
 #include "cursor_fixture.h"
 #include "storage/index/index_create.h"
@@ -26,10 +25,6 @@ struct Row {
 
 // A record image of the table's layout (28 bytes).
 std::string Image(const Row& row);
-
-// Makes driver the started driver (g_driver.current) that the creation's name checks of an
-// index build ask, with the default language driver and 1024-byte MDX blocks.
-void UseTestDriver(DriverObject* driver);
 
 NewTagDefinition Tag(const char* name, const char* expression, char type, uint16_t length, bool descending = false,
                      bool unique = false, const char* forExpression = nullptr);

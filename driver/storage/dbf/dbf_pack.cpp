@@ -19,7 +19,6 @@
 #include "storage/dbf/dbf_header_image.h"
 #include "storage/dbf/dbf_memo_link.h"
 #include "storage/memo/memo_file.h"
-#include "storage/memo/memo_value_copy.h"
 
 namespace dbf {
 namespace {
@@ -110,6 +109,7 @@ Result CreateMemoLike(DbfFile* f, const char* path, MemoFile** out) {
 // The values the kept records refer to, copied into the new memo file; refs gets the new
 // reference of every memo field of every kept record, in order.
 Result CopyValues(DbfFile* f, uint8_t* buffer, MemoFile* target, std::vector<uint8_t>* refs) {
+  std::vector<uint8_t> copyBuffer(kMemoCopyBufferSize);
   return EachBatch(f, buffer, [&](const uint8_t* records, uint32_t n, uint32_t) -> Result {
     for (uint32_t i = 0; i < n; ++i) {
       const uint8_t* record = records + static_cast<size_t>(i) * f->recordLength;
@@ -118,7 +118,12 @@ Result CopyValues(DbfFile* f, uint8_t* buffer, MemoFile* target, std::vector<uin
         const FieldDesc& d = f->nativeDescs[k];
         if (!IsBlob(d.type)) continue;
         uint8_t fresh[kMemoReferenceSize];
-        if (Result r = CopyMemoValue(f->memo, record + d.offset, target, fresh)) return r;
+        uint32_t block = 0;
+        if (!ParseMemoReference(record + d.offset, &block)) return ErrMemoCorrupt;
+        if (block == 0)
+          StoreMemoReference(fresh, 0);
+        else if (Result r = CopyMemoValue(f->memo, record + d.offset, target, fresh, copyBuffer.data()))
+          return r;
         refs->insert(refs->end(), fresh, fresh + kMemoReferenceSize);
       }
     }
@@ -289,7 +294,7 @@ Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
     static_cast<void>(f->memo->ops->CloseMemo(f->memo));
     f->memo = nullptr;
     EngineFileDelete(files.memo);
-    if (Result m = OpenTableMemo(f, f->memoNeed)) return Report(f, m);
+    if (Result m = ReopenTableMemo(f)) return Report(f, m);
   }
   return 0;
 }
