@@ -224,6 +224,18 @@ bool RebuildMemo(DbfFile* f, uint8_t* buffer, PackFiles* files, std::vector<uint
   return false;
 }
 
+// The object after the file was made anew with count records: the header image holds the
+// count; dirty when the header is still to be written.
+void TakeCount(DbfFile* f, uint32_t count, bool dirty) {
+  f->recordCount = f->fileRecords = count;
+  f->headerDirty = f->dataDirty = dirty ? 1 : 0;
+  RecomputeBlockCount(f);
+  f->knownBlocks = f->cacheFile.blockCount;
+  f->windowRecord = 0;
+  f->windowBlock = 0;
+  ++f->changeCount;
+}
+
 // Whether the whole file may be written anew now.
 Result MayRewrite(const DbfFile* f) {
   if (f->failed) return ErrFileUnusable;
@@ -282,14 +294,7 @@ Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord) {
   UpdateLockHandle(f, oldHandle);
   EngineFileDelete(files.data);
   std::memcpy(f->header, header, kHeaderSize);
-  f->recordCount = kept;
-  f->headerDirty = 0;
-  f->dataDirty = 0;
-  RecomputeBlockCount(f);
-  f->knownBlocks = f->cacheFile.blockCount;
-  f->windowRecord = 0;
-  f->windowBlock = 0;
-  ++f->changeCount;
+  TakeCount(f, kept, false);
   if (memoRebuilt) {
     static_cast<void>(f->memo->ops->CloseMemo(f->memo));
     f->memo = nullptr;
@@ -305,14 +310,7 @@ Result Zap(DbfFile* f) {
   if (f->enciphered) return ErrNotSupported;
   EngineCacheDropFile(f->cacheKey);
   StoreLe32(f->header + kRecordCount, 0);
-  f->recordCount = 0;
-  f->headerDirty = 1;
-  f->dataDirty = 1;
-  RecomputeBlockCount(f);
-  f->knownBlocks = f->cacheFile.blockCount;
-  f->windowRecord = 0;
-  f->windowBlock = 0;
-  ++f->changeCount;
+  TakeCount(f, 0, true);
   // The header counts no record before the file loses them, so that no moment of the zap has
   // a header that claims records the file does not hold.
   if (Result r = Flush(f)) return r;
