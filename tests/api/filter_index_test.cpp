@@ -15,6 +15,7 @@
 
 #include "api_fixture.h"
 #include "exact_switch.h"
+#include "expr/record_set.h"
 #include "orval/expression.h"
 #include "orval/record.h"
 #include "settings.h"
@@ -249,6 +250,202 @@ class RandomIndexFilterTest : public IndexFilterTest, public ::testing::WithPara
     EXPECT_GT(superset, 0);
   }
 };
+
+// What the plan says of a range, in one line.
+std::string RangeLine(const orval::FilterRange& r) {
+  std::string s = r.negated ? "not " : "";
+  s += r.tag.empty() ? r.indexPath.substr(r.indexPath.rfind('/') + 1) : r.tag;
+  if (r.hasLow) s += std::string(r.lowInclusive ? " >= " : " > ") + r.low;
+  if (r.hasHigh) s += std::string(r.highInclusive ? " <= " : " < ") + r.high;
+  if (r.prefix) s += " prefix";
+  return s;
+}
+
+struct PlanCase {
+  const IndexedTable* table;
+  const char* condition;
+  Plan::Records records;
+  std::vector<std::string> ranges;
+};
+
+TEST_F(IndexFilterTest, ThePlanNamesTheRangesOfTheTagsThatHoldEveryRecord) {
+  const PlanCase cases[] = {
+      {&kStaff, "SALARY > 50000", Plan::Records::Exact, {"SALARY > 50000"}},
+      {&kStaff, "50000 >= SALARY", Plan::Records::Exact, {"SALARY <= 50000"}},
+      {&kStaff, "NAME = 'Ek carla'", Plan::Records::Exact, {"NAME >= Ek carla <= Ek carla"}},
+      {&kStaff, "HIRED < {01/01/1990} .AND. CITY = 'Leeds'", Plan::Records::Superset, {"HIRED < 1990-01-01"}},
+      {&kStaff, "upper(name) > 'O'", Plan::Records::Exact, {"UNAME > O"}},
+      {&kStaff, ".NOT. SALARY > 50000", Plan::Records::Exact, {"not SALARY > 50000"}},
+      {&kStaff, "SALARY <> 73079.21", Plan::Records::Exact, {"not SALARY >= 73079.21 <= 73079.21"}},
+      {&kStaff,
+       "SALARY > 40000 .AND. SALARY <= 45000.5",
+       Plan::Records::Exact,
+       {"SALARY > 40000", "SALARY <= 45000.5"}},
+      // No tag that holds every record in ascending order keys these.
+      {&kStaff, "CITY = 'Leeds'", Plan::Records::None, {}},
+      {&kStaff, "DEPT = 'DEV'", Plan::Records::None, {}},                 // unique
+      {&kStaff, "CITY+NAME > 'Leeds'", Plan::Records::None, {}},          // descending
+      {&kOrders, "CUSTOMER = 'Acme'", Plan::Records::None, {}},           // only a FOR tag
+      {&kOrders, "AMOUNT > 100", Plan::Records::None, {}},                // descending
+      {&kOrders, "STATUS = 'O'", Plan::Records::None, {}},                // unique
+      {&kOrders, "ORDNO > 100", Plan::Records::Exact, {"ORDNO > 100"}},   // not the FOR tag on ORDNO
+      {&kOrders, "ORDNO < 5 .OR. ORDNO > 100", Plan::Records::None, {}},  // an OR restricts nothing
+      {&kItems, "QTY >= 5", Plan::Records::Exact, {"ITEMQTY.NDX >= 5"}},
+      {&kItems, "SOLD > {06/30/2020}", Plan::Records::Exact, {"ITEMSOLD.NDX > 2020-06-30"}},
+  };
+  for (const PlanCase& k : cases) {
+    Open(*k.table);
+    const Records expected = Evaluated(k.condition);
+    ASSERT_TRUE(cursor_->SetFilter(k.condition).ok()) << k.condition;
+    const Plan plan = PlanOf();
+    EXPECT_EQ(plan.records, k.records) << k.condition;
+    std::vector<std::string> ranges;
+    for (const orval::FilterRange& r : plan.ranges) ranges.push_back(RangeLine(r));
+    EXPECT_EQ(ranges, k.ranges) << k.condition;
+    EXPECT_EQ(plan.rangeCount, k.ranges.size()) << k.condition;
+    EXPECT_EQ(Walk(), expected) << k.condition;
+    ASSERT_TRUE(cursor_->Close().ok());
+  }
+}
+
+TEST_F(IndexFilterTest, AnEmptyRangeIsAnExactEmptySet) {
+  Open(kStaff);
+  for (const char* condition :
+       {"SALARY > 99999999", "SALARY > 60000 .AND. SALARY < 50000", "NAME = 'Zz'", "HIRED < {01/01/1900}"}) {
+    ASSERT_TRUE(cursor_->SetFilter(condition).ok()) << condition;
+    const Plan plan = PlanOf();
+    EXPECT_EQ(plan.records, Plan::Records::Exact) << condition;
+    EXPECT_EQ(plan.setRecords, 0u) << condition;
+    EXPECT_TRUE(cursor_->First().Is(orval::Code::EndOfTable)) << condition;
+    EXPECT_TRUE(cursor_->Last().Is(orval::Code::BeginOfTable)) << condition;
+    uint32_t count = 1;
+    ASSERT_TRUE(cursor_->VisibleCount(&count).ok());
+    EXPECT_EQ(count, 0u) << condition;
+  }
+}
+
+TEST_F(IndexFilterTest, RecordsOfARangeTheConditionFailsForAreLeftOutAndCounted) {
+  Open(kStaff);
+  const Records expected = Evaluated("SALARY > 70000 .AND. SALARY < 80000 .AND. CITY = 'Leeds'");
+  const Records failing = Evaluated("SALARY >= 80000");
+  ASSERT_FALSE(expected.empty());
+  ASSERT_FALSE(failing.empty());
+  // A text below 80000, a number from there on: the comparison with a text fails for those.
+  ASSERT_TRUE(cursor_->SetFilter("SALARY > 70000 .AND. IIF(SALARY < 80000, CITY, SALARY) = 'Leeds'").ok());
+  const Plan plan = PlanOf();
+  EXPECT_EQ(plan.records, Plan::Records::Superset);
+  EXPECT_EQ(plan.rangeCount, 1);
+  EXPECT_EQ(Walk(), expected);
+  EXPECT_EQ(cursor_->filterFailures(), failing.size()) << "only the set's records are evaluated";
+  EXPECT_EQ(cursor_->firstFilterFailure(), failing.front());
+}
+
+TEST_F(IndexFilterTest, AFilterHoldsInKeyOrderAndWithinARange) {
+  Open(kStaff);
+  const Records names = Evaluated("NAME > 'M'");
+  const std::set<uint32_t> passing(names.begin(), names.end());
+  for (const char* tag : {"SALARY", "NAME", "HIRED"}) {
+    ASSERT_TRUE(cursor_->ClearFilter().ok());
+    ASSERT_TRUE(cursor_->SetOrder(tag).ok());
+    orval::KeyBound low, high;
+    if (std::string(tag) == "SALARY") {
+      low.key = orval::KeyValue::OfNumber(45000);
+      high.key = orval::KeyValue::OfNumber(75000);
+    } else if (std::string(tag) == "NAME") {
+      low.key = orval::KeyValue::OfText("D");
+      high.key = orval::KeyValue::OfText("T");
+      low.prefix = high.prefix = true;
+    } else {
+      low.key = orval::KeyValue::OfDate({1990, 1, 1});
+      high.key = orval::KeyValue::OfDate({2010, 12, 31});
+    }
+    ASSERT_TRUE(cursor_->SetRange(&low, &high).ok()) << tag;
+    Records wanted;
+    for (uint32_t n : Walk())
+      if (passing.count(n)) wanted.push_back(n);
+    ASSERT_FALSE(wanted.empty()) << tag;
+    ASSERT_TRUE(cursor_->SetFilter("NAME > 'M'").ok());
+    EXPECT_EQ(PlanOf().rangeCount, 1);
+    EXPECT_EQ(Walk(), wanted) << tag;
+    EXPECT_EQ(Walk(true), Records(wanted.rbegin(), wanted.rend())) << tag;
+    uint32_t count = 0;
+    ASSERT_TRUE(cursor_->VisibleCount(&count).ok());
+    EXPECT_EQ(count, wanted.size()) << tag;
+  }
+}
+
+// Records changed after the filter's set was filled: the cursor's own change, another cursor's
+// and another program's are all seen.
+class ChangedUnderAFilterTest : public IndexFilterTest {
+ protected:
+  static constexpr double kAbove = 95000;
+  static constexpr double kBelow = 1000;
+  // Above 80000 and below it, visible, and not yet kAbove or kBelow.
+  void Pick(uint32_t* in, uint32_t* out) {
+    const Records high = Evaluated("SALARY > 80000 .AND. SALARY < 90000");
+    const Records low = Evaluated("SALARY > 20000 .AND. SALARY < 30000");
+    ASSERT_FALSE(high.empty());
+    ASSERT_FALSE(low.empty());
+    *in = high.front();
+    *out = low.front();
+  }
+  void SetFilterAndWalk() {
+    ASSERT_TRUE(cursor_->SetFilter("SALARY > 80000").ok());
+    ASSERT_EQ(PlanOf().records, Plan::Records::Exact);
+    before_ = Walk();
+  }
+  // What the filter lets through now, against what the evaluator finds in the table.
+  void ExpectSeen(uint32_t in, uint32_t out) {
+    const Records now = Walk();
+    EXPECT_EQ(std::count(now.begin(), now.end(), in), 0) << "record " << in << " fell below";
+    EXPECT_EQ(std::count(now.begin(), now.end(), out), 1) << "record " << out << " rose above";
+    ASSERT_TRUE(cursor_->SetOrder("SALARY").ok());
+    const Records keyOrder = Walk();
+    ASSERT_FALSE(keyOrder.empty());
+    EXPECT_EQ(keyOrder.back(), out) << "the highest salary now";
+    ASSERT_TRUE(cursor_->SetRecordOrder().ok());
+    ASSERT_TRUE(cursor_->ClearFilter().ok());
+    EXPECT_EQ(now, Evaluated("SALARY > 80000"));
+  }
+  Records before_;
+};
+
+TEST_F(ChangedUnderAFilterTest, ByThisCursorAndAnotherOfTheSameClient) {
+  Open(kStaff, false);
+  uint32_t in = 0, out = 0;
+  Pick(&in, &out);
+  SetFilterAndWalk();
+  ASSERT_EQ(std::count(before_.begin(), before_.end(), in), 1);
+  // The filtered cursor can stand only on a record that passes; another cursor changes the one
+  // that does not.
+  Change(in, "SALARY", kBelow);
+  std::unique_ptr<orval::Cursor> other;
+  ASSERT_TRUE(db_->OpenTable(kStaff.file, {}, &other).ok());
+  ASSERT_TRUE(other->GoTo(out).ok());
+  orval::Record r;
+  ASSERT_TRUE(other->EditRecord(&r).ok());
+  ASSERT_TRUE(r.SetNumber("SALARY", kAbove).ok());
+  ASSERT_TRUE(other->Update(r).ok());
+  other.reset();
+  ExpectSeen(in, out);
+}
+
+TEST_F(ChangedUnderAFilterTest, ByAnotherProgramThroughTheVersionWatch) {
+  Open(kStaff, false);
+  uint32_t in = 0, out = 0;
+  Pick(&in, &out);
+  SetFilterAndWalk();
+  const std::string orval = testenv::BuildDir() + "/bin/orval";
+  const std::string table = dir_.File(kStaff.file);
+  for (auto [record, value] : {std::pair{in, kBelow}, std::pair{out, kAbove}}) {
+    const std::string command = orval + " update " + table + " " + std::to_string(record) +
+                                " SALARY=" + std::to_string(static_cast<int>(value)) + " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  }
+  // The set's watches and the table's shared view are asked again after their pause.
+  host::AdvanceTickCount(kWatchCheckMs);
+  ExpectSeen(in, out);
+}
 
 TEST_P(RandomIndexFilterTest, StaffWithAndWithoutTheOptimiserAgree) { Compare(kStaff, 20241225, 400); }
 TEST_P(RandomIndexFilterTest, OrdersWithAndWithoutTheOptimiserAgree) { Compare(kOrders, 19990101, 400); }
