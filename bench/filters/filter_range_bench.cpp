@@ -18,23 +18,17 @@
 
 #include "abi/byte_order.h"
 #include "abi/capability_records.h"
-#include "abi/engine_database.h"
 #include "abi/filter_tree.h"
 #include "adapter/adapter_open.h"
 #include "cursor/index_order.h"
 #include "cursor/table_cursor.h"
-#include "engine/binding.h"
+#include "driver_alone.h"
 #include "expr/filter_node.h"
 #include "filter_tree_writer.h"
-#include "frame/driver_globals.h"
 #include "scratch_dir.h"
-#include "settings.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "storage/index/index_create.h"
-#include "storage/lock/lock_manager.h"
-
-extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
 
 namespace {
 
@@ -52,15 +46,6 @@ class Tables {
  public:
   Tables() {
     dir_ = MakeScratchDir("orval-filter-range-bench");
-    ops_.ExpandName = [](EngineDatabase*, const char* name, char* out) -> Result {
-      std::strcpy(out, name);
-      return 0;
-    };
-    db_.ops = &ops_;
-    OrvalSetCacheLimitKb(512 * 1024);
-    host::SetLocalShare(0);
-    EngineLdOpenDefault(&g_driver.langDriver);
-    LockManagerCreate(0, 1, 1, &g_driver.lockManager);
     Write("KEYED.DBF", true);
     Write("PLAIN.DBF", false);
     const std::string mdx = dir_ + "/KEYED.MDX";
@@ -76,7 +61,8 @@ class Tables {
   CursorAdapter* Open(const char* table) {
     CursorAdapter* a = nullptr;
     const std::string path = dir_ + "/" + table;
-    return OpenCursorAdapter(&db_, path.c_str(), "VELLO", nullptr, nullptr, 0, {0, 1, 2, 0}, &a) == 0 ? a : nullptr;
+    return OpenCursorAdapter(&driver_.db, path.c_str(), "VELLO", nullptr, nullptr, 0, {0, 1, 2, 0}, &a) == 0 ? a
+                                                                                                             : nullptr;
   }
 
  private:
@@ -101,19 +87,12 @@ class Tables {
   void Fill() {
     CursorAdapter* a = Open("KEYED.DBF");
     if (!a) std::abort();
-    IndexOrder* o = a->tableCursor->orders;
-    DbfFile* f = a->tableCursor->file;
-    if (!o || o->ops->BeginUpdate(o) != 0) std::abort();
-    for (uint32_t n = 1; n <= kRecords; ++n) {
-      uint8_t* image = nullptr;
-      if (f->ops->ReadRecord(f, n, &image) != 0 || o->ops->InsertKey(o, image, n, 0) != 0) std::abort();
-    }
-    if (o->ops->EndUpdate(o) != 0 || a->ops->Close(a) != 0) std::abort();
+    FillFirstOrder(a->tableCursor, kRecords);
+    if (a->ops->Close(a) != 0) std::abort();
   }
 
   std::string dir_;
-  EngineDatabaseOps ops_{};
-  EngineDatabase db_{};
+  DriverAlone driver_;
 };
 
 Tables& TheTables() {

@@ -16,6 +16,7 @@
 #include "api_fixture.h"
 #include "exact_switch.h"
 #include "expr/record_set.h"
+#include "filter_walks.h"
 #include "orval/expression.h"
 #include "orval/record.h"
 #include "settings.h"
@@ -78,25 +79,11 @@ class IndexFilterTest : public ApiFixture<::testing::Test> {
     for (const char* index : t.indexFiles) ASSERT_TRUE(cursor_->SetIndexOrder(dir_.File(index)).ok()) << index;
     ASSERT_TRUE(cursor_->SetRecordOrder().ok());
   }
-  Records Walk(bool backward = false) {
-    Records out;
-    orval::Status s = backward ? cursor_->Last() : cursor_->First();
-    for (; s.ok(); s = backward ? cursor_->Prior() : cursor_->Next()) out.push_back(cursor_->recordNumber());
-    EXPECT_TRUE(s.Is(orval::Code::EndOfTable) || s.Is(orval::Code::BeginOfTable)) << s.ToString();
-    return out;
-  }
+  Records Walk(bool backward = false) { return WalkRecords(*cursor_, backward); }
   // The records the evaluator finds the condition true for, walked without a filter.
   Records Evaluated(const std::string& condition) {
     EXPECT_FALSE(cursor_->hasFilter());
-    std::unique_ptr<orval::Expression> e;
-    EXPECT_TRUE(orval::Expression::Compile(*cursor_, condition, orval::NumberKeys::Double, &e).ok()) << condition;
-    Records out;
-    if (!e) return out;
-    for (orval::Status s = cursor_->First(); s.ok(); s = cursor_->Next()) {
-      orval::ExpressionValue v;
-      if (e->Evaluate(*cursor_, &v).ok() && v.boolean) out.push_back(cursor_->recordNumber());
-    }
-    return out;
+    return EvaluatedRecords(*cursor_, condition);
   }
   Plan PlanOf() {
     Plan plan;

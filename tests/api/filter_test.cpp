@@ -13,6 +13,7 @@
 #include "api_fixture.h"
 #include "dbf_writer.h"
 #include "exact_switch.h"
+#include "filter_walks.h"
 #include "orval/expression.h"
 
 namespace {
@@ -47,25 +48,9 @@ class FilterTest : public ApiFixture<::testing::Test> {
     WriteDbf(dir_.File("t.dbf"), spec);
     ASSERT_TRUE(db_->OpenTable("t", {.readOnly = true}, &cursor_).ok());
   }
-  List Walk(bool backward = false) {
-    List out;
-    orval::Status s = backward ? cursor_->Last() : cursor_->First();
-    for (; s.ok(); s = backward ? cursor_->Prior() : cursor_->Next()) out.push_back(cursor_->recordNumber());
-    EXPECT_TRUE(s.Is(orval::Code::EndOfTable) || s.Is(orval::Code::BeginOfTable)) << s.ToString();
-    return out;
-  }
+  List Walk(bool backward = false) { return WalkRecords(*cursor_, backward); }
   // The records whose condition the evaluator finds true, walked without a filter.
-  List Evaluated(const std::string& condition) {
-    std::unique_ptr<orval::Expression> e;
-    EXPECT_TRUE(orval::Expression::Compile(*cursor_, condition, orval::NumberKeys::Double, &e).ok()) << condition;
-    List out;
-    if (!e) return out;
-    for (orval::Status s = cursor_->First(); s.ok(); s = cursor_->Next()) {
-      orval::ExpressionValue v;
-      if (e->Evaluate(*cursor_, &v).ok() && v.boolean) out.push_back(cursor_->recordNumber());
-    }
-    return out;
-  }
+  List Evaluated(const std::string& condition) { return EvaluatedRecords(*cursor_, condition); }
   orval::FilterPlan Plan() {
     orval::FilterPlan plan;
     EXPECT_TRUE(cursor_->GetFilterPlan(&plan).ok());
