@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <string>
 
 #include "abi/byte_order.h"
 #include "abi/index_keys.h"
@@ -31,23 +30,27 @@ bool HoldsEveryRecord(const uint8_t* desc) {
 }
 
 // A key expression in a form two spellings of it share: letters outside string literals in
-// upper case, blanks outside them dropped.
-std::string CanonicalExpression(const char* text, size_t size) {
-  std::string out;
+// upper case, blanks outside them dropped; false when it does not fit the room of a tag's.
+constexpr size_t kExpressionRoom = kIndexDescExpressionSize + 1;
+bool CanonicalExpression(const char* text, size_t size, char (&out)[kExpressionRoom]) {
+  size_t n = 0;
   char quote = 0;
   for (size_t i = 0; i < size && text[i]; ++i) {
-    const char ch = text[i];
+    char ch = text[i];
     if (quote) {
       if (ch == quote) quote = 0;
-      out += ch;
     } else if (ch == '\'' || ch == '"') {
       quote = ch;
-      out += ch;
-    } else if (ch != ' ' && ch != '\t') {
-      out += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    } else if (ch == ' ' || ch == '\t') {
+      continue;
+    } else {
+      ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     }
+    if (n + 1 >= kExpressionRoom) return false;
+    out[n++] = ch;
   }
-  return out;
+  out[n] = '\0';
+  return true;
 }
 
 void* FindFieldIndex(FilterTable* t, uint16_t field) {
@@ -58,12 +61,13 @@ void* FindFieldIndex(FilterTable* t, uint16_t field) {
 }
 
 void* FindExpressionIndex(FilterTable* t, const char* text, uint16_t* keyType, uint16_t* keyLength) {
-  const std::string wanted = CanonicalExpression(text, std::strlen(text));
+  char wanted[kExpressionRoom], held[kExpressionRoom];
+  if (!CanonicalExpression(text, std::strlen(text), wanted)) return nullptr;
   uint8_t desc[kIndexDescSize];
   for (IndexOrder* o = CursorOf(t)->orders; o; o = o->next) {
     if (o->ops->GetOrderDesc(o, desc) != 0 || !HoldsEveryRecord(desc)) continue;
     const auto* expression = reinterpret_cast<const char*>(desc + kIndexDescKeyExpression);
-    if (CanonicalExpression(expression, kIndexDescExpressionSize) != wanted) continue;
+    if (!CanonicalExpression(expression, kIndexDescExpressionSize, held) || std::strcmp(held, wanted) != 0) continue;
     *keyType = LoadLe16(desc + kIndexDescKeyType);
     *keyLength = LoadLe16(desc + kIndexDescKeyLength);
     return o;
