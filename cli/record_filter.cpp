@@ -61,10 +61,10 @@ void Explain(const char* command, const std::string& condition, const orval::Fil
     std::fprintf(stderr, "orval %s:   no index range answers it: a set of all %s, each evaluated\n", command,
                  set.c_str());
   } else if (plan.records == Records::Exact) {
-    std::fprintf(stderr, "orval %s:   %s filled an exact set of %s: no record is evaluated\n", command,
+    std::fprintf(stderr, "orval %s:   %s filled an exact set of %s: only they are read and evaluated\n", command,
                  Plural(plan.rangeCount, "index range", "index ranges").c_str(), set.c_str());
   } else {
-    std::fprintf(stderr, "orval %s:   %s filled a superset of %s: each is evaluated\n", command,
+    std::fprintf(stderr, "orval %s:   %s filled a superset of %s: only they are read and evaluated\n", command,
                  Plural(plan.rangeCount, "index range", "index ranges").c_str(), set.c_str());
   }
   ExplainRanges(command, plan);

@@ -127,19 +127,19 @@ TEST_F(WhereOverIndexes, ExplainNamesTheRangesThatFilledTheSet) {
     std::string lines;
   } cases[] = {
       {{"count", staff, "--explain", "--where", "SALARY > 50000"},
-       "   1 index range filled an exact set of 148 records: no record is evaluated\n"
+       "   1 index range filled an exact set of 148 records: only they are read and evaluated\n"
        "     tag SALARY of STAFF.MDX: keys > 50000\n"},
       {{"count", staff, "--explain", "--where", "HIRED < {01/01/1990} .AND. CITY = 'Leeds'"},
-       "   1 index range filled a superset of 47 records: each is evaluated\n"
+       "   1 index range filled a superset of 47 records: only they are read and evaluated\n"
        "     tag HIRED of STAFF.MDX: keys < 1990-01-01\n"},
       {{"count", staff, "--explain", "--where", ".NOT. (SALARY > 50000 .AND. UPPER(NAME) = 'OK')"},
-       "   2 index ranges filled an exact set of 200 records: no record is evaluated\n"
+       "   2 index ranges filled an exact set of 200 records: only they are read and evaluated\n"
        "     leaving out tag SALARY of STAFF.MDX: keys > 50000, and tag UNAME of STAFF.MDX: keys = 'OK'\n"},
       {{"count", staff, "--explain", "--where", "DEPT = 'DEV'"},
        "   no index range answers it: every record is evaluated\n"},
       {{"list", home_.File("ITEMS.DBF"), "--index", home_.File("ITEMSOLD.NDX"), "--explain", "--where",
         "SOLD >= {01/01/2020}", "--csv"},
-       "   1 index range filled an exact set of 23 records: no record is evaluated\n"
+       "   1 index range filled an exact set of 23 records: only they are read and evaluated\n"
        "     index ITEMSOLD.NDX: keys >= 2020-01-01\n"},
   };
   for (const auto& k : cases) {

@@ -53,7 +53,8 @@ struct FilterPlan {
   bool filterCode = false;  // the engine's filter code evaluates records; else the expression evaluator
   enum class Records { None, Exact, Superset };
   // A record set the index ranges filled: Exact holds exactly the passing records, Superset
-  // at least them (each is still evaluated); None: every record is evaluated.
+  // at least them; only the set's records are read, and each is still evaluated (a record may
+  // have changed since the set was filled). None: every record is evaluated.
   Records records = Records::None;
   uint32_t setRecords = 0;          // records in the set
   uint16_t rangeCount = 0;          // index ranges that filled it
