@@ -372,20 +372,18 @@ TEST_F(ProtectedDbfTest, WhatProtectTableRefuses) {
   EXPECT_EQ(Protect(longGroup), ErrBadProtection);
   EXPECT_EQ(ReadFile("T.DBF"), plain_);
 
-  // Memo values would have to be enciphered with the records.
+  // Only the level-4 memo file has an enciphered form.
   std::vector<dbf::NewField> memo = {{"NOTE", PhysMemo, 10, 0, 0}};
   Bytes table = MakeTable(memo, 0);
-  table[dbf::kVersion] = dbf::kVersionDbt4;
+  table[dbf::kVersion] = dbf::kVersionDbt3;
   WriteFile("M.DBF", table);
   Bytes memoFile(512, 0);
   memoFile[0] = 1;
-  memoFile[18] = 2;
-  memoFile[19] = 1;
-  StoreLe16(memoFile.data() + 20, 512);
   WriteFile("M.DBT", memoFile);
   TestProtection one("SALES", 1);
-  EXPECT_EQ(Admin()->ops->ProtectTable(Admin(), Path("M.DBF").c_str(), &one.record), ErrNotSupported);
+  EXPECT_EQ(Admin()->ops->ProtectTable(Admin(), Path("M.DBF").c_str(), &one.record), ErrIncompatibleForm);
   EXPECT_EQ(ReadFile("M.DBF"), table);
+  EXPECT_EQ(ReadFile("M.DBT"), memoFile);
 }
 
 TEST_F(ProtectedDbfTest, AFailedRewriteLeavesTheTableAsItWas) {
