@@ -239,5 +239,41 @@ TEST_F(IndexTest, TagsOfAnEncipheredMdxFileAreDeletedAndAdded) {
   EXPECT_EQ(run.status, 0) << run.output;
 }
 
+// The enciphered seeds of the index fuzz target were enciphered from its plain seeds by the
+// independent cipher (tests/cipher/cipher_reference.py) after the layouts alone: opened with
+// their key, every tag walks as the plain seed's does and passes the structure check.
+TEST_F(IndexTest, FilesEncipheredByTheIndependentCipherReadAsTheirPlainSeeds) {
+  const IndexKey key("SALES");
+  struct Seed {
+    const char* plain;
+    const char* tag;
+  };
+  for (const Seed& s : {Seed{"table_mdx", "NAME"}, Seed{"table_mdx", "QTY"}, Seed{"table_mdx", "BORN"},
+                        Seed{"table_mdx", "CODE"}, Seed{"itemcode_ndx", nullptr}}) {
+    SCOPED_TRACE(std::string(s.plain) + " " + (s.tag ? s.tag : ""));
+    const std::string seeds = std::string(ORVAL_INDEX_FUZZ_SEEDS) + "/";
+    const Bytes plain = ReadFile(seeds + s.plain), enciphered = ReadFile(seeds + s.plain + "_enciphered");
+    ASSERT_GT(plain.size(), 1u);
+    ASSERT_EQ(enciphered.size(), plain.size());
+    EXPECT_NE(enciphered, plain);
+    const std::string name = s.tag ? "TABLE.MDX" : "TABLE.NDX";
+    WriteFile(Path(name.c_str()), Bytes(enciphered.begin() + 1, enciphered.end()));
+    std::filesystem::create_directories(dir_.File("plain"));
+    WriteFile(dir_.File("plain/" + name), Bytes(plain.begin() + 1, plain.end()));
+    tableKey_ = nullptr;
+    IndexTag* p = Tag(dir_.File("plain/" + name), s.tag);
+    ASSERT_NE(p, nullptr);
+    const std::vector<Entry> expected = WalkForward(p);
+    tableKey_ = key.words;
+    IndexTag* t = Tag(Path(name.c_str()), s.tag);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(WalkForward(t), expected);
+    const CheckOutcome check = Check(t);
+    EXPECT_EQ(check.faults, 0u) << Describe(check);
+    CloseAll();
+  }
+}
+
 }  // namespace
 }  // namespace indextest
