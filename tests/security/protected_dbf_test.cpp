@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "frame/object_registry.h"
+#include "memo_table.h"
 #include "protection/table_protection.h"
 #include "security_fixture.h"
 #include "storage/dbf/dbf_file.h"
@@ -399,6 +401,32 @@ TEST_F(ProtectedDbfTest, AFailedRewriteLeavesTheTableAsItWas) {
   EXPECT_EQ(Unprotect(), ErrWriteFailed);
   host::ClearWriteFailure();
   EXPECT_EQ(ReadFile("T.DBF"), protectedFile);
+}
+
+// With a memo file and a production index, three files are written beside the table (memo,
+// index, table, in that order of their temporary names): a failed write in any of them leaves
+// all three as they were, and no temporary file behind.
+TEST_F(ProtectedDbfTest, AFailedRewriteOfAnyCompanionLeavesEveryFileAsItWas) {
+  for (const char* ext : {"DBF", "MDX"})
+    std::filesystem::copy_file(testenv::FixturesDir() + "/index/STAFF." + ext, Path(std::string("STAFF.") + ext));
+  std::vector<std::string> notes(200);
+  for (size_t i = 0; i < notes.size(); i += 3) notes[i] = "note " + std::to_string(i) + std::string(i, '+');
+  testenv::AddMemoField(Path("STAFF.DBF"), Path("STAFF.DBT"), notes);
+  const std::vector<std::string> files = {"STAFF.DBF", "STAFF.DBT", "STAFF.MDX"};
+  std::vector<Bytes> before;
+  for (const std::string& f : files) before.push_back(ReadFile(f));
+  TestProtection p("SALES", 6);
+  for (const char* failing : {"__PRT000.TMP", "__PRT001.TMP", "__PRT002.TMP"}) {
+    SCOPED_TRACE(failing);
+    host::FailWritesAfter(failing, 700);
+    EXPECT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &p.record), ErrWriteFailed);
+    host::ClearWriteFailure();
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFile(files[i]), before[i]) << files[i];
+    for (const char* temp : {"__PRT000.TMP", "__PRT001.TMP", "__PRT002.TMP"})
+      EXPECT_NE(access(Path(temp).c_str(), F_OK), 0) << temp;
+  }
+  ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &p.record), 0);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_NE(ReadFile(files[i]), before[i]) << files[i];
 }
 
 TEST_F(ProtectedDbfTest, TheRewrittenTableKeepsItsPermissions) {
