@@ -173,6 +173,12 @@ static_assert(offsetof(DbfFile, writeBehindHint) == offsetof(CacheClient, writeB
 Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMode, DbfFile** file,
                    uint16_t* hasProductionIndex, TableLock** tableLock, uint16_t temporary, const uint16_t* tableKey);
 
+// Slot 24, OpenGap(record), moves the records from record on one place up after AppendRecords
+// made room at the end (a move that fails part-way is taken back); CloseGap(record) moves them
+// back down over record, before the caller drops the last record again. Records before record
+// stay where they are.
+Result CloseGap(DbfFile* file, uint32_t record);
+
 // Whether the table at path is enciphered (its cipher mark), read from the file itself; the
 // open's failures as OpenDbfFile maps them.
 Result IsEncipheredTable(const char* path, bool* enciphered);

@@ -1,6 +1,6 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
 // and 18); an enciphered table's object replaces slot 17 in its copy. The bulk record
-// operations and the key scan are not offered.
+// operations other than the gap of an insertion and the key scan are not offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -37,7 +37,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
       .ReadRecordBatch = NotOffered,
-      .OpenGap = NotOffered,
+      .OpenGap = OpenGap,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,
       .RemoveWatch = RemoveWatch,

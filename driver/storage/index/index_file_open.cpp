@@ -48,8 +48,10 @@ bool SameKey(const IndexFile* f, const IndexOpenRequest& request) {
   return f->enciphered && std::memcmp(f->tableKey, request.tableKey, sizeof f->tableKey) == 0;
 }
 
-// Operating-system locks are needed unless the sharing setting says no and the drive is local.
-uint16_t DecideUnlocked(const char* path) {
+// Operating-system locks are needed unless the file is held exclusively (no other program can
+// open it meanwhile) or the sharing setting says no and the drive is local.
+uint16_t DecideUnlocked(const char* path, uint16_t openMode) {
+  if (openMode == kModeExclusive) return 1;
   int16_t share = 0;
   if (EngineGetLocalShare(&share) != 0) share = 0;
   if (const DriverObject* d = g_driver.current; d && (d->localShare == 0 || d->localShare == 1)) share = d->localShare;
@@ -273,7 +275,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   if (r) {
     f->cacheKey = 0;
   } else {
-    f->unlocked = DecideUnlocked(f->path);
+    f->unlocked = DecideUnlocked(f->path, f->openMode);
     r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   }
   if (r) {

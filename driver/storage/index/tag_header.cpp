@@ -121,8 +121,12 @@ Result RereadTagHeader(IndexTag* t) {
   TagGeometry g{};
   Result r = CheckTagCipher(f, image);
   if (r == 0) r = t->isMdx ? CheckMdxTagHeader(image, t->layout.blockSize, 0, 0, &g) : CheckNdxHeader(image, 0, &g);
+  // A tag marked out of date since it was opened stays open, and takes no keys from now on.
+  const bool outOfDate = r == ErrIndexVersion;
+  if (outOfDate) r = 0;
   if (r || g.keyLength != t->layout.keyLength || g.entrySize != t->layout.entrySize || g.maxKeys != t->layout.maxKeys)
     return ReportIndexError(f, r ? r : Result{ErrHeaderCorrupt});
+  if (outOfDate) StoreLe16(t->desc + kIndexDescOutOfDate, 1);
   std::memcpy(t->header, image, sizeof image);
   t->headerDirty = 0;
   return ResultOk;

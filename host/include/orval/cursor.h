@@ -1,8 +1,9 @@
 // A cursor: one open table, read record by record in natural (record-number) order or in the
 // key order of an index tag, within a key range, and positioned by seeking a key. It moves
 // first/last/next/prior, to a record number or a bookmark, reads field values by name or
-// number in the engine's types and the text of text and memo fields in UTF-8, replaces memo,
-// OLE and binary values, and tells the table's header, properties and fields. Every call goes
+// number in the engine's types and the text of text and memo fields in UTF-8, appends,
+// changes, deletes and recalls records (record.h), replaces memo, OLE and binary values, and
+// tells the table's header, properties and fields. Every call goes
 // through the driver's cursor operations; failures are Statuses with the driver's result code
 // and the table's path. A cursor is made by Database::OpenTable.
 #pragma once
@@ -21,6 +22,7 @@
 namespace orval {
 
 class Database;
+class Record;
 struct CompileFailure;
 struct CursorFilter;
 
@@ -268,6 +270,31 @@ class ORVAL_PUBLIC Cursor {
   Status SetMemoText(uint16_t fieldNumber, std::string_view utf8);
   Status SetMemoText(std::string_view fieldName, std::string_view utf8);
 
+  // Changing the table. A Record is made blank or from the current record, filled with values
+  // (record.h) and written. Each write takes the locks other programs look for and waits for
+  // them as options say; a record or table lock another client or program holds is refused
+  // with its code (Code::LockedByOther, Code::TableWriteLocked) once the wait is over, and
+  // nothing is written. Every open index of the table follows the change. Code::ReadOnlyTable
+  // for a cursor opened read-only.
+  //
+  // A record with every field blank.
+  Record NewRecord();
+  // The current record, to change; Code::NoCurrentRecord when the cursor stands on none.
+  Status EditRecord(Record* record);
+  // Appends the record (its memo values with it) and stands on it; *recordNumber (may be null)
+  // gets its number.
+  Status Append(const Record& record, uint32_t* recordNumber = nullptr, const LockOptions& options = {});
+  // Writes the values set on record into the record it was made from, under that record's
+  // lock (a lock the client holds already stays), over the record as the table holds it then:
+  // fields not set keep what another program may have written meanwhile. The cursor stands on
+  // the record afterwards and reads it again.
+  Status Update(const Record& record, const LockOptions& options = {});
+  // Marks the current record deleted, or takes the mark away (which needs deleted records
+  // visible: SetIncludeDeleted), under its lock. Code::RecordDeleted when it is deleted
+  // already, Code::InvalidState when a recalled record is not deleted.
+  Status Delete(const LockOptions& options = {});
+  Status Recall(const LockOptions& options = {});
+
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
@@ -335,6 +362,7 @@ class ORVAL_PUBLIC Cursor {
   friend class Engine;
   friend class Expression;
   friend class Index;
+  friend class Record;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
@@ -343,6 +371,15 @@ class ORVAL_PUBLIC Cursor {
   Status Begin() const;
   Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
   Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
+  // The driver's PutField of a value in the engine's type into image (Record).
+  Status PutField(const Field& field, uint8_t* image, const void* value);
+  // Opens a BLOB on each memo value's field of image and writes the value there, for the
+  // record write that follows; *opened tells whether any was opened (FreeBlob closes them).
+  Status StageMemos(const Record& record, uint8_t* image, bool* opened);
+  // Reads the current record again after a change.
+  Status Reread();
+  // Delete and Recall.
+  Status MarkDeleted(bool deleted, const LockOptions& options);
   // Switches the adapter's order and takes in the new order's description.
   Status SwitchOrder(const char* path, const char* tag, uint16_t number, bool keepPosition);
   Status LoadOrderInfo();
