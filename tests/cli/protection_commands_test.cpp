@@ -302,6 +302,19 @@ TEST_F(ProtectionCommandsTest, MemoFileAndProductionIndexAreProtectedWithTheTabl
   Ok(r);
   EXPECT_EQ(r.out, before.out);
 
+  // A change of a keyed field moves its keys in the enciphered nodes; bob may not see NOTE,
+  // cid may not modify.
+  Ok(As("ann", {"update", Table(), "30", "NAME=Zeta Eva"}));
+  EXPECT_EQ(As("cid", {"update", Table(), "31", "NAME=Zeta Ida"}).status, 1);
+  r = As("bob", {"seek", Table(), "--tag", "NAME", "Zeta"});
+  Ok(r);
+  EXPECT_NE(r.out.find("     30  Zeta Eva"), std::string::npos) << r.out;
+  EXPECT_EQ(As("bob", {"seek", Table(), "--tag", "NAME", "Quist Eva"}).status, 1);
+  r = As("bob", {"index", "check", Table()});
+  Ok(r);
+  EXPECT_NE(r.out.find("UNAME: 200 keys"), std::string::npos) << r.out;
+  Ok(As("ann", {"update", Table(), "30", "NAME=Quist Eva"}));
+
   Ok(Run({"unprotect", Table()}, {Admin()}));
   EXPECT_EQ(static_cast<uint8_t>(ReadFileText(dir_.File("STAFF.DBT"))[22]), 0);
   EXPECT_NE(ReadFileText(dir_.File("STAFF.MDX")).find("UPPER(NAME)"), std::string::npos);
