@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "expr/expr_globals.h"
 #include "frame/driver_globals.h"
@@ -18,6 +17,7 @@
 #include "storage/index/expr_key_builder.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_tag.h"
+#include "table_key.h"
 
 namespace {
 
@@ -84,11 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.fieldCount = 4;
   request.languageDriver = g_driver.langDriver;
   request.expressionService = BuildExpressionKey;
-  uint16_t key[4] = {};
-  if (data[0] & 2) {
-    cipher::GroupKey("SALES", "ADMINPW", reinterpret_cast<uint8_t*>(key));
-    request.tableKey = key;
-  }
+  static const GroupTableKey key("SALES");
+  if (data[0] & 2) request.tableKey = key.words;
   IndexTag* tags[mdx::kMaxTags] = {};
   uint16_t count = 0;
   if (OpenTags(request, tags, mdx::kMaxTags, &count) == 0 && count > 0) {

@@ -10,30 +10,23 @@
 #include <vector>
 
 #include "abi/byte_order.h"
-#include "cipher/table_cipher.h"
 #include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
+#include "table_key.h"
 
 namespace {
 
 std::string g_path;
 
-// The key of a protected table's memo file (group SALES, administrator password ADMINPW, as in
-// the enciphered seed); a plain file's header says it needs none.
-const uint16_t* TableKey() {
-  static const uint16_t* key = [] {
-    static uint16_t words[4];
-    cipher::GroupKey("SALES", "ADMINPW", reinterpret_cast<uint8_t*>(words));
-    return words;
-  }();
-  return key;
-}
+// The key of a protected table's memo file, as in the enciphered seed; a plain file's header
+// says it needs none.
+const GroupTableKey g_key("SALES");
 volatile uint8_t g_sink;
 
 Result Open(uint8_t form, MemoFile** m) {
   switch (form % 3) {
     case 0: return OpenDbt3Memo(g_path.c_str(), 1, 0, 0, m);
-    case 1: return OpenDbt4Memo(g_path.c_str(), 1, 0, 0, TableKey(), m);
+    case 1: return OpenDbt4Memo(g_path.c_str(), 1, 0, 0, g_key.words, m);
     default: return OpenFptMemo(g_path.c_str(), 1, 0, 0, m);
   }
 }

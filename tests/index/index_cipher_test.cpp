@@ -13,24 +13,15 @@
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/ndx_format.h"
+#include "table_key.h"
 
 namespace indextest {
 namespace {
 
-struct IndexKey {
-  uint16_t words[4];
-  explicit IndexKey(const char* group) {
-    uint8_t key[cipher::kKeySize];
-    cipher::GroupKey(group, "ADMINPW", key);
-    std::memcpy(words, key, sizeof words);
-  }
-  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(words); }
-};
-
 // The plain file the enciphered one stands for, deciphered by the layouts alone: tag headers
 // (found through the MDX tag table) from byte 24, MDX blocks from byte 8, NDX pages whole, and
 // the enciphered flags cleared.
-Bytes DecipheredIndex(Bytes b, bool isMdx, const IndexKey& key) {
+Bytes DecipheredIndex(Bytes b, bool isMdx, const GroupTableKey& key) {
   auto header = [&](size_t at) {
     cipher::Decipher(b.data() + at + mdx::kTagKeyExpression, mdx::kTagCipheredSize, key.bytes());
     b[at + mdx::kTagEnciphered] = 0;
@@ -69,7 +60,7 @@ struct CipherFileCase {
 
 class IndexCipherTest : public IndexTest, public ::testing::WithParamInterface<CipherFileCase> {
  protected:
-  const IndexKey key_{"SALES"};
+  const GroupTableKey key_{"SALES"};
   std::string path_;
 
   void SetUp() override {
@@ -152,7 +143,7 @@ TEST_P(IndexCipherTest, OpeningNeedsTheFilesKey) {
     IndexTag* first = Tag(path_, TagName());
     ASSERT_NE(first, nullptr);
     Insert(first, CharKey("KEPT", 20), 1);
-    const IndexKey other("STAFF");
+    const GroupTableKey other("STAFF");
     tableKey_ = other.words;
     EXPECT_EQ(OpenTag(path_, TagName(), &t), ErrBadPassword);
     tableKey_ = nullptr;
@@ -161,7 +152,7 @@ TEST_P(IndexCipherTest, OpeningNeedsTheFilesKey) {
   }
   tableKey_ = nullptr;
   EXPECT_EQ(OpenTag(path_, TagName(), &t), ErrIndexDamaged) << "the parked object is not handed out";
-  const IndexKey other("STAFF");
+  const GroupTableKey other("STAFF");
   tableKey_ = other.words;
   EXPECT_NE(OpenTag(path_, TagName(), &t), 0) << "a wrong key deciphers no key expression";
   CloseAll();
@@ -189,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Files, IndexCipherTest,
 // A new NDX file of a protected table: the header is written as 256 bytes with its expression
 // part enciphered, the empty root page enciphered whole.
 TEST_F(IndexTest, ANewEncipheredNdxFile) {
-  const IndexKey key("SALES");
+  const GroupTableKey key("SALES");
   const std::string plainPath = Path("P.NDX"), path = Path("E.NDX");
   ASSERT_EQ(CreateNdxFile(plainPath.c_str(), Definition("", "NAME", 'C', 10), 0), 0);
   ASSERT_EQ(CreateNdxFile(path.c_str(), Definition("", "NAME", 'C', 10), 0, key.words), 0);
@@ -208,7 +199,7 @@ TEST_F(IndexTest, ANewEncipheredNdxFile) {
 // Deleting a tag of an enciphered MDX file reads its first node from the enciphered part of
 // its header; the blocks it frees serve the next tag.
 TEST_F(IndexTest, TagsOfAnEncipheredMdxFileAreDeletedAndAdded) {
-  const IndexKey key("SALES");
+  const GroupTableKey key("SALES");
   tableKey_ = key.words;
   const std::string path = Path("CUST.MDX");
   ASSERT_EQ(AddTag(path, Definition("KEEP", "CODE", 'C', 20), 1), 0);
@@ -243,7 +234,7 @@ TEST_F(IndexTest, TagsOfAnEncipheredMdxFileAreDeletedAndAdded) {
 // independent cipher (tests/cipher/cipher_reference.py) after the layouts alone: opened with
 // their key, every tag walks as the plain seed's does and passes the structure check.
 TEST_F(IndexTest, FilesEncipheredByTheIndependentCipherReadAsTheirPlainSeeds) {
-  const IndexKey key("SALES");
+  const GroupTableKey key("SALES");
   struct Seed {
     const char* plain;
     const char* tag;

@@ -8,25 +8,16 @@
 #include "abi/byte_order.h"
 #include "cipher/table_cipher.h"
 #include "memo_test_files.h"
+#include "table_key.h"
 #include "test_env.h"
 
 namespace memotest {
 namespace {
 
-struct MemoKey {
-  uint16_t words[4];
-  explicit MemoKey(const char* group) {
-    uint8_t key[cipher::kKeySize];
-    cipher::GroupKey(group, "ADMINPW", key);
-    std::memcpy(words, key, sizeof words);
-  }
-  const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(words); }
-};
-
 struct CipherMemo {
   MemoFile* m = nullptr;
   ~CipherMemo() { Close(); }
-  Result Open(const std::string& path, const MemoKey* key, uint16_t shared = 0, uint16_t readOnly = 0) {
+  Result Open(const std::string& path, const GroupTableKey* key, uint16_t shared = 0, uint16_t readOnly = 0) {
     Close();
     return OpenDbt4Memo(path.c_str(), readOnly, shared ? 0 : 1, shared, key ? key->words : nullptr, &m);
   }
@@ -39,14 +30,14 @@ struct CipherMemo {
 };
 
 // The file's block, deciphered with key.
-Bytes DecipheredBlock(const Bytes& file, uint16_t blockSize, uint32_t block, const MemoKey& key) {
+Bytes DecipheredBlock(const Bytes& file, uint16_t blockSize, uint32_t block, const GroupTableKey& key) {
   Bytes b(file.begin() + size_t{block} * blockSize, file.begin() + size_t{block + 1} * blockSize);
   EXPECT_EQ(cipher::Decipher(b.data(), b.size(), key.bytes()), 0);
   return b;
 }
 
 // The header and data of the value at block, read from the file's deciphered blocks.
-std::string ValueOnDisk(const Bytes& file, uint16_t blockSize, uint32_t block, const MemoKey& key) {
+std::string ValueOnDisk(const Bytes& file, uint16_t blockSize, uint32_t block, const GroupTableKey& key) {
   Bytes first = DecipheredBlock(file, blockSize, block, key);
   if (LoadLe16(first.data()) != 0xFFFF || LoadLe16(first.data() + 2) != 8) return "<no value header>";
   const uint32_t length = LoadLe32(first.data() + 4) - 8;
@@ -73,7 +64,7 @@ TEST_P(MemoCipherRoundTrip, ValuesReadBackAndEveryValueBlockIsEnciphered) {
   testenv::TempDir dir;
   const std::string path = dir.File("T.DBT");
   ASSERT_EQ(CreateDbt4File(path.c_str(), "T", blockSize, 1), 0);
-  const MemoKey key("SALES");
+  const GroupTableKey key("SALES");
   const size_t lengths[] = {1, 7, blockSize - 8u, blockSize - 7u, 2u * blockSize - 8, 65536, 70001, 0, 600};
   const uint32_t pieces[] = {1000, 3, 32768, 511};
   std::vector<std::string> values, refs;
@@ -123,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(BlockSizes, MemoCipherRoundTrip,
 // wrong key meets a value header that is not one.
 TEST(MemoCipher, ReadsValuesOthersEnciphered) {
   testenv::TempDir dir;
-  const MemoKey key("SALES"), other("STAFF");
+  const GroupTableKey key("SALES"), other("STAFF");
   std::vector<uint32_t> blocks;
   const std::vector<std::string> values = {"short", AllBytes(1500, 9)};
   Bytes file = Dbt4File(512, values, &blocks);
@@ -146,11 +137,11 @@ TEST(MemoCipher, ReadsValuesOthersEnciphered) {
 // cannot take whole is a file of another version.
 TEST(MemoCipher, OpenNeedsTheKeyAndACipherableBlockSize) {
   testenv::TempDir dir;
-  const MemoKey key("SALES");
+  const GroupTableKey key("SALES");
   ASSERT_EQ(CreateDbt4File(dir.File("T.DBT").c_str(), "T", 512, 1), 0);
   CipherMemo m;
-  const MemoKey zero = [] {
-    MemoKey k("X");
+  const GroupTableKey zero = [] {
+    GroupTableKey k("X");
     std::memset(k.words, 0, sizeof k.words);
     return k;
   }();
@@ -174,7 +165,7 @@ TEST(MemoCipher, ShortenFreeAndReuseBlocks) {
   for (uint16_t shared : {0, 1}) {
     testenv::TempDir dir;
     const std::string path = dir.File("T.DBT");
-    const MemoKey key("SALES");
+    const GroupTableKey key("SALES");
     ASSERT_EQ(CreateDbt4File(path.c_str(), "T", 512, 1), 0);
     CipherMemo m;
     ASSERT_EQ(m.Open(path, &key, shared), 0);
@@ -212,7 +203,7 @@ TEST(MemoCipher, ShortenFreeAndReuseBlocks) {
 // same key, or both plain.
 TEST(MemoCipher, CopyNeedsTheSameKey) {
   testenv::TempDir dir;
-  const MemoKey key("SALES"), other("STAFF");
+  const GroupTableKey key("SALES"), other("STAFF");
   ASSERT_EQ(CreateDbt4File(dir.File("S.DBT").c_str(), "S", 1024, 1), 0);
   ASSERT_EQ(CreateDbt4File(dir.File("D.DBT").c_str(), "D", 512, 1), 0);
   ASSERT_EQ(CreateDbt4File(dir.File("E.DBT").c_str(), "E", 512, 1), 0);
