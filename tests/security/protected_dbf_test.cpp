@@ -427,6 +427,12 @@ TEST_F(ProtectedDbfTest, AFailedRewriteOfAnyCompanionLeavesEveryFileAsItWas) {
   }
   ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &p.record), 0);
   for (size_t i = 0; i < files.size(); ++i) EXPECT_NE(ReadFile(files[i]), before[i]) << files[i];
+  // Under another group's key and back to plain, the index comes out byte for byte as it was.
+  TestProtection other("HR", 6);
+  ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &other.record), 0);
+  ProtectionRecord none{};
+  ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &none), 0);
+  EXPECT_EQ(ReadFile("STAFF.MDX"), before[2]);
 }
 
 TEST_F(ProtectedDbfTest, TheRewrittenTableKeepsItsPermissions) {
