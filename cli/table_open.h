@@ -32,13 +32,13 @@ std::vector<OptionSpec> TableOptionSpecs();
 
 // Starts the engine and opens the table at path, answering the driver's questions and its login
 // request for a protected table; read-only unless forWriting (then shared, so that other
-// programs keep using it). kExitOk, or after the command's one-line message kExitFailed, or
+// programs keep using it, unless exclusive). kExitOk, or after the command's one-line message kExitFailed, or
 // kExitUsage for an --encoding that no table's text can be in (a number that is no code page, a
 // character set whose characters all take several bytes). A table whose code-page mark names no
 // code page the system converts fails only when its text is Shown; a command that reads the
 // records needs the user's read right on a protected table.
 int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
-                      OpenedTable* table, bool readsRecords = true, bool forWriting = false);
+                      OpenedTable* table, bool readsRecords = true, bool forWriting = false, bool exclusive = false);
 
 // The end of a command that read the table's records: kExitOk when the file holds every record
 // its header counts, else the shortfall's message and kExitFailed.

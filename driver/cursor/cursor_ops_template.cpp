@@ -3,6 +3,7 @@
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
+#include "cursor/index_build.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
 #include "cursor/order_list.h"
@@ -96,9 +97,9 @@ const CursorOps kCursorOpsTemplate = {
     .LinkOrder = LinkOrder,
     .GetFieldCompare = CursorGetFieldCompare,
     .PackTable = NotOffered,
-    .RegenerateIndexes = NotOffered,
+    .RegenerateIndexes = RegenerateIndexes,
     .EmptyTable = NotOffered,
-    .AddIndex = NotOffered,
+    .AddIndex = AddIndex,
     .GetShareCount = GetShareCount,
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,

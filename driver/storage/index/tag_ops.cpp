@@ -88,7 +88,7 @@ Result SetHints(IndexTag* t, uint16_t readAhead, uint16_t writeBehind) {
 }
 
 Result SetSplitPercent(IndexTag* t, uint16_t percent) {
-  if (percent < 1 || percent > 99) return ErrInvalidParameter;
+  if (percent < 1 || percent > 100) return ErrInvalidParameter;
   t->layout.splitPercent = percent;
   return 0;
 }
@@ -199,6 +199,17 @@ Result DeleteKey(IndexTag* t, TagPath* path) {
   return Modifying(t, [&] { return DeleteCore(t, path); });
 }
 
+// Sorted entries after the last key; *count becomes the number appended, also on failure.
+Result AppendSorted(IndexTag* t, TagPath* path, const uint8_t* entries, uint32_t* count,
+                    const uint8_t* const* pointers) {
+  if (!path || !count) return ErrInvalidParameter;
+  const uint32_t wanted = *count;
+  uint32_t appended = 0;
+  const Result r = Modifying(t, [&] { return AppendCore(t, path, entries, wanted, pointers, &appended); });
+  *count = appended;
+  return r;
+}
+
 // Loading the root gives up after three restarts.
 Result LoadRoot(IndexTag* t, TagPath* path) {
   for (int attempt = 0; attempt <= 3; ++attempt) {
@@ -261,7 +272,7 @@ const TagOps kTagOps = {
     .InsertKey = InsertKey,
     .DeleteKey = DeleteKey,
     .LoadRoot = LoadRoot,
-    .AppendSorted = NotOffered,
+    .AppendSorted = AppendSorted,
     .GetKeyLayout = GetKeyLayout,
     .ReadUpdateCounter = ReadUpdateCounter,
     .RenameTag = RenameTag,

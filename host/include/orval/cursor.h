@@ -17,6 +17,7 @@
 #include "orval/export.h"
 #include "orval/locks.h"
 #include "orval/status.h"
+#include "orval/table_spec.h"
 #include "orval/text_decoder.h"
 
 namespace orval {
@@ -295,6 +296,28 @@ class ORVAL_PUBLIC Cursor {
   Status Delete(const LockOptions& options = {});
   Status Recall(const LockOptions& options = {});
 
+  // Indexes of the table: a tag of its production index or of another MDX file, or an NDX
+  // file, as a TagSpec names it (an NDX file by its indexFile and an empty name). Building an
+  // index reads every record, sorts the keys and loads them into the index in one pass, and
+  // reports its progress at 0, 30, 70 and 100 % through the Engine's Progress callback, whose
+  // answer kAnswerCancel to one of the first three cancels it (Code::Inconsistent): every index
+  // is then as it was. A production index wants the table opened exclusively by this cursor
+  // alone (Code::TableShared) and not read-only (Code::ReadOnlyTable).
+  //
+  // AddIndex adds the index and fills it with the keys of the table's records (the table's
+  // header marks the production index and the field a tag of its own name keys); when the
+  // build fails, the index is taken away again. Code::TagExists when the index exists;
+  // Code::IncompatibleForm for an MDX tag beside a level-3 or foreign memo file; the creation's
+  // codes for the tag (table_spec.h). DropIndex removes it (with its file when it was the
+  // file's last tag); only the names of the TagSpec count. RebuildIndex makes it again from its
+  // own definition, RebuildIndexes every index open on the cursor (its production index and the
+  // files it opened), and fills them; an index whose fill failed after its keys began to go in
+  // stays marked out of date, and the first failure is returned.
+  Status AddIndex(const TagSpec& tag);
+  Status DropIndex(const TagSpec& tag);
+  Status RebuildIndex(const TagSpec& tag);
+  Status RebuildIndexes();
+
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
@@ -371,6 +394,8 @@ class ORVAL_PUBLIC Cursor {
   Status Begin() const;
   Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
   Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
+  // The adapter's AddIndex of the tag's description, of that kind.
+  Status ChangeIndex(const TagSpec& tag, uint16_t kind);
   // The driver's PutField of a value in the engine's type into image (Record).
   Status PutField(const Field& field, uint8_t* image, const void* value);
   // Opens a BLOB on each memo value's field of image and writes the value there, for the
