@@ -315,6 +315,22 @@ TEST_F(ProtectionCommandsTest, MemoFileAndProductionIndexAreProtectedWithTheTabl
   EXPECT_NE(r.out.find("UNAME: 200 keys"), std::string::npos) << r.out;
   Ok(As("ann", {"update", Table(), "30", "NAME=Quist Eva"}));
 
+  // Reindexed and given a new tag and an NDX file: the keys come from the deciphered records,
+  // and the new index files are enciphered too.
+  Ok(As("ann", {"index", "rebuild", Table()}));
+  Ok(As("ann", {"index", "add", "--tag", "NOTECITY", Table(), "CITY+DEPT"}));
+  Ok(As("ann", {"index", "add", "--ndx", dir_.File("DEPT.NDX"), Table(), "DEPT"}));
+  EXPECT_EQ(ReadFileText(dir_.File("STAFF.MDX")).find("CITY+DEPT"), std::string::npos);
+  EXPECT_EQ(ReadFileText(dir_.File("DEPT.NDX")).find("DEPT"), std::string::npos);
+  r = As("bob", {"index", "check", Table(), "--index", dir_.File("DEPT.NDX")});
+  Ok(r);
+  for (const char* text : {"NAME: 200 keys", "CITYNAME: 200 keys", "NOTECITY: 200 keys", "DEPT.NDX: 200 keys"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+  r = As("cid", {"seek", Table(), "--tag", "NAME", "Quist Eva"});
+  Ok(r);
+  EXPECT_NE(r.out.find("     30  Quist Eva"), std::string::npos) << r.out;
+  Ok(As("ann", {"index", "drop", "--tag", "NOTECITY", Table()}));
+
   Ok(Run({"unprotect", Table()}, {Admin()}));
   EXPECT_EQ(static_cast<uint8_t>(ReadFileText(dir_.File("STAFF.DBT"))[22]), 0);
   EXPECT_NE(ReadFileText(dir_.File("STAFF.MDX")).find("UPPER(NAME)"), std::string::npos);
