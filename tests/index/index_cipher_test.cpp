@@ -13,6 +13,7 @@
 #include "index_fixture.h"
 #include "storage/index/mdx_format.h"
 #include "storage/index/ndx_format.h"
+#include "storage/index/tag_definitions.h"
 #include "table_key.h"
 
 namespace indextest {
@@ -263,6 +264,35 @@ TEST_F(IndexTest, FilesEncipheredByTheIndependentCipherReadAsTheirPlainSeeds) {
     const CheckOutcome check = Check(t);
     EXPECT_EQ(check.faults, 0u) << Describe(check);
     CloseAll();
+  }
+}
+
+// A damaged index is rebuilt from its own tag definitions: those of an enciphered one are read
+// with the table's key, and read as the plain file's; without the key they cannot be read.
+TEST_F(IndexTest, TagDefinitionsOfAnEncipheredIndexNeedItsKey) {
+  const GroupTableKey key("SALES");
+  for (const char* seed : {"table_mdx", "itemcode_ndx"}) {
+    SCOPED_TRACE(seed);
+    const std::string seeds = std::string(ORVAL_INDEX_FUZZ_SEEDS) + "/";
+    const std::string name = std::string("TABLE.") + (std::string(seed) == "table_mdx" ? "MDX" : "NDX");
+    const Bytes plain = ReadFile(seeds + seed), enciphered = ReadFile(seeds + seed + "_enciphered");
+    std::filesystem::create_directories(dir_.File("plain"));
+    WriteFile(dir_.File("plain/" + name), Bytes(plain.begin() + 1, plain.end()));
+    WriteFile(Path(name.c_str()), Bytes(enciphered.begin() + 1, enciphered.end()));
+    std::vector<uint8_t> expected(mdx::kMaxTags * kIndexDescSize), got(expected.size());
+    uint16_t plainCount = 0, count = 0;
+    ASSERT_EQ(ReadIndexTags(Path(("plain/" + name).c_str()).c_str(), mdx::kMaxTags, expected.data(), &plainCount), 0);
+    EXPECT_EQ(ReadIndexTags(Path(name.c_str()).c_str(), mdx::kMaxTags, got.data(), &count), ErrFileCorrupt);
+    ASSERT_EQ(ReadIndexTags(Path(name.c_str()).c_str(), mdx::kMaxTags, got.data(), &count, key.words), 0);
+    ASSERT_EQ(count, plainCount);
+    for (uint16_t i = 0; i < count; ++i) {
+      const uint8_t* e = expected.data() + i * kIndexDescSize;
+      const uint8_t* g = got.data() + i * kIndexDescSize;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(g + kIndexDescKeyExpression)),
+                std::string(reinterpret_cast<const char*>(e + kIndexDescKeyExpression)))
+          << i;
+      EXPECT_TRUE(std::equal(e + kIndexDescTagName, e + kIndexDescSize, g + kIndexDescTagName)) << i;
+    }
   }
 }
 
