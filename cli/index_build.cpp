@@ -113,6 +113,14 @@ int OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
   return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, true, true, true);
 }
 
+// A table that lacks records its header counts is named with both counts, as the commands that
+// read records name it.
+orval::Status WhyRefused(const orval::Status& s, orval::Cursor& cursor) {
+  if (!s.Is(orval::Code::FileCorrupt)) return s;
+  orval::Status held = cursor.CheckRecordCount();
+  return held.ok() ? s : held;
+}
+
 }  // namespace
 
 int IndexAdd(const std::vector<std::string>& args) {
@@ -149,7 +157,7 @@ int IndexAdd(const std::vector<std::string>& args) {
   if (int e = OpenForBuild(kName, o, &t)) return e;
   BuildProgress progress(t.engine.get(), *t.cursor);
   progress.Begin("building " + label);
-  const orval::Status s = t.cursor->AddIndex(index);
+  const orval::Status s = WhyRefused(t.cursor->AddIndex(index), *t.cursor);
   progress.End();
   return Finish(kName, s, progress, label, "added", "was not added; the table keeps the indexes it had");
 }
@@ -223,7 +231,7 @@ int IndexRebuild(const std::vector<std::string>& args) {
   }
   BuildProgress progress(t.engine.get(), *t.cursor);
   progress.Begin("rebuilding " + label);
-  const orval::Status s = all ? t.cursor->RebuildIndexes() : t.cursor->RebuildIndex(index);
+  const orval::Status s = WhyRefused(all ? t.cursor->RebuildIndexes() : t.cursor->RebuildIndex(index), *t.cursor);
   progress.End();
   return Finish(kName, s, progress, label, "rebuilt",
                 all ? "is rebuilt up to the tag being built; that tag and the rest are as they were" : "is as it was");
