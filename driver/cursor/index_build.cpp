@@ -103,31 +103,6 @@ Result WriteBackFile(TableCursor* c, const char* path) {
   return 0;
 }
 
-// The table's production-index state, as its header records it.
-struct ProductionState {
-  uint16_t hasProductionIndex;
-  uint16_t level;
-  uint16_t* tagFlags;  // fieldCount words
-};
-
-Result SaveProductionState(const DbfFile* f, ProductionState* s) {
-  s->hasProductionIndex = f->hasProductionIndex;
-  s->level = f->level;
-  s->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, sizeof(uint16_t) * (f->fieldCount + 1u)));
-  if (!s->tagFlags) return ErrNoMemory;
-  std::memcpy(s->tagFlags, f->tagFlags, sizeof(uint16_t) * f->fieldCount);
-  return 0;
-}
-
-Result RestoreProductionState(DbfFile* f, const ProductionState& s) {
-  const bool changed = f->hasProductionIndex != s.hasProductionIndex ||
-                       std::memcmp(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount) != 0;
-  f->hasProductionIndex = s.hasProductionIndex;
-  f->level = s.level;
-  std::memcpy(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount);
-  return changed ? f->ops->WriteTagFlags(f, 0) : Result{0};
-}
-
 // Makes the described index, empty, and records a new production tag in the table's header:
 // the production-index flag, the field's own tag flag, and a level-3 table becomes level 4.
 Result MakeIndex(TableCursor* c, const uint8_t* desc) {
@@ -315,6 +290,24 @@ Result RebuildOne(TableCursor* c, const uint8_t* given) {
 }
 
 }  // namespace
+
+Result SaveProductionState(const DbfFile* f, ProductionState* s) {
+  s->hasProductionIndex = f->hasProductionIndex;
+  s->level = f->level;
+  s->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, sizeof(uint16_t) * (f->fieldCount + 1u)));
+  if (!s->tagFlags) return ErrNoMemory;
+  std::memcpy(s->tagFlags, f->tagFlags, sizeof(uint16_t) * f->fieldCount);
+  return 0;
+}
+
+Result RestoreProductionState(DbfFile* f, const ProductionState& s) {
+  const bool changed = f->hasProductionIndex != s.hasProductionIndex ||
+                       std::memcmp(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount) != 0;
+  f->hasProductionIndex = s.hasProductionIndex;
+  f->level = s.level;
+  std::memcpy(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount);
+  return changed ? f->ops->WriteTagFlags(f, 0) : Result{0};
+}
 
 Result AddIndex(TableCursor* c, uint16_t perform, uint16_t kind, const void* given, void*, TableCursor*) {
   if (!given) return ErrInvalidParameter;

@@ -133,7 +133,9 @@ Result NewOrder(TableCursor* c, IndexTag* t, IndexOrder** out) {
   o->path.tag.key = o->currentKey;
   if (Result r = t->ops->LoadRoot(t, &o->path.tag)) {
     EngineFree(o);
-    return r;
+    // A root node that cannot be taken in (outside the file, counting more keys than a node
+    // holds, still so after rereading) is a damaged index, which a table open can offer to rebuild.
+    return r == ErrFileCorrupt || r == ErrInconsistent ? Result{ErrIndexDamaged} : r;
   }
   order::SetToBegin(o);
   o->path.word = 1;

@@ -17,12 +17,6 @@ uint32_t BlocksFor(uint64_t bytes, uint32_t blockSize) {
   return static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
 }
 
-void StoreValueHeader(uint8_t* header, uint32_t storedLength) {
-  StoreLe16(header, 0xFFFF);
-  StoreLe16(header + 2, kValueHeaderSize);
-  StoreLe32(header + 4, storedLength);
-}
-
 // A file whose blocks are smaller than its header would put the first value over the header;
 // the cipher of an enciphered one is not offered.
 Result CheckWritable(const Dbt4Memo* d) {
@@ -53,7 +47,7 @@ Result Dbt4StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* ref
 Result Dbt4WriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast) {
   Dbt4Memo* d = Of(m);
   uint8_t header[kValueHeaderSize];
-  StoreValueHeader(header, d->pendingLength);
+  StoreDbt4ValueHeader(header, d->pendingLength);
   // A value at the end of the file fills its last block, so that the file ends on a block
   // boundary; one in reused blocks is not padded.
   const uint32_t filler = d->padRemainder ? d->blockSize - d->padRemainder : 0;
@@ -87,7 +81,7 @@ Result Dbt4TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, co
   if (newLength > 0) {
     std::memcpy(newReference, reference, kMemoReferenceSize);
     uint8_t header[kValueHeaderSize];
-    StoreValueHeader(header, newLength + kValueHeaderSize);
+    StoreDbt4ValueHeader(header, newLength + kValueHeaderSize);
     if (Result r = WriteAt(d->fileHandle, block * uint32_t{d->blockSize}, header, sizeof header))
       return Report(d->path, r);
   } else {

@@ -11,8 +11,6 @@ namespace memo {
 
 namespace {
 
-constexpr uint8_t kEndOfValue = 0x1A;
-
 // Finds the value's start, or answers the reference's own fault.
 Result Start(uint16_t handle, const uint8_t* reference, uint32_t blockSize, uint64_t* start, uint32_t* fileLength) {
   uint32_t block = 0;
@@ -82,7 +80,7 @@ Result Dbt3GetValueLength(MemoFile* m, const uint8_t* reference, uint32_t* lengt
     if (Result r = ReadUpTo(d->fileHandle, fileLength, start + scanned, d->scanBuffer, sizeof d->scanBuffer, &done))
       return Report(d->path, r);
     if (done == 0) return Report(d->path, ErrMemoCorrupt);
-    if (const void* end = std::memchr(d->scanBuffer, kEndOfValue, done)) {
+    if (const void* end = std::memchr(d->scanBuffer, kDbt3EndOfValue, done)) {
       *length = scanned + static_cast<uint32_t>(static_cast<const uint8_t*>(end) - d->scanBuffer);
       return 0;
     }
