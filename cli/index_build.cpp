@@ -115,9 +115,9 @@ int OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
 }
 
 // A build's failure told in the user's terms. The driver refuses a key or FOR text that does
-// not compile only as an index description it cannot use: the expression engine's own error
-// says what is wrong with the text and where. A table that lacks records its header counts is
-// named with both counts, as the commands that read records name it.
+// not compile, or gives the wrong type, only as an index description it cannot use: the
+// expression engine's own error says what is wrong with the text and where. A table that lacks records its header
+// counts is named with both counts, as the commands that read records name it.
 orval::Status WhyRefused(const orval::Status& s, orval::Cursor& cursor, const orval::TagSpec& index) {
   if (s.Is(orval::Code::FileCorrupt)) {
     orval::Status held = cursor.CheckRecordCount();
@@ -129,6 +129,13 @@ orval::Status WhyRefused(const orval::Status& s, orval::Cursor& cursor, const or
     std::unique_ptr<orval::Expression> compiled;
     orval::Status c = orval::Expression::Compile(cursor, *text, orval::NumberKeys::Decimal, &compiled);
     if (c.Is(orval::Code::NotSupported)) return c;
+    if (!c.ok()) continue;
+    const bool logical = compiled->keyType() == orval::KeyType::Boolean;
+    if (text == &index.expression && logical)
+      return orval::Status(orval::Code::InvalidType, "the key is a logical value: keys are text, numbers or dates",
+                           s.path());
+    if (text == &index.forCondition && !logical)
+      return orval::Status(orval::Code::InvalidType, "the FOR condition is not a logical expression", s.path());
   }
   return s;
 }

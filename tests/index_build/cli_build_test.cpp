@@ -149,7 +149,8 @@ TEST_F(CliBuildTest, IndexesAddedOverRecordsAreSoundAndRebuildTheSame) {
 }
 
 // A key or FOR text that does not compile is reported with the expression engine's error and
-// the character where it stopped, not as an index description the driver cannot use.
+// the character where it stopped, and one of the wrong type as such, not as an index
+// description the driver cannot use.
 TEST_F(CliBuildTest, AKeyThatDoesNotCompileIsNamedWithItsError) {
   WriteTable(20);
   struct Case {
@@ -169,6 +170,18 @@ TEST_F(CliBuildTest, AKeyThatDoesNotCompileIsNamedWithItsError) {
     const OrvalRun r = Run(args);
     EXPECT_EQ(r.status, 1) << c.args.back();
     EXPECT_EQ(r.err, "orval index add: " + table_ + notCompiled + c.error + " (ErrNotSupported 0x3001)\n");
+  }
+  // Texts that compile but give the wrong type: a logical key, a FOR condition that is none.
+  const std::vector<Case> typed = {
+      {{"--tag", "X", table_, "AMOUNT > 0"}, "the key is a logical value: keys are text, numbers or dates"},
+      {{"--tag", "X", "--for", "NAME", table_, "NAME"}, "the FOR condition is not a logical expression"},
+  };
+  for (const Case& c : typed) {
+    std::vector<std::string> args = {"index", "add"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const OrvalRun r = Run(args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_NE(r.err.find(": " + c.error + " (ErrInvalidType 0x2701)\n"), std::string::npos) << r.err;
   }
   EXPECT_EQ(access(dir_.File("T.MDX").c_str(), F_OK), -1);
   EXPECT_EQ(access(dir_.File("X.NDX").c_str(), F_OK), -1);
