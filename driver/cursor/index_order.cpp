@@ -222,6 +222,8 @@ TagOpenRequest TagRequestFor(const TableCursor* c, const char* path) {
   request.fieldCount = f->fieldCount;
   request.languageDriver = f->languageDriver;
   request.languageId = f->header[dbf::kLanguageId];
+  // A protected table's index files are enciphered with the table's key.
+  request.tableKey = f->enciphered ? f->tableKey : nullptr;
   request.expressionService = BuildExpressionKey;
   return request;
 }

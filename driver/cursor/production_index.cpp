@@ -57,7 +57,8 @@ uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* r
 // The tag definitions a rebuild starts from: those of the damaged index itself, else those of
 // the CDX file beside the table. No tag is ErrInconsistent.
 Result ReadTagDefinitions(const DbfFile* f, Result failing, const char* indexPath, uint8_t* descs, uint16_t* count) {
-  if (IndexItselfDamaged(failing)) return ReadIndexTags(indexPath, mdx::kMaxTags, descs, count);
+  if (IndexItselfDamaged(failing))
+    return ReadIndexTags(indexPath, mdx::kMaxTags, descs, count, f->enciphered ? f->tableKey : nullptr);
   char cdx[kMaxPath + 1];
   if (Result r = EngineSetExtension(cdx, f->path, "CDX")) return r;
   return ReadCompoundTags(cdx, mdx::kMaxTags, descs, count);

@@ -4,6 +4,7 @@
 #include "abi/byte_order.h"
 #include "abi/index_keys.h"
 #include "abi/open_modes.h"
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "engine/error_report.h"
 #include "storage/index/index_header_check.h"
@@ -44,6 +45,14 @@ Result ReadFrom(const ByteSource& s, uint64_t position, uint8_t* buffer, uint32_
   return s.read(s.context, static_cast<uint32_t>(position), buffer, count);
 }
 
+// A protected table's tag header holds its expression part enciphered (a flag says so): with
+// the table's key it is deciphered in place; without one the header cannot be read.
+Result Decipher(uint8_t* header, const uint8_t* key) {
+  if (!header[mdx::kTagEnciphered]) return 0;
+  if (!key) return ErrFileCorrupt;
+  return cipher::Decipher(header + mdx::kTagKeyExpression, mdx::kTagCipheredSize, key);
+}
+
 // One description from an NDX header.
 Result DescribeNdx(const uint8_t* header, const char* path, uint8_t* d) {
   if (!PutDescPath(d, path)) return ErrInvalidFileName;
@@ -66,14 +75,14 @@ bool HoldsTagHeader(uint32_t page, uint16_t pagesPerBlock, uint32_t headerBytes,
 // One description from tag table entry i and its tag header. In blocks of one page the tag
 // header is that page alone, so a FOR condition is not looked for past it.
 Result DescribeMdxTag(const ByteSource& s, const uint8_t* page0, const uint8_t* table, uint16_t i, const char* path,
-                      uint8_t* d) {
+                      const uint8_t* key, uint8_t* d) {
   const uint8_t* entry = table + i * mdx::kTagEntrySize;
   const uint16_t pagesPerBlock = LoadLe16(page0 + mdx::kPagesPerBlock);
   const uint32_t headerBytes = pagesPerBlock == 1 ? mdx::kPageSize : mdx::kTagHeaderSize;
   const uint32_t page = LoadLe32(entry + mdx::kEntryHeaderPage);
   if (!HoldsTagHeader(page, pagesPerBlock, headerBytes, s.size)) return ErrFileCorrupt;
   uint8_t header[mdx::kTagHeaderSize] = {};
-  if (ReadFrom(s, uint64_t{page} * mdx::kPageSize, header, headerBytes)) return ErrFileCorrupt;
+  if (ReadFrom(s, uint64_t{page} * mdx::kPageSize, header, headerBytes) || Decipher(header, key)) return ErrFileCorrupt;
   if (!PutDescPath(d, path)) return ErrInvalidFileName;
   if (!PutDescText(d + kIndexDescTagName, kIndexDescTagNameSize, entry + mdx::kEntryName, mdx::kEntryNameSize, true) ||
       !PutDescText(d + kIndexDescKeyExpression, kIndexDescExpressionSize, header + mdx::kTagKeyExpression,
@@ -94,7 +103,7 @@ Result DescribeMdxTag(const ByteSource& s, const uint8_t* page0, const uint8_t* 
 }
 
 Result ReadMdxTags(const ByteSource& s, const uint8_t* page0, const char* path, uint16_t capacity, uint8_t* descs,
-                   uint16_t* count) {
+                   uint16_t* count, const uint8_t* key) {
   const uint8_t tags = page0[mdx::kTagsInUse];
   if (tags > mdx::kMaxTags) return ErrFileCorrupt;
   *count = tags;
@@ -107,32 +116,35 @@ Result ReadMdxTags(const ByteSource& s, const uint8_t* page0, const char* path, 
   uint8_t table[mdx::kTagTableSize];
   if (ReadFrom(s, mdx::kTagTableOffset, table, sizeof table)) return ErrFileCorrupt;
   for (uint16_t i = 1; i <= tags; ++i) {
-    if (Result r = DescribeMdxTag(s, page0, table, i, path, descs + (i - 1) * kIndexDescSize)) return r;
+    if (Result r = DescribeMdxTag(s, page0, table, i, path, key, descs + (i - 1) * kIndexDescSize)) return r;
   }
   return 0;
 }
 
 }  // namespace
 
-Result ReadIndexTagsFrom(const ByteSource& s, const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count) {
+Result ReadIndexTagsFrom(const ByteSource& s, const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count,
+                         const uint16_t* tableKey) {
   *count = 0;
+  const auto* key = reinterpret_cast<const uint8_t*>(tableKey);
   uint8_t page0[mdx::kPageSize];
   if (ReadFrom(s, 0, page0, sizeof page0)) return ErrFileCorrupt;
   IndexFormat format = IndexFormat::Mdx;
   if (Result r = DetectIndexFormat(page0, s.size, &format)) return r;
-  if (format == IndexFormat::Mdx) return ReadMdxTags(s, page0, path, capacity, descs, count);
+  if (format == IndexFormat::Mdx) return ReadMdxTags(s, page0, path, capacity, descs, count, key);
   *count = 1;
   if (!descs) return 0;
   if (capacity < 1) return ErrTooManyTags;
+  if (Decipher(page0, key)) return ErrFileCorrupt;
   return DescribeNdx(page0, path, descs);
 }
 
 Result CountIndexTags(const char* path, uint16_t* count) { return ReadIndexTags(path, 0, nullptr, count); }
 
-Result ReadIndexTags(const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count) {
+Result ReadIndexTags(const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count, const uint16_t* tableKey) {
   *count = 0;
   tagdefs::SourceFile file;
   Result r = file.Open(path);
-  if (r == 0) r = ReadIndexTagsFrom(file.source(), path, capacity, descs, count);
+  if (r == 0) r = ReadIndexTagsFrom(file.source(), path, capacity, descs, count, tableKey);
   return r ? ReportFailure(r, kContextFilePath, path) : Result{0};
 }

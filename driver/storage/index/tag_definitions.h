@@ -24,9 +24,10 @@ struct ByteSource {
 // their index file. ErrFileCorrupt when a header, the tag table or a tag header cannot be read,
 // a tag count above 47, a tag header page off a block or outside the file, a text that does not
 // end within its field of the file or of the description; ErrUnknownIndexFormat for an index of
-// another format.
-Result ReadIndexTagsFrom(const ByteSource& source, const char* path, uint16_t capacity, uint8_t* descs,
-                         uint16_t* count);
+// another format. A protected table's key (four words, or null) deciphers the expressions of
+// its enciphered tag headers; an enciphered header without a key is ErrFileCorrupt.
+Result ReadIndexTagsFrom(const ByteSource& source, const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count,
+                         const uint16_t* tableKey = nullptr);
 
 // The tag directory of a compound file, walked depth first in entry order; each leaf entry is a
 // tag, in walk order, named after its decoded key, maintained, with its index file mdxPath.
@@ -42,6 +43,7 @@ Result ReadCompoundTagsFrom(const ByteSource& source, const char* mdxPath, uint1
 // ErrIndexNotFound, another failed open its result. The compound file's descriptions name the
 // file with its extension replaced by "MDX".
 Result CountIndexTags(const char* path, uint16_t* count);
-Result ReadIndexTags(const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count);
+Result ReadIndexTags(const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count,
+                     const uint16_t* tableKey = nullptr);
 Result CountCompoundTags(const char* path, uint16_t* count);
 Result ReadCompoundTags(const char* path, uint16_t capacity, uint8_t* descs, uint16_t* count);

@@ -17,11 +17,9 @@ uint32_t BlocksFor(uint64_t bytes, uint32_t blockSize) {
   return static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
 }
 
-// A file whose blocks are smaller than its header would put the first value over the header;
-// the cipher of an enciphered one is not offered.
+// A file whose blocks are smaller than its header would put the first value over the header.
 Result CheckWritable(const Dbt4Memo* d) {
   if (d->readOnly) return ErrWriteFailed;
-  if (d->enciphered) return ErrNotSupported;
   return d->blockSize < kDbt4HeaderSize ? Result{ErrMemoVersion} : Result{0};
 }
 
@@ -41,6 +39,7 @@ Result Dbt4StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* ref
   BeginValue(&d->pending, first, d->blockSize, length);
   d->pendingLength = static_cast<uint32_t>(stored);
   d->padRemainder = reused ? 0 : static_cast<uint16_t>(stored % d->blockSize);
+  if (d->enciphered) BeginStaging(d);
   return 0;
 }
 
@@ -80,10 +79,17 @@ Result Dbt4TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, co
   if (Result r = CheckTruncation(oldLength, newLength, stored)) return Report(d->path, r);
   if (newLength > 0) {
     std::memcpy(newReference, reference, kMemoReferenceSize);
-    uint8_t header[kValueHeaderSize];
-    StoreDbt4ValueHeader(header, newLength + kValueHeaderSize);
-    if (Result r = WriteAt(d->fileHandle, block * uint32_t{d->blockSize}, header, sizeof header))
-      return Report(d->path, r);
+    if (d->enciphered) {
+      // The header is enciphered with the rest of the value's first block, which
+      // ReadDbt4Header left deciphered.
+      StoreDbt4ValueHeader(d->cipherBlock, newLength + kValueHeaderSize);
+      if (Result r = WriteEncipheredBlock(d, block, d->cipherBlock)) return Report(d->path, r);
+    } else {
+      uint8_t header[kValueHeaderSize];
+      StoreDbt4ValueHeader(header, newLength + kValueHeaderSize);
+      if (Result r = WriteAt(d->fileHandle, block * uint32_t{d->blockSize}, header, sizeof header))
+        return Report(d->path, r);
+    }
   } else {
     StoreMemoReference(newReference, 0);
   }

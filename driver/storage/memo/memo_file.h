@@ -62,10 +62,11 @@ struct Dbt4Memo {
   uint16_t readOnly;
   uint16_t shared;
   char path[kMaxPath + 1];
-  uint16_t enciphered;
-  uint8_t* stagingBlock;
+  uint16_t enciphered;    // every block of a value is enciphered whole with tableKey
+  uint8_t* stagingBlock;  // enciphered files: the block being filled by a value's pieces
   uint16_t tableKey[4];
   uint16_t stagingFill;
+  uint8_t* cipherBlock;  // enciphered files: a block deciphered for reading
   PendingValue pending;
   Dbt4MemoOps opsTable;
 };
@@ -95,7 +96,9 @@ struct NullMemo {
 // shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing, one
 // whose permissions refuse the access ErrFileAccess.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
-// A header whose block size cannot hold a value header answers ErrMemoVersion.
+// A header whose block size cannot hold a value header answers ErrMemoVersion. An enciphered
+// file (header byte 22) needs the table's key (four words, not all zero): ErrBadPassword
+// without one.
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
                     MemoFile** out);
 // A header whose block size is 0 answers ErrMemoVersion.

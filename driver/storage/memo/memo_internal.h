@@ -57,6 +57,9 @@ bool CopyPath(char* to, const char* path);
 // 0 (the header) or starts at or past the end; *length is the file's length.
 Result LocateValue(uint16_t handle, uint32_t block, uint32_t blockSize, uint64_t* start, uint32_t* length);
 
+// An enciphered level-4 object's blocks and key: wiped (they hold deciphered values) and freed.
+void ReleaseCipherState(Dbt4Memo* d);
+
 // Closes the file of a memo object (when it has one) and frees the object with what it owns.
 template <typename Memo>
 void Discard(Memo* d) {
@@ -64,7 +67,7 @@ void Discard(Memo* d) {
   if constexpr (requires { d->opsTable.DropFreeList; }) {
     if (d->opsTable.DropFreeList) d->opsTable.DropFreeList(d);
   }
-  if constexpr (requires { d->stagingBlock; }) EngineFree(d->stagingBlock);
+  if constexpr (requires { d->stagingBlock; }) ReleaseCipherState(d);
   EngineFree(d);
 }
 
@@ -201,8 +204,24 @@ Result ReadPieces(MemoFile* source, const uint8_t* reference, uint32_t length, u
 Result CheckTruncation(uint32_t oldLength, uint32_t newLength, uint32_t storedLength);
 
 // The level-4 value header (0xFFFF, 8, the stored length = data + 8) at the reference's block,
-// checked against the file; *dataLength is the data's length.
-Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength);
+// checked against the file; *dataLength is the data's length. An enciphered file's first block
+// is read whole and deciphered into cipherBlock.
+Result ReadDbt4Header(Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength);
+
+// Enciphered level-4 files: every block of a value (its header included) is enciphered whole
+// with the table's key; the header block and the free-list nodes stay plain.
+// The staging and reading blocks of an enciphered file of blockSize bytes; ErrNoMemory.
+Result AllocateCipherBlocks(Dbt4Memo* d);
+// Reads block whole into cipherBlock and deciphers it; ErrReadFailed when the file does not hold
+// all of it.
+Result ReadDecipheredBlock(Dbt4Memo* d, uint32_t block);
+// Enciphers the blockSize bytes at data in place and writes them at block; ErrWriteFailed.
+Result WriteEncipheredBlock(Dbt4Memo* d, uint32_t block, uint8_t* data);
+// Starts the staging block of a value begun by StartValue.
+void BeginStaging(Dbt4Memo* d);
+Result Dbt4CipherReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
+                               uint16_t* bytesRead);
+Result Dbt4CipherWriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast);
 
 Result Dbt3ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
                          uint16_t* bytesRead);
