@@ -88,7 +88,7 @@ TEST_F(ForeignTailTest, ChangedNodesLoseTheOldEntriesPastTheirTrailingPointer) {
   struct Case {
     const char* table;
     const char* index;
-    const char* sql;                  // moves a range of keys in every tag
+    const char* sql;                  // changes the keys of a range of records
     std::vector<std::string> change;  // for records 1..8, with # the record number
     const char* csvHeader;
     std::string csvRow;  // 40 rows, with # the row number
