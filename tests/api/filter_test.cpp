@@ -16,6 +16,7 @@
 #include "dbf_writer.h"
 #include "orval/expression.h"
 
+namespace filter_test {
 namespace {
 
 using List = std::vector<uint32_t>;
@@ -257,3 +258,4 @@ TEST_F(RandomFilterTest, TheFilterAgreesWithTheEvaluatorInExactMode) { Compare(2
 TEST_F(RandomFilterTest, TheFilterAgreesWithTheEvaluatorInPrefixMode) { Compare(19991231, false); }
 
 }  // namespace
+}  // namespace filter_test

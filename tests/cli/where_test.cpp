@@ -10,6 +10,7 @@
 #include "run_orval.h"
 #include "test_env.h"
 
+namespace where_test {
 namespace {
 
 // NAME C(8), AGE N(3), AMOUNT N(9,2), PAID L; record 3 is deleted.
@@ -103,3 +104,4 @@ TEST_F(WhereOption, RecordsTheConditionCannotBeEvaluatedForFailTheCommand) {
 }
 
 }  // namespace
+}  // namespace where_test

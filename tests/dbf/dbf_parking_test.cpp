@@ -12,6 +12,7 @@
 #include "file_times.h"
 #include "storage/memo/memo_file.h"
 
+namespace dbf_parking_test {
 namespace {
 
 using namespace dbftest;
@@ -208,3 +209,4 @@ TEST_F(DbfFileTest, AParkedTableGivesBackItsMemoFile) {
 }
 
 }  // namespace
+}  // namespace dbf_parking_test
