@@ -10,10 +10,10 @@
 #include "order_fixture.h"
 #include "storage/dbf/dbf_file.h"
 
-namespace ordertest {
+namespace ordertest::order_keys_test {
 namespace {
 
-const std::vector<Row> kKeyMaintenanceRows = {
+const std::vector<Row> kRows = {
     {"SMITH", "12.50"},       {"JONES", "7.00"}, {"BROWN", "100.00"}, {"SMITH", "3.25"}, {"ADAMS", "-4.00"},
     {"JONES", "55.00", true}, {"", ""},          {"MILLER", "12.50"},
 };
@@ -23,7 +23,7 @@ class OrderKeysTest : public OrderTest {
   void SetUp() override {
     OrderTest::SetUp();
     MakeTable(
-        kKeyMaintenanceRows,
+        kRows,
         {Tag("NAME", "NAME", 'C', 10), Tag("AMOUNT", "AMOUNT", 'N', 12), Tag("UNIQNAME", "NAME", 'C', 10, false, true),
          Tag("BIG", "NAME", 'C', 10, false, false, "AMOUNT > 10"), Tag("DESCAMT", "AMOUNT", 'N', 12, true)});
   }
@@ -52,8 +52,7 @@ TEST_F(OrderKeysTest, KeysFromEveryRecordMakeSoundTagsInKeyOrder) {
   // Inserting a key that is there already changes nothing.
   IndexOrder* name = OrderOf(c, "NAME");
   const uint16_t counter = name->tag->changeCounter;
-  ASSERT_EQ(name->ops->InsertKey(name, reinterpret_cast<const uint8_t*>(Image(kKeyMaintenanceRows[0]).c_str()), 1, 0),
-            0);
+  ASSERT_EQ(name->ops->InsertKey(name, reinterpret_cast<const uint8_t*>(Image(kRows[0]).c_str()), 1, 0), 0);
   EXPECT_EQ(name->tag->changeCounter, counter);
   ASSERT_EQ(Close(c), 0);
   EXPECT_TRUE(PeerSound("CUST.MDX", "CUST.DBF"));
@@ -188,7 +187,7 @@ TEST_F(OrderKeysTest, OrdersOfAReadOnlyCursorChangeNoRecords) {
   TableCursor* c = OpenOk("CUST.DBF", 1);
   ASSERT_NE(c, nullptr);
   IndexOrder* o = OrderOf(c, "NAME");
-  const std::string image = Image(kKeyMaintenanceRows[0]);
+  const std::string image = Image(kRows[0]);
   const auto* record = reinterpret_cast<const uint8_t*>(image.data());
   uint16_t word = 0;
   EXPECT_EQ(o->ops->DeleteRecord(o, nullptr), ErrReadOnlyTable);
@@ -238,4 +237,4 @@ TEST_F(OrderKeysTest, AKeyBuiltThroughAFieldMapSeesTheStoredFieldsTheMapLacks) {
 }
 
 }  // namespace
-}  // namespace ordertest
+}  // namespace ordertest::order_keys_test
