@@ -1,5 +1,5 @@
-// orval index: the index files of a table, by subcommand (list, keys, check), and what those
-// share.
+// orval index: the index files of a table, by subcommand (list, keys, check; add, drop,
+// rebuild), and what the first three share.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,14 +23,17 @@ const Subcommand kSubcommands[] = {
     {"list", "each tag of the table's indexes: key, FOR condition, type, length, flags, key count", IndexList},
     {"keys", "every key of one tag in key order with its record number", IndexKeys},
     {"check", "check the index files' structure and every key against the table's records", IndexCheck},
+    {"add", "add a tag or an NDX file and fill it from the table's records", IndexAdd},
+    {"drop", "remove a tag or an NDX file", IndexDrop},
+    {"rebuild", "build the production index's tags (or one tag or NDX file) again", IndexRebuild},
 };
 
 void PrintUsage(FILE* out) {
   std::fputs(
       "usage: orval index SUBCOMMAND [OPTIONS] TABLE\n\n"
-      "Shows and checks the MDX and NDX indexes of a table.\n\nsubcommands:\n",
+      "Shows, checks, adds, drops and rebuilds the MDX and NDX indexes of a table.\n\nsubcommands:\n",
       out);
-  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-6s %s\n", s.name, s.summary);
+  for (const Subcommand& s : kSubcommands) std::fprintf(out, "  %-8s %s\n", s.name, s.summary);
   std::fputs("\n'orval index SUBCOMMAND -h' describes a subcommand and its options.\n", out);
 }
 
@@ -50,7 +53,7 @@ int Main(const std::vector<std::string>& args) {
   return kExitUsage;
 }
 
-const Command kCommand(kName, "show and check a table's MDX and NDX indexes", Main);
+const Command kCommand(kName, "show, check, add, drop and rebuild a table's MDX and NDX indexes", Main);
 
 }  // namespace
 

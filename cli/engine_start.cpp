@@ -14,16 +14,31 @@ std::vector<OptionSpec> EngineOptionSpecs() {
   };
 }
 
+namespace {
+
+bool Start(const char* command, const orval::EngineOptions& e, std::unique_ptr<orval::Engine>* engine) {
+  orval::Status s = orval::Engine::Start(e, engine);
+  if (s.ok()) return true;
+  ReportFailure(command, s);
+  return false;
+}
+
+}  // namespace
+
 bool StartEngine(const char* command, const Options& options, std::unique_ptr<orval::Engine>* engine) {
   orval::EngineOptions e;
   e.configPath = options.Value("config").value_or("");
   e.localShare = options.Value("local-share");
   e.langDriver = options.Value("langdriver");
   e.mdxBlockSize = options.Value("mdx-block-size");
-  orval::Status s = orval::Engine::Start(e, engine);
-  if (s.ok()) return true;
-  ReportFailure(command, s);
-  return false;
+  return Start(command, e, engine);
+}
+
+bool StartEngineForCreate(const char* command, const Options& options, std::unique_ptr<orval::Engine>* engine) {
+  orval::EngineOptions e;
+  e.configPath = options.Value("config").value_or("");
+  e.localShare = options.Value("local-share");
+  return Start(command, e, engine);
 }
 
 }  // namespace cli

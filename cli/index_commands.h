@@ -1,5 +1,6 @@
-// The orval index commands (list, keys, check) and what they share: the table opened read-only
-// with its index files (its production index and the files --index names).
+// The orval index commands (list, keys, check; add, drop, rebuild) and what the first three
+// share: the table opened read-only with its index files (its production index and the files
+// --index names).
 #pragma once
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@ namespace cli {
 int IndexList(const std::vector<std::string>& args);
 int IndexKeys(const std::vector<std::string>& args);
 int IndexCheck(const std::vector<std::string>& args);
+int IndexAdd(const std::vector<std::string>& args);
+int IndexDrop(const std::vector<std::string>& args);
+int IndexRebuild(const std::vector<std::string>& args);
 
 // The --index option of the index commands.
 OptionSpec IndexFileSpec(const char* help);

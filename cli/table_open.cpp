@@ -51,7 +51,7 @@ int CheckEncoding(const char* command, const std::string& encoding) {
 }  // namespace
 
 int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
-                      OpenedTable* table, bool readsRecords) {
+                      OpenedTable* table, bool readsRecords, bool forWriting, bool exclusive) {
   const std::optional<std::string> encoding = options.Value("encoding");
   if (encoding)
     if (int usage = CheckEncoding(command, *encoding)) return usage;
@@ -61,7 +61,7 @@ int OpenTableArgument(const char* command, const Options& options, const std::st
   std::string dir, name;
   SplitTablePath(path, &dir, &name);
   orval::Status s = orval::Database::Open(table->engine.get(), dir, &table->database);
-  if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{true, false}, &table->cursor);
+  if (s.ok()) s = table->database->OpenTable(name, orval::OpenOptions{!forWriting, exclusive}, &table->cursor);
   // Without the read right every record reads blank: a blank table is not what the file holds.
   if (s.ok() && readsRecords && !table->cursor->properties().rights.read)
     s = orval::Status(orval::Code::NoTableRight, "the user may not read the table's records",

@@ -1,7 +1,7 @@
-// What the commands that read a table share: the engine, the database of the table's
-// directory and the cursor on it, opened read-only from a TABLE argument, the decoder of its
-// text (its own code page unless --encoding names another), and how a command that read the
-// records ends when the file holds fewer than its header counts.
+// What the commands that read or change a table share: the engine, the database of the table's
+// directory and the cursor on it, opened from a TABLE argument, the decoder of its text (its
+// own code page unless --encoding names another), and how a command that read the records ends
+// when the file holds fewer than its header counts.
 #pragma once
 #include <memory>
 #include <string>
@@ -31,13 +31,14 @@ void SplitTablePath(const std::string& path, std::string* dir, std::string* name
 std::vector<OptionSpec> TableOptionSpecs();
 
 // Starts the engine and opens the table at path, answering the driver's questions and its login
-// request for a protected table. kExitOk, or after the command's one-line message kExitFailed,
-// or kExitUsage for an --encoding that no table's text can be in (a number that is no code page,
-// a character set whose characters all take several bytes). A table whose code-page mark names
-// no code page the system converts fails only when its text is Shown; a command that reads the
+// request for a protected table; read-only unless forWriting (then shared, so that other
+// programs keep using it, unless exclusive). kExitOk, or after the command's one-line message kExitFailed, or
+// kExitUsage for an --encoding that no table's text can be in (a number that is no code page, a
+// character set whose characters all take several bytes). A table whose code-page mark names no
+// code page the system converts fails only when its text is Shown; a command that reads the
 // records needs the user's read right on a protected table.
 int OpenTableArgument(const char* command, const Options& options, const std::string& path, TableText text,
-                      OpenedTable* table, bool readsRecords = true);
+                      OpenedTable* table, bool readsRecords = true, bool forWriting = false, bool exclusive = false);
 
 // The end of a command that read the table's records: kExitOk when the file holds every record
 // its header counts, else the shortfall's message and kExitFailed.

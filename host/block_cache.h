@@ -36,6 +36,9 @@ void* FindParked(const char* path, uint16_t cls);
 void* Unpark(const char* path, uint16_t cls);
 Result RegisterClass(uint32_t size, void* owner, uint16_t cls, EngineDestroyProc writeBack);
 Result ReleaseClass(uint16_t cls);
+// Destroys every parked object, of any class, whose path names the file at path (the same
+// device and inode), so that the file can be removed.
+void DestroyParkedFile(const char* path);
 // Destroys the longest-parked object of any class; false when none is parked.
 bool DestroyOldestParked();
 

@@ -1,6 +1,8 @@
 // Parked file objects: a closed object keeps its registration and cached blocks under its path
 // and class until it is taken back by a reopen, or destroyed when its class is released or its
 // cache key is needed.
+#include <sys/stat.h>
+
 #include <list>
 #include <string>
 #include <vector>
@@ -103,6 +105,20 @@ Result ReleaseClass(uint16_t cls) {
       break;
     }
   return 0;
+}
+
+void DestroyParkedFile(const char* path) {
+  struct stat file;
+  if (!path || stat(path, &file) != 0) return;
+  for (auto it = g_parked.begin(); it != g_parked.end();) {
+    struct stat parked;
+    if (stat(it->path.c_str(), &parked) == 0 && parked.st_dev == file.st_dev && parked.st_ino == file.st_ino) {
+      Destroy(it);
+      it = g_parked.begin();
+    } else {
+      ++it;
+    }
+  }
 }
 
 bool DestroyOldestParked() {

@@ -17,9 +17,10 @@ declare -A layer=(
   [keys]=4 [security]=4
   [storage/lock]=5 [storage/memo]=5 [storage/index]=5
   [storage/dbf]=6
-  [cursor]=7 [protection]=7
-  [adapter]=8 [exports]=8
-  [module]=9
+  [create]=7 [protection]=7
+  [cursor]=8
+  [adapter]=9 [exports]=9
+  [module]=10
 )
 
 failures=0

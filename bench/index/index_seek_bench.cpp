@@ -1,10 +1,10 @@
 // Exact seeks of random keys in a tag of 1,000,000 C(20) keys built by inserting them one by one,
 // with every node in the block cache, against std::lower_bound over the same keys held sorted in
 // memory, in the same run. The counters give the time of a seek, of a lower_bound, their ratio,
-// the blocks a seek asks of the cache and the depth of the tree. The tag variant skips the
-// update-counter check (as an owner that holds the file, or reads it alone, does); the checked
-// variant reads the counter byte from the file before every seek, as a reader beside other
-// programs does.
+// the blocks a seek asks of the cache and the depth of the tree. The file is opened shared. The
+// tag variant skips the update-counter check (as a holder of the file opened exclusively, or
+// read alone, does); the checked variant reads the counter byte from the file before every
+// seek, as a reader beside other programs does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,7 +64,7 @@ Fixture& Get() {
   field.offset = 1;
   TagOpenRequest request{};
   request.indexPath = path.c_str();
-  request.shareMode = 1;
+  request.shareMode = 0;
   request.fields = &field;
   request.fieldCount = 1;
   IndexTag* tags[1] = {};

@@ -4,7 +4,9 @@
 // adapter (the key's first visible record found, and then delivered) against the bare tag seek
 // of the same keys (microseconds a seek and the ratio). The table is opened exclusively with
 // "LOCAL SHARE" FALSE, as a program that keeps it to itself does, so that neither side reads
-// the index's update counter from the file before each step (bench_index measures that cost).
+// the index's update counter from the file before each step (bench_index measures that cost);
+// the walk runs once more with "LOCAL SHARE" TRUE, where the exclusive open alone keeps the
+// steps from reading the counter.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -141,9 +143,17 @@ uint32_t Walk(CursorAdapter* a, uint8_t* record) {
   return n;
 }
 
+// The argument is the "LOCAL SHARE" setting of the opens.
 void BM_KeyOrderWalkAgainstRecordOrderScan(benchmark::State& state) {
-  CursorAdapter* keyed = TheTable().Open(true);
-  CursorAdapter* plain = TheTable().Open(false);
+  Table& table = TheTable();
+  const auto localShare = static_cast<int16_t>(state.range(0));
+  host::SetLocalShare(localShare);
+  // Parked files keep the setting they were opened under.
+  EngineCacheReleaseClass(kCacheClassIndex);
+  EngineCacheReleaseClass(kCacheClassDbf);
+  CursorAdapter* keyed = table.Open(true);
+  CursorAdapter* plain = table.Open(false);
+  host::SetLocalShare(0);
   if (!keyed || !plain) {
     state.SkipWithError("open failed");
     return;
@@ -170,7 +180,12 @@ void BM_KeyOrderWalkAgainstRecordOrderScan(benchmark::State& state) {
   keyed->ops->Close(keyed);
   plain->ops->Close(plain);
 }
-BENCHMARK(BM_KeyOrderWalkAgainstRecordOrderScan)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyOrderWalkAgainstRecordOrderScan)
+    ->ArgName("local_share")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CursorSeekAgainstTagSeek(benchmark::State& state) {
   CursorAdapter* a = TheTable().Open(true);

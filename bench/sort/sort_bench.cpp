@@ -5,8 +5,6 @@
 // is the sort. The sort runs in a child process, whose peak resident memory is its own:
 // sort_s and std_sort_s are the two times, ratio their quotient, peak_MB the child's peak.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "engine/binding.h"
 #include "key_table_double.h"
+#include "measured_child.h"
 
 extern "C" void OrvalSetSortMemoryKb(uint32_t kb);
 
@@ -95,32 +94,17 @@ void BM_SortTableAgainstStdSort(benchmark::State& state) {
   double sortSeconds = 0, floorSeconds = 0;
   long peakKb = 0;
   for (auto _ : state) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-      state.SkipWithError("no pipe");
-      return;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(pipeFds[0]);
-      SortInChild(n, pipeFds[1]);
-    }
-    close(pipeFds[1]);
-    double seconds = 0;
-    const bool got = read(pipeFds[0], &seconds, sizeof seconds) == sizeof seconds;
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) != child || !got || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
+    const ChildMeasure m = MeasureInChild([n](int fd) { SortInChild(n, fd); });
+    if (!m.ok) {
       state.SkipWithError("the sort failed or wrote entries out of order");
       return;
     }
+    const double seconds = m.seconds;
     const double floor = StdSortSeconds(n);
     state.SetIterationTime(seconds);
     sortSeconds += seconds;
     floorSeconds += floor;
-    peakKb = std::max(peakKb, usage.ru_maxrss);
+    peakKb = std::max(peakKb, m.peakKb);
   }
   state.counters["sort_s"] = sortSeconds / static_cast<double>(state.iterations());
   state.counters["std_sort_s"] = floorSeconds / static_cast<double>(state.iterations());

@@ -6,6 +6,7 @@
 
 #include "abi/driver_object.h"
 #include "abi/field_desc.h"
+#include "abi/table_desc.h"
 
 using NotOfferedSlot = Result (*)(DriverObject*);
 
@@ -19,7 +20,7 @@ struct DispatchTable {
   Result (*OpenTable)(DriverObject*, void* database, const char* tableName, const char* driverType,
                       const char* indexFile, const char* indexTag, uint16_t indexNumber, uint16_t mode1, uint16_t mode2,
                       uint16_t mode3, uint16_t mode4, uint16_t ignored, void** cursor);  // 6
-  Result (*CreateTable)(DriverObject*, void* database, const void* tableDesc, uint16_t optionCount,
+  Result (*CreateTable)(DriverObject*, void* database, TableDesc* tableDesc, uint16_t optionCount,
                         const FieldDesc* optionDescs, const void* optionRecord, void* sourceCursor,
                         uint16_t replace);  // 7
   Result (*Shutdown)(DriverObject*);        // 8
@@ -31,7 +32,7 @@ struct DispatchTable {
   Result (*CheckName)(DriverObject*, const char* nameIn, char* nameOut, uint16_t kind, const char* ldName);  // 13
   Result (*RecordTableName)(DriverObject*, const char* newName, const char* path, uint16_t fileKind,
                             uint16_t ignored);  // 14
-  Result (*CreateTempTable)(DriverObject*, void* database, const void* tableDesc, uint16_t optionCount,
+  Result (*CreateTempTable)(DriverObject*, void* database, TableDesc* tableDesc, uint16_t optionCount,
                             const FieldDesc* optionDescs, const void* optionRecord, void** cursor);  // 15
   Result (*RebuildMemo)(DriverObject*, void* database, const char* tableName, uint32_t ignored);     // 16
   Result (*SetProductionFlag)(DriverObject*, void* database, const char* tableName, uint32_t ignored,

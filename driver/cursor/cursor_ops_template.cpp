@@ -3,9 +3,12 @@
 #include "cursor/cursor_ops.h"
 #include "cursor/cursor_slots.h"
 #include "cursor/filter_list.h"
+#include "cursor/index_build.h"
 #include "cursor/index_order.h"
 #include "cursor/navigation.h"
 #include "cursor/order_list.h"
+#include "cursor/record_delete.h"
+#include "cursor/record_insert.h"
 #include "cursor/record_modify.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
@@ -17,8 +20,8 @@ const CursorOps kCursorOpsTemplate = {
     .GetPriorRecord = GetPriorRecord,
     .GetRecord = GetRecord,
     .GetRelativeRecord = GetRelativeRecord,
-    .InitRecord = NotOffered,
-    .InsertRecord = NotOffered,
+    .InitRecord = CursorInitRecord,
+    .InsertRecord = CursorInsertRecord,
     .empty8 = nullptr,
     .empty9 = nullptr,
     .SetToBegin = SetToBegin,
@@ -58,7 +61,7 @@ const CursorOps kCursorOpsTemplate = {
     .AcquireTableLock = AcquireTableLock,
     .ReleaseTableLock = ReleaseTableLock,
     .ReleaseRecordLock = ReleaseRecordLock,
-    .FlushTable = NotOffered,
+    .FlushTable = FlushTable,
     .RereadTable = RereadTable,
     .empty49 = nullptr,
     .IsRecordLocked = IsRecordLocked,
@@ -94,19 +97,19 @@ const CursorOps kCursorOpsTemplate = {
     .LinkOrder = LinkOrder,
     .GetFieldCompare = CursorGetFieldCompare,
     .PackTable = NotOffered,
-    .RegenerateIndexes = NotOffered,
+    .RegenerateIndexes = RegenerateIndexes,
     .EmptyTable = NotOffered,
-    .AddIndex = NotOffered,
+    .AddIndex = AddIndex,
     .GetShareCount = GetShareCount,
     .CompileTableExpression = CompileTableExpression,
     .GetEngineCursorHandle = GetEngineCursorHandle,
     .GetLanguageDriver = GetLanguageDriver,
     .ModifyRecord = CursorModifyRecord,
-    .DeleteRecord = NotOffered,
+    .DeleteRecord = CursorDeleteRecord,
     .GetChangeCounter = GetChangeCounter,
     .ListLocks = ListCursorLocks,
-    .RecallRecord = NotOffered,
-    .InsertRecordAt = NotOffered,
+    .RecallRecord = CursorRecallRecord,
+    .InsertRecordAt = CursorInsertRecordAt,
     .FindFirstBlobField = FindFirstBlobField,
     .CopyBlobsFrom = NotOffered,
     .FindOrderByKey = FindOrderByKey,

@@ -43,6 +43,10 @@ Result GetOwner(TableCursor* c, uintptr_t* owner);
 void LanguageDriverName(const DbfFile* file, char* out32);
 Result SetOwner(TableCursor* c, uintptr_t owner);
 
+// Slot 47: memoOnly writes back the memo file only; else the table file (a temporary table is
+// kept from then on), the memo file and every open order's index file. The first failure.
+Result FlushTable(TableCursor* c, uint16_t memoOnly);
+
 // Value queries answered from the cursor's own fields (slots 76, 78, 96).
 uint16_t HasFilters(TableCursor* c);
 uint16_t GetBookmarkSize(TableCursor* c);

@@ -7,9 +7,11 @@
 
 #include "abi/cursor_props.h"
 #include "cursor/order_internal.h"
+#include "cursor/order_list.h"
 #include "cursor/table_cursor.h"
 #include "engine/binding.h"
 #include "expr/filter_eval.h"
+#include "frame/ascii_text.h"
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/index/expr_key_builder.h"
@@ -256,6 +258,37 @@ Result OpenIndexOrders(TableCursor* c, const char* path) {
   IndexOrder** end = &c->orders;
   while (*end) end = &(*end)->next;
   *end = first;
+  return 0;
+}
+
+Result OpenIndexOrder(TableCursor* c, const char* path, const char* tag, IndexOrder** order) {
+  *order = nullptr;
+  if (!path || !path[0]) return ErrIndexNotFound;
+  char key[kMaxPath + 1];
+  if (!IndexPathKey(path, key)) return ErrBadIndexName;
+  char name[mdx::kEntryNameSize + 1] = {};
+  if (tag && tag[0]) {
+    if (std::strlen(tag) >= mdx::kEntryNameSize) return ErrIndexNotFound;
+    std::strcpy(name, tag);
+    EngineLdUpperName(c->file->languageDriver, name);
+  } else {
+    const char* dot = std::strrchr(key, '.');
+    if (dot && !std::strchr(dot, '/') && SameAsciiText(dot + 1, "MDX")) return ErrIndexNotFound;
+  }
+  IndexOrder* open = nullptr;
+  if (FindOrder(c, key, name[0] ? name : nullptr, 0, &open) == 0) return ErrIndexAlreadyOpen;
+  TagOpenRequest request = TagRequestFor(c, key);
+  request.tagName = name[0] ? name : nullptr;
+  IndexTag* t = nullptr;
+  uint16_t count = 0;
+  if (Result r = OpenTags(request, &t, 1, &count)) return r;
+  IndexOrder* o = nullptr;
+  if (Result r = NewOrder(c, t, &o)) {
+    t->ops->CloseTag(t);
+    return r;
+  }
+  LinkOrder(c, o, nullptr);
+  *order = o;
   return 0;
 }
 

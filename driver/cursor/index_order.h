@@ -142,6 +142,11 @@ TagOpenRequest TagRequestFor(const TableCursor* c, const char* path);
 // file, ErrIndexAlreadyOpen when an order of the cursor has that index path already, and the
 // codes of the tag open. A failure leaves the list as it was.
 Result OpenIndexOrders(TableCursor* c, const char* path);
+// Opens one tag of the index file at path as an order appended to the cursor's list: the tag
+// named (upper-cased with the table's language driver) of an MDX file, the tree of an NDX file
+// (no name). ErrIndexNotFound for an MDX file without a tag name, ErrIndexAlreadyOpen when the
+// cursor has an order of that tag, and the codes of OpenIndexOrders.
+Result OpenIndexOrder(TableCursor* c, const char* path, const char* tag, IndexOrder** order);
 
 // The version a record set filled from the order's ranges depends on: it moves with every key
 // change through any order on the tag and, for a file other programs may share, with the tag's

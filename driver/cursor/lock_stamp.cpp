@@ -35,10 +35,29 @@ void StampLockField(uint8_t* field, uint16_t width, bool counted) {
   std::memset(field + kStampHeader + n, ' ', room - n);
 }
 
-bool StampRecordLockField(const DbfFile* file, uint8_t* record, bool counted) {
-  if (!file->hasLockField || file->lockFieldNo == 0 || file->lockFieldNo > file->fieldCount) return false;
+namespace {
+
+// The table's lock field, when it has a valid one.
+const FieldDesc* LockFieldOf(const DbfFile* file) {
+  if (!file->hasLockField || file->lockFieldNo == 0 || file->lockFieldNo > file->fieldCount) return nullptr;
   const FieldDesc& d = file->nativeDescs[file->lockFieldNo - 1];
-  if (d.length < kStampHeader || static_cast<uint32_t>(d.offset) + d.length > file->recordLength) return false;
-  StampLockField(record + d.offset, d.length, counted);
+  if (d.length < kStampHeader || static_cast<uint32_t>(d.offset) + d.length > file->recordLength) return nullptr;
+  return &d;
+}
+
+}  // namespace
+
+bool StampRecordLockField(const DbfFile* file, uint8_t* record, bool counted) {
+  const FieldDesc* d = LockFieldOf(file);
+  if (!d) return false;
+  StampLockField(record + d->offset, d->length, counted);
+  return true;
+}
+
+bool StampChangedLockField(const DbfFile* file, const uint8_t* previous, uint8_t* record) {
+  const FieldDesc* d = LockFieldOf(file);
+  if (!d) return false;
+  std::memcpy(record + d->offset, previous + d->offset, d->length);
+  StampLockField(record + d->offset, d->length, true);
   return true;
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "abi/engine_blob.h"
+#include "abi/error_context.h"
 #include "cursor/cursor_blob.h"
+#include "engine/binding.h"
 #include "fields/field_access.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
@@ -59,7 +61,11 @@ Result CommitRecordBlobs(TableCursor* c, const uint8_t* record, const uint8_t* s
     auto* blob = static_cast<EngineBlob*>(s.blob);
     const uint8_t* old = stored ? stored + f.desc->offset : nullptr;
     uint16_t changed = 0;
-    if (Result r = blob->ops->BlobCommit(blob, old, s.committed, 0, &changed)) return r;
+    if (Result r = blob->ops->BlobCommit(blob, old, s.committed, 0, &changed)) {
+      // After what the memo file reported, the field whose value it could not take.
+      EngineReportError(kErrorCategory, r, kContextFieldName, reinterpret_cast<uintptr_t>(f.desc->name), 0, 0);
+      return r;
+    }
     s.committedChanged = changed ? 1 : 0;
     if (!changed) {
       if (old)

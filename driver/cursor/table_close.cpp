@@ -1,5 +1,6 @@
 // Closing a cursor, and undoing a failed open or clone.
 #include "cursor/cursor_lists.h"
+#include "cursor/order_upkeep.h"
 #include "cursor/table_cursor.h"
 #include "cursor/table_rights.h"
 #include "engine/binding.h"
@@ -35,9 +36,15 @@ Result CloseCursor(TableCursor* c) {
   ReleaseTranslationState(&c->translation);
   ReleaseCursorRights(c);
   if (c->filterState || c->bitmap) DropAllFilters(c);
+  // Records still in the cache reach the table before its indexes are written back; should
+  // they not, the indexes, which may hold their keys, are marked out of date.
+  Result flushed = 0;
+  if (c->orders && c->file->dataDirty && !c->file->temporary && (flushed = c->file->ops->Flush(c->file)))
+    SuspendOrders(c);
   if (Result r = CloseAllOrders(c)) kept = r;
   ReleaseLock(c);
   Result fileResult = ReleaseFile(c);
+  if (!fileResult) fileResult = flushed;
   EngineFree(c);
   return fileResult ? fileResult : kept;
 }

@@ -1,3 +1,4 @@
+#include "adapter/create_slots.h"
 #include "adapter/dispatch_slots.h"
 #include "fields/field_mapping.h"
 #include "frame/capabilities.h"
@@ -27,17 +28,17 @@ const DispatchTable kDispatchTable = {
     .GetExtension = GetExtension,
     .slot5 = NotOffered,
     .OpenTable = OpenTableSlot,
-    .CreateTable = NotOffered,
+    .CreateTable = CreateTableSlot,
     .Shutdown = Shutdown,
     .slot9 = NotOffered<ErrNotSupportedHere>,
     .SelectTranslation = SelectTranslation,
     .GetDriverRecord = GetDriverRecord,
     .CountOtherUsers = CountOtherUsers,
     .CheckName = CheckName,
-    .RecordTableName = NotOffered,
-    .CreateTempTable = NotOffered,
-    .RebuildMemo = NotOffered,
-    .SetProductionFlag = NotOffered,
+    .RecordTableName = RecordTableNameSlot,
+    .CreateTempTable = CreateTempTableSlot,
+    .RebuildMemo = RebuildMemoSlot,
+    .SetProductionFlag = SetProductionFlagSlot,
     .AcceptPointer = Accept,
     .AcceptPointerAgain = Accept,
     .AnswerZeroWord = AcceptWord,

@@ -7,6 +7,7 @@
 #include "expr/expr_globals.h"
 #include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
+#include "frame/entry_value.h"
 #include "module/dispatch_template.h"
 #include "storage/lock/lock_manager.h"
 
@@ -17,20 +18,9 @@ namespace {
 constexpr char kDefaultLangDriver[] = "VL437US0";
 constexpr size_t kConfigValueMax = 255;
 
-// Copies a configuration value: at most its descriptor's length, up to its first NUL. False when
-// it does not fit `out` (size bytes with the NUL).
-bool CopyValue(const FieldDesc& desc, const uint8_t* record, char* out, size_t size) {
-  size_t n = 0;
-  while (n < desc.length && record[desc.offset + n] != 0) ++n;
-  if (n >= size) return false;
-  std::memcpy(out, record + desc.offset, n);
-  out[n] = 0;
-  return true;
-}
-
 Result ApplyLocalShare(DriverObject* d, const FieldDesc& desc, const uint8_t* record) {
   char value[kConfigValueMax + 1];
-  if (!CopyValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
+  if (!CopyEntryValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
   size_t n = std::strlen(value);
   while (n > 0 && value[n - 1] == ' ') value[--n] = 0;
   if (n == 0) return ErrInvalidParameter;
@@ -52,7 +42,7 @@ Result CloseOwnedLangDriver(DriverObject* d) {
 
 Result ApplyLangDriver(DriverObject* d, const FieldDesc& desc, const uint8_t* record) {
   char value[sizeof d->langDriverName];
-  if (!CopyValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
+  if (!CopyEntryValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
   if (value[0] != 0 && !SameAsciiText(value, "ascii")) std::strcpy(d->langDriverName, value);
   // A later entry replaces an earlier one; the handle that one opened is closed first.
   CloseOwnedLangDriver(d);
@@ -67,7 +57,7 @@ Result ApplyLangDriver(DriverObject* d, const FieldDesc& desc, const uint8_t* re
 
 Result ApplyMdxBlockSize(DriverObject* d, const FieldDesc& desc, const uint8_t* record) {
   char value[kConfigValueMax + 1];
-  if (!CopyValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
+  if (!CopyEntryValue(desc, record, value, sizeof value)) return ErrBadConfigValue;
   d->mdxBlockSize = static_cast<uint16_t>(EngineStrToInt(value));
   return 0;
 }
@@ -109,19 +99,6 @@ Result OpenDefaultLangDriver(DriverObject* d) {
   return 0;
 }
 
-void BuildIdentifierSets(uint32_t ld) {
-  size_t starts = 0, chars = 0;
-  for (unsigned c = 0; c < 256; ++c) {
-    uint16_t letter = ld ? EngineLdIsLetter(ld, static_cast<uint16_t>(c)) : EngineIsLetter(static_cast<uint16_t>(c));
-    uint16_t digit = ld ? EngineLdIsDigit(ld, static_cast<uint16_t>(c)) : EngineIsDigit(static_cast<uint16_t>(c));
-    if (letter) g_driver.identStart[starts++] = static_cast<uint8_t>(c);
-    if (digit) g_driver.identChars[chars++] = static_cast<uint8_t>(c);
-  }
-  g_driver.identStart[starts] = 0;
-  g_driver.identChars[chars++] = '_';
-  g_driver.identChars[chars] = 0;
-}
-
 void FreeStartupState(DriverObject* d) {
   if (g_driver.workBuffer) EngineFree(g_driver.workBuffer);
   g_driver.workBuffer = g_driver.workBufferHigh = nullptr;
@@ -134,6 +111,19 @@ void FreeStartupState(DriverObject* d) {
 }
 
 }  // namespace
+
+void BuildIdentifierSets(uint32_t ld) {
+  size_t starts = 0, chars = 0;
+  for (unsigned c = 0; c < 256; ++c) {
+    uint16_t letter = ld ? EngineLdIsLetter(ld, static_cast<uint16_t>(c)) : EngineIsLetter(static_cast<uint16_t>(c));
+    uint16_t digit = ld ? EngineLdIsDigit(ld, static_cast<uint16_t>(c)) : EngineIsDigit(static_cast<uint16_t>(c));
+    if (letter) g_driver.identStart[starts++] = static_cast<uint8_t>(c);
+    if (digit) g_driver.identChars[chars++] = static_cast<uint8_t>(c);
+  }
+  g_driver.identStart[starts] = 0;
+  g_driver.identChars[chars++] = '_';
+  g_driver.identChars[chars] = 0;
+}
 
 extern "C" Result XDRVINIT(uint16_t count, const FieldDesc* fields, const uint8_t* record,
                            const DriverStartInfo* startInfo, DriverObject** driverOut) {

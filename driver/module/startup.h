@@ -5,5 +5,9 @@
 
 #include "abi/driver_entry.h"
 
+// The characters a name may begin with and those it may hold besides them (digits and "_"),
+// from the language driver ld (0: the engine's character tests), for the name checks.
+void BuildIdentifierSets(uint32_t ld);
+
 // Dispatch slot 8: releases everything start-up took and unbinds the engine; always 0.
 Result Shutdown(DriverObject* driver);

@@ -90,7 +90,7 @@ uint16_t Cursor::CloseAdapter() {
 
 Status Cursor::Failure(uint16_t code) const {
   Status s = adapter_->engine->DriverFailure(code);
-  return s.path().empty() ? Status(Code{code}, s.message(), props_.path) : s;
+  return s.path().empty() ? Status(Code{code}, s.message(), props_.path, s.field()) : s;
 }
 
 Status Cursor::Close() {

@@ -10,6 +10,7 @@
 #include "engine_impl.h"
 #include "orval/cursor.h"
 #include "orval/database.h"
+#include "sessions.h"
 
 namespace orval {
 
@@ -27,6 +28,21 @@ struct Cursor::Adapter {
     if (!engine) return {};
     return std::unique_lock(engine->impl_->mutex);
   }
+};
+
+// The current session waits for locks as asked while it lives, then as before.
+class LockWaitFor {
+ public:
+  explicit LockWaitFor(uint32_t waitMs) : client_(host::CurrentSession()), before_(host::LockWait(client_)) {
+    host::SetLockWait(client_, waitMs);
+  }
+  ~LockWaitFor() { host::SetLockWait(client_, before_); }
+  LockWaitFor(const LockWaitFor&) = delete;
+  LockWaitFor& operator=(const LockWaitFor&) = delete;
+
+ private:
+  uint32_t client_;
+  uint32_t before_;
 };
 
 // A cursor's filter: the handle the driver gave it and the driver's expression object of its

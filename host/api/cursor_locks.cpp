@@ -5,28 +5,12 @@
 
 #include "abi/lock_list.h"
 #include "cursor_internal.h"
-#include "sessions.h"
 
 namespace orval {
 namespace {
 
 // Any non-zero type is the table lock; read and write table locks are one lock in the driver.
 constexpr uint16_t kTableLockType = 1;
-
-// The current session waits as asked while it lives, then as before.
-class LockWaitFor {
- public:
-  explicit LockWaitFor(uint32_t waitMs) : client_(host::CurrentSession()), before_(host::LockWait(client_)) {
-    host::SetLockWait(client_, waitMs);
-  }
-  ~LockWaitFor() { host::SetLockWait(client_, before_); }
-  LockWaitFor(const LockWaitFor&) = delete;
-  LockWaitFor& operator=(const LockWaitFor&) = delete;
-
- private:
-  uint32_t client_;
-  uint32_t before_;
-};
 
 struct ListSink : LockListSink {
   LockInfo::Holder holder;

@@ -9,16 +9,10 @@
 #include "abi/engine_database.h"
 #include "abi/engine_services.h"
 #include "cursor_internal.h"
+#include "database_internal.h"
 #include "sessions.h"
 
 namespace orval {
-
-struct Database::Object {
-  EngineDatabase base;
-  Database* owner;
-  // Entry 17: the full path of a name of this database.
-  static Result ExpandName(EngineDatabase* db, const char* name, char* out);
-};
 
 Result Database::Object::ExpandName(EngineDatabase* db, const char* name, char* out) {
   if (!name || !out) return ErrInvalidParameter;

@@ -157,16 +157,18 @@ Status Engine::BeginDriverCall(uint32_t client) const {
 }
 
 Status Engine::DriverFailure(uint16_t code) const {
-  std::string message = ResultMessage(Code{code}), path;
+  std::string message = ResultMessage(Code{code}), path, field;
+  // The driver may name the file and, after it, the field a failure concerns.
   std::vector<host::ReportedError> errors = host::ReportedErrors();
-  if (!errors.empty()) {
-    const host::ReportedError& last = errors.back();
-    if (last.contextKind == kContextFieldName)
-      message += " (field " + last.text + ")";
-    else
-      path = last.text;
+  for (auto e = errors.rbegin(); e != errors.rend(); ++e) {
+    if (e->contextKind == kContextFieldName) {
+      if (field.empty() && path.empty()) field = e->text;
+    } else if (path.empty()) {
+      path = e->text;
+    }
   }
-  return Status(Code{code}, message, path);
+  if (!field.empty()) message += " (field " + field + ")";
+  return Status(Code{code}, message, path, field);
 }
 
 void Engine::SetCallback(CallbackKind kind, CallbackHandler handler) {

@@ -44,8 +44,8 @@ const char* CodeText(uint16_t code) {
     case ErrInvalidParameter: return "a parameter is not valid";
     case ErrFileMissing: return "the file is missing";
     case ErrIndexNotFound: return "the index cannot be found";
-    case ErrUnknownPhysicalType: return "the field type is unknown";
-    case ErrFieldTooWide: return "the field is too wide";
+    case ErrUnknownPhysicalType: return "the field type is unknown or not offered at the table's level";
+    case ErrFieldTooWide: return "the field's name, width or decimals are not valid";
     case ErrBadProtection: return "the table's protection is not valid";
     case ErrUserExists: return "the user exists already";
     case ErrBadPassword: return "the password is wrong";

@@ -15,8 +15,8 @@ std::string Hex(Code code) {
 
 }  // namespace
 
-Status::Status(Code code, std::string message, std::string path)
-    : code_(code), message_(std::move(message)), path_(std::move(path)) {
+Status::Status(Code code, std::string message, std::string path, std::string field)
+    : code_(code), message_(std::move(message)), path_(std::move(path)), field_(std::move(field)) {
   const char* name = ResultCodeName(static_cast<Result>(code));
   name_ = name ? name : Hex(code);
   if (message_.empty()) message_ = ResultMessage(code);

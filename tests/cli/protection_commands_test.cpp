@@ -297,4 +297,37 @@ TEST_F(ProtectionCommandsTest, PasswordsAreAskedAtATerminalWithoutEcho) {
   EXPECT_EQ(typed.out.find("Wr0ng-pw"), std::string::npos) << typed.out;
 }
 
+// The write commands keep to the user's rights: a refused value or record writes nothing, and
+// what was written reads back the same once the table is plain again.
+TEST_F(ProtectionCommandsTest, WriteCommandsKeepToTheUsersRights) {
+  Protect();
+  Ok(As("bob", {"append", Table(), "NAME=Dan"}));
+  Ok(As("bob", {"update", Table(), "1", "NAME=Anna"}));
+  Ok(As("ann", {"update", Table(), "3", "SALARY=42", "NOTES=hello"}));
+  Ok(As("ann", {"delete", Table(), "2"}));
+  struct Attempt {
+    const char* user;
+    std::vector<std::string> args;
+    const char* says;
+  };
+  // bob (3) may insert and modify but not change SALARY or NOTES, nor delete; cid (7) only reads.
+  for (const Attempt& a : std::vector<Attempt>{
+           {"bob", {"append", Table(), "NAME=Eve", "SALARY=5"}, "SALARY"},
+           {"bob", {"update", Table(), "1", "SALARY=7"}, "ErrNoFieldRight"},
+           {"bob", {"update", Table(), "1", "NAME=Bert", "NOTES="}, "NOTES"},
+           {"bob", {"recall", Table(), "2"}, "ErrNoTableRight"},
+           {"cid", {"update", Table(), "1", "NAME=Carl"}, "ErrNoTableRight"},
+           {"cid", {"append", Table(), "NAME=Carl"}, "ErrNoTableRight"},
+       }) {
+    OrvalRun r = As(a.user, a.args);
+    EXPECT_EQ(r.status, 1) << ::testing::PrintToString(a.args) << " " << r.err;
+    EXPECT_NE(r.err.find(a.says), std::string::npos) << r.err;
+  }
+  Ok(Run({"unprotect", Table()}, {Admin()}));
+  OrvalRun r = Run({"export", Table(), "--csv", "-", "--deleted"});
+  Ok(r);
+  EXPECT_EQ(r.out,
+            "_deleted,NAME,SALARY,NOTES\r\nF,Anna,1200,quiet\r\nT,Bob,980,loud\r\nF,Cid,42,hello\r\nF,Dan,,\r\n");
+}
+
 }  // namespace

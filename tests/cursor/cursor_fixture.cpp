@@ -30,6 +30,18 @@ Result TestDatabase::Expand(EngineDatabase* db, const char* name, char* out) {
   return 0;
 }
 
+OtherClient::OtherClient() : previous_(host::CurrentSession()), client_(host::CreateSession()) {
+  host::SelectSession(client_);
+}
+
+OtherClient::~OtherClient() {
+  host::SelectSession(previous_);
+  host::DestroySession(client_);
+}
+
+void OtherClient::Leave() { host::SelectSession(previous_); }
+void OtherClient::Enter() { host::SelectSession(client_); }
+
 std::vector<dbf::NewField> KnownFields() {
   return {{"NAME", PhysCharacter, 10, 0, 0},
           {"AMOUNT", PhysNumeric, 8, 2, 0},
@@ -142,5 +154,18 @@ void CursorTest::AnswerPrompts() {
 uint32_t CursorTest::SessionWord() const { return LoadLe32(host::CurrentContext() + kContextRememberedAnswers); }
 
 void CursorTest::SetSessionWord(uint32_t word) { StoreLe32(host::CurrentContext() + kContextRememberedAnswers, word); }
+
+std::string BlobValueOf(TableCursor* c, Bytes record, uint16_t field) {
+  EXPECT_EQ(c->ops->OpenBlob(c, record.data(), field, 1), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(c->ops->GetBlobSize(c, record.data(), field, &size), 0);
+  std::string value(size, '\0');
+  uint32_t count = 0;
+  if (size) {
+    EXPECT_EQ(c->ops->GetBlob(c, record.data(), field, 0, size, value.data(), &count), 0);
+  }
+  EXPECT_EQ(c->ops->FreeBlob(c, record.data(), field), 0);
+  return value;
+}
 
 }  // namespace cursortest

@@ -48,6 +48,22 @@ struct Prompt {
   InputRequestBlock lastBlock{};
 };
 
+// A second client of the driver in this process, current while it lives (Leave and Enter
+// switch back and forth).
+class OtherClient {
+ public:
+  OtherClient();
+  ~OtherClient();
+  OtherClient(const OtherClient&) = delete;
+  OtherClient& operator=(const OtherClient&) = delete;
+  void Leave();
+  void Enter();
+
+ private:
+  uint32_t previous_;
+  uint32_t client_;
+};
+
 class CursorTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -83,5 +99,8 @@ class CursorTest : public ::testing::Test {
   Prompt prompt_;
   std::vector<TableCursor*> cursors_;
 };
+
+// The value of a BLOB field of record, read through a BLOB opened on a copy of it.
+std::string BlobValueOf(TableCursor* c, Bytes record, uint16_t field);
 
 }  // namespace cursortest

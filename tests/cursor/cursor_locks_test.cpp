@@ -14,21 +14,6 @@
 namespace cursortest {
 namespace {
 
-// A second client of the driver in this process, current while it lives.
-class OtherClient {
- public:
-  OtherClient() : previous_(host::CurrentSession()), client_(host::CreateSession()) { host::SelectSession(client_); }
-  ~OtherClient() {
-    host::SelectSession(previous_);
-    host::DestroySession(client_);
-  }
-  void Leave() { host::SelectSession(previous_); }
-
- private:
-  uint32_t previous_;
-  uint32_t client_;
-};
-
 std::vector<dbf::NewField> FieldsWithLockField(uint8_t width = 16) {
   auto fields = KnownFields();
   fields.push_back({"_VELLOLOCK", PhysCharacter, width, 0, 0});

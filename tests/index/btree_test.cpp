@@ -99,6 +99,31 @@ TEST_F(BtreeTest, SeekModesAmongDuplicates) {
   EXPECT_EQ(path.recordNumber, 2501u) << "a soft seek lands on the next key";
 }
 
+// A run of one key over many leaves keeps its records in ascending order whatever order they
+// come in: an insertion passes the leaves the run fills before its place.
+TEST_F(BtreeTest, ARunOfEqualKeysOverManyLeavesTakesRecordsInOrder) {
+  IndexTag* t = MdxTag(1);
+  ASSERT_NE(t, nullptr);
+  for (int i = 1; i <= 100; ++i) Insert(t, Key(i), static_cast<uint32_t>(5000 + i));
+  std::vector<uint32_t> records;
+  for (uint32_t r = 1; r <= 400; ++r) records.push_back(r * 7 % 401);
+  for (uint32_t r : records) Insert(t, Key(50), r);
+  ASSERT_GT(LeafCounts(t).size(), 10u);
+  std::vector<uint32_t> run;
+  for (const Entry& e : WalkForward(t))
+    if (e.first == Key(50)) run.push_back(e.second);
+  ASSERT_EQ(run.size(), 401u);
+  for (size_t i = 0; i < run.size(); ++i) EXPECT_EQ(run[i], i + 1 == run.size() ? 5050u : i + 1) << i;
+  uint8_t current[10];
+  TagPath path{};
+  path.key = current;
+  uint16_t exact = 0;
+  EXPECT_EQ(Seek(t, Key(50), kSeekInsertion, 399, &path, &exact), 0) << "the record's own entry";
+  EXPECT_EQ(path.recordNumber, 399u);
+  CheckOutcome check = Check(t);
+  EXPECT_EQ(check.faults, 0u) << Describe(check);
+}
+
 TEST_F(BtreeTest, SeeksBelowTheFirstAndAboveTheLastKey) {
   IndexTag* t = MdxTag(1);
   ASSERT_NE(t, nullptr);

@@ -173,6 +173,10 @@ TEST_F(OrderKeysTest, ARecordLockedInARangeKeepsItsKeyInside) {
     return o->ops->ModifyRecord(o, reinterpret_cast<const uint8_t*>(image.data()), 0, releaseLock, &changed);
   };
   EXPECT_NE(modify(out, 0), ErrKeyOutOfRange) << "not locked";
+  // That change went through: the record comes back into the range.
+  const std::string brown = Image(kRows[2]);
+  ASSERT_EQ(c->ops->ModifyRecord(c, 3, reinterpret_cast<const uint8_t*>(brown.data()), 0, 0), 0);
+  StandOn(o, 3);
   const uint32_t n = 3;
   ASSERT_EQ(c->ops->GetRecordAt(c, &n, 1, nullptr, nullptr), 0);
   EXPECT_EQ(modify(out, 0), ErrKeyOutOfRange);

@@ -11,6 +11,14 @@ import sys
 
 table, export_path, codepage = sys.argv[1:4]
 
+# Known difference, not ours: python3-dbfread reads a level-4 memo value (a 0x8B table) as its
+# stored length, which counts the 8-byte value header too, so it returns up to 8 bytes more than
+# the value holds (what follows it in the file); it also reads such memo files in blocks of 512
+# bytes, whatever block size their header names. Memo, OLE and binary values of 0x8B tables are
+# compared with that allowance (the tables for it have 512-byte memo blocks).
+with open(table, 'rb') as f:
+    level4_memo = f.read(1) == b'\x8b'
+
 
 def json_text(v):
     # A JSON value as the CSV export writes it.
@@ -38,9 +46,20 @@ ours = {'F': [r[1:] for r in data if r[0] == 'F'], 'T': [r[1:] for r in data if 
 problems = []
 
 
+def within_allowance(mine, peer):
+    return peer == mine or (level4_memo and peer[:len(mine)] == mine and len(peer) - len(mine) <= 8)
+
+
 def same(letter, mine, peer):
     if peer is None:
         return mine == ''
+    if letter in 'GB' and isinstance(peer, (bytes, bytearray)):
+        try:
+            return within_allowance(bytes.fromhex(mine), bytes(peer))
+        except ValueError:
+            return False
+    if letter == 'M' and isinstance(peer, str):
+        return within_allowance(mine, peer)
     if letter in 'CM' or isinstance(peer, str):
         return mine == (peer.rstrip(' ') if letter == 'C' else peer)
     if isinstance(peer, bool):

@@ -19,6 +19,7 @@
 #include "storage/dbf/dbf_header_check.h"
 
 struct DbfFile;
+struct KeyBuilder;
 struct MemoFile;
 struct ProtectionRecord;
 struct TableLock;
@@ -43,11 +44,14 @@ struct DbfFileOps {
   Result (*GetLastUpdate)(DbfFile*, uint8_t* year, uint8_t* month, uint8_t* day);  // 16
   Result (*WriteTagFlags)(DbfFile*, uint16_t updateLanguageId);                    // 17
   Result (*ReadRecord)(DbfFile*, uint32_t record, uint8_t** out);                  // 18
-  Result (*ScanKeys)(DbfFile*, uint32_t* record, uint32_t* count, uint8_t* entries, void* keyBuilder, void* forObject,
-                     void* keyTable);   // 19
-  Result (*Flush)(DbfFile*);            // 20
-  Result (*EndSharedUpdate)(DbfFile*);  // 21
-  Result (*Empty22)(DbfFile*);          // 22
+  // The index entries of the records after *record into entries, at most *count of them, in
+  // the layout of the key table's fields; ErrEndOfTable with *count the entries stored when
+  // the table ends first, else *record becomes the last record examined.
+  Result (*ScanKeys)(DbfFile*, uint32_t* record, uint32_t* count, uint8_t* entries, KeyBuilder* keyBuilder,
+                     KeyBuilder* forCondition, DbfFile* keyTable);  // 19
+  Result (*Flush)(DbfFile*);                                        // 20
+  Result (*EndSharedUpdate)(DbfFile*);                              // 21
+  Result (*Empty22)(DbfFile*);                                      // 22
   Result (*ReadRecordBatch)(DbfFile*, uint16_t includeDeleted, const void* fieldMap, uint32_t* record, uint32_t* count,
                             uint8_t* out, void* filterExpression, void* filterObjects, void* recordSet,
                             uint16_t recordSetMode, uint16_t* recordSetStale,
@@ -172,6 +176,12 @@ static_assert(offsetof(DbfFile, writeBehindHint) == offsetof(CacheClient, writeB
 // header byte 28.
 Result OpenDbfFile(const char* path, uint16_t readOnlyRequest, uint16_t shareMode, DbfFile** file,
                    uint16_t* hasProductionIndex, TableLock** tableLock, uint16_t temporary, const uint16_t* tableKey);
+
+// Slot 24, OpenGap(record), moves the records from record on one place up after AppendRecords
+// made room at the end (a move that fails part-way is taken back); CloseGap(record) moves them
+// back down over record, before the caller drops the last record again. Records before record
+// stay where they are.
+Result CloseGap(DbfFile* file, uint32_t record);
 
 // Whether the table at path is enciphered (its cipher mark), read from the file itself; the
 // open's failures as OpenDbfFile maps them.

@@ -109,6 +109,9 @@ Result AddWatch(DbfFile* f, uintptr_t value);
 Result RemoveWatch(DbfFile* f, uintptr_t value);
 Result Rename(DbfFile* f, const char* newPath, uint16_t deleteTarget);
 Result DropLastRecords(DbfFile* f, uint32_t count);
+Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries, KeyBuilder* keyBuilder,
+                KeyBuilder* forCondition, DbfFile* keyTable);
+Result OpenGap(DbfFile* f, uint32_t record);
 Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode);
 
 }  // namespace dbf

@@ -1,6 +1,6 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18); an enciphered table's object replaces slot 17 in its copy. The bulk record
-// operations and the key scan are not offered.
+// and 18); an enciphered table's object replaces slot 17 in its copy. Of the bulk record
+// operations only the key scan and the gap of an insertion are offered.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -32,12 +32,12 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .GetLastUpdate = GetLastUpdate,
       .WriteTagFlags = WriteTagFlags,
       .ReadRecord = read,
-      .ScanKeys = NotOffered,
+      .ScanKeys = ScanKeys,
       .Flush = Flush,
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
       .ReadRecordBatch = NotOffered,
-      .OpenGap = NotOffered,
+      .OpenGap = OpenGap,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,
       .RemoveWatch = RemoveWatch,

@@ -91,6 +91,10 @@ Result SkipCore(IndexTag* t, TagPath* path, int32_t count, int32_t* moved);
 Result LoadRootCore(IndexTag* t, TagPath* path);
 Result InsertCore(IndexTag* t, TagPath* path, const uint8_t* key, uint32_t recordNumber);
 Result DeleteCore(IndexTag* t, TagPath* path);
+// Appends count sorted entries (the leaf entry layout, record numbers big-endian) after the
+// tag's last key; *appended counts those in the tree, also when it throws.
+Result AppendCore(IndexTag* t, TagPath* path, const uint8_t* entries, uint32_t count, const uint8_t* const* pointers,
+                  uint32_t* appended);
 
 // The first and next leaves of a walk along the path, for the tree's own walks.
 uint32_t RootPage(const IndexTag* t);

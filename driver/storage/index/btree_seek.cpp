@@ -141,6 +141,29 @@ Result SeekBound(IndexTag* t, TagPath* path, const SearchRequest& s, uint16_t* e
   return ResultOk;
 }
 
+// Whether entry i of the leaf has the search key and a lower record number: an entry an
+// insertion passes.
+bool Earlier(const IndexTag* t, const SearchRequest& s, const Node& leaf, uint16_t i) {
+  return leaf.Record(i) < s.recordNumber && SameKey(t, s, leaf.Key(i));
+}
+
+// Mode 3 over a run of equal keys, which follow in ascending record number: a leaf whose last
+// entry the insertion passes is passed whole (count + 1), else the place in it is found by
+// halving, from entry i on.
+uint16_t PassEarlier(const IndexTag* t, const SearchRequest& s, const Node& leaf, uint16_t i) {
+  const uint16_t n = leaf.Count();
+  if (i > n || Earlier(t, s, leaf, n)) return static_cast<uint16_t>(n + 1);
+  uint16_t low = i, high = n;
+  while (low < high) {
+    const uint16_t middle = static_cast<uint16_t>(low + (high - low) / 2);
+    if (Earlier(t, s, leaf, middle))
+      low = static_cast<uint16_t>(middle + 1);
+    else
+      high = middle;
+  }
+  return low;
+}
+
 // Modes 1 and 3: from the first entry of the key, forward over the equal keys (into following
 // leaves) to the entry of the record number, or to where it belongs (mode 3: equal keys follow
 // in ascending record number). Mode 1 looks at every equal key, so that it finds the record
@@ -153,6 +176,7 @@ Result SeekRecord(IndexTag* t, TagPath* path, const SearchRequest& s, uint16_t* 
   bool haveCandidate = false;
   TagPath candidate{};
   for (;;) {
+    if (insertion) i = PassEarlier(t, s, leaf, i);
     if (i > leaf.Count()) {
       Node next = NeighbourLeaf(t, path, true);
       if (!next) {
@@ -161,6 +185,7 @@ Result SeekRecord(IndexTag* t, TagPath* path, const SearchRequest& s, uint16_t* 
       }
       leaf = std::move(next);
       i = 1;
+      continue;
     }
     if (!SameKey(t, s, leaf.Key(i))) {
       SetCurrent(t, path, leaf, i);

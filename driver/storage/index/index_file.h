@@ -121,6 +121,10 @@ Result ReadPagesDirect(IndexFile* f, uint32_t page, uint32_t offset, void* buffe
 // The one-byte file lock, nested. ErrInUse when it cannot be obtained.
 Result LockIndexFile(IndexFile* f);
 void UnlockIndexFile(IndexFile* f);
+// An MDX file's header page read again (unless this object changed it and has not written it):
+// another program may have moved its next page and free list. ErrHeaderCorrupt when its block
+// geometry changed; nothing for an NDX file.
+Result RereadIndexHeader(IndexFile* f);
 // Reading without the lock: the file can be shared and is not locked now.
 inline bool ReadsOptimistically(const IndexFile* f) { return !f->unlocked && f->lockDepth == 0 && !f->temporary; }
 

@@ -142,6 +142,21 @@ Result LockIndexFile(IndexFile* f) {
   return 0;
 }
 
+Result RereadIndexHeader(IndexFile* f) {
+  if (!f->header || f->headerDirty) return 0;
+  uint8_t page[mdx::kPageSize];
+  uint32_t done = 0;
+  if (ReadPagesDirect(f, 0, 0, page, sizeof page, &done) != 0 || done != sizeof page)
+    return ReportIndexError(f, ErrReadFailed);
+  if (LoadLe16(page + mdx::kBlockSize) != f->blockSize || LoadLe16(page + mdx::kPagesPerBlock) != f->pagesPerBlock)
+    return ReportIndexError(f, ErrHeaderCorrupt);
+  if (std::memcmp(page, f->header, sizeof page) != 0) {
+    std::memcpy(f->header, page, sizeof page);
+    f->freeListState = kFreeListUnchecked;
+  }
+  return 0;
+}
+
 void UnlockIndexFile(IndexFile* f) {
   if (f->lockDepth == 0) return;
   if (--f->lockDepth == 0 && !f->unlocked && !f->temporary) EngineFileUnlock(f->fileHandle, kIndexLockOffset, 1);

@@ -37,8 +37,10 @@ void TableNameOf(const char* path, char* out, size_t size) {
   out[n] = '\0';
 }
 
-// Operating-system locks are needed unless the sharing setting says no and the drive is local.
-uint16_t DecideUnlocked(const char* path) {
+// Operating-system locks are needed unless the file is held exclusively (no other program can
+// open it meanwhile) or the sharing setting says no and the drive is local.
+uint16_t DecideUnlocked(const char* path, uint16_t openMode) {
+  if (openMode == kModeExclusive) return 1;
   int16_t share = 0;
   if (EngineGetLocalShare(&share) != 0) share = 0;
   if (const DriverObject* d = g_driver.current; d && (d->localShare == 0 || d->localShare == 1)) share = d->localShare;
@@ -255,7 +257,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   if (r) {
     f->cacheKey = 0;
   } else {
-    f->unlocked = DecideUnlocked(f->path);
+    f->unlocked = DecideUnlocked(f->path, f->openMode);
     r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryIndexFile);
   }
   if (r) {

@@ -111,9 +111,13 @@ Result RereadTagHeader(IndexTag* t) {
   uint8_t image[mdx::kTagHeaderSize];
   if (ReadTagHeader(f, t->headerPage, t->isMdx, image) != 0) return ReportIndexError(f, ErrReadFailed);
   TagGeometry g{};
-  const Result r = t->isMdx ? CheckMdxTagHeader(image, t->layout.blockSize, 0, 0, &g) : CheckNdxHeader(image, 0, &g);
+  Result r = t->isMdx ? CheckMdxTagHeader(image, t->layout.blockSize, 0, 0, &g) : CheckNdxHeader(image, 0, &g);
+  // A tag marked out of date since it was opened stays open, and takes no keys from now on.
+  const bool outOfDate = r == ErrIndexVersion;
+  if (outOfDate) r = 0;
   if (r || g.keyLength != t->layout.keyLength || g.entrySize != t->layout.entrySize || g.maxKeys != t->layout.maxKeys)
     return ReportIndexError(f, r ? r : Result{ErrHeaderCorrupt});
+  if (outOfDate) StoreLe16(t->desc + kIndexDescOutOfDate, 1);
   std::memcpy(t->header, image, sizeof image);
   t->headerDirty = 0;
   return ResultOk;

@@ -37,17 +37,19 @@ Result FillHigh(IndexTag* t, uint8_t* key, uint16_t length) {
 }
 
 // Changed blocks go to the file; the header follows when it changed, else the counter byte
-// alone tells other readers that the tag changed.
+// alone tells other readers that the tag changed. A tag whose nodes another tag's flush wrote
+// (the file's dirty blocks go together) changed all the same.
 Result FlushTag(IndexTag* t) {
   IndexFile* f = t->file;
   if (f->unlocked) return 0;
-  bool wrote = false;
-  if (t->modified) {
+  const bool changed = t->modified != 0;
+  if (changed) {
+    bool wrote = false;
     if (Result r = FlushIndexFile(f, &wrote)) return r;
     t->modified = 0;
   }
   if (t->headerDirty) return WriteTagHeader(t);
-  if (wrote) return WriteUpdateCounter(t);
+  if (changed) return WriteUpdateCounter(t);
   return 0;
 }
 
@@ -56,8 +58,12 @@ Result NoOperation(IndexTag*) { return 0; }
 Result SetRebuildFlag(IndexTag* t, uint16_t value, uint16_t fileFlag) {
   StoreLe16(t->desc + kIndexDescOutOfDate, value);
   t->header[mdx::kTagRebuild] = value ? 1 : 0;
-  if (Result r = WriteTagHeader(t)) return r;
-  return SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
+  // Headers that cannot be written now stay dirty, so that the flags reach the file when it is
+  // written back: a tag marked out of date must not lose the mark to a failed write.
+  t->headerDirty = 1;
+  const Result r = WriteTagHeader(t);
+  const Result file = SetIncomplete(t->file, static_cast<uint8_t>(fileFlag));
+  return r ? r : file;
 }
 
 Result KeepIndexFile(IndexTag* t) {
@@ -82,27 +88,25 @@ Result SetHints(IndexTag* t, uint16_t readAhead, uint16_t writeBehind) {
 }
 
 Result SetSplitPercent(IndexTag* t, uint16_t percent) {
-  if (percent < 1 || percent > 99) return ErrInvalidParameter;
+  if (percent < 1 || percent > 100) return ErrInvalidParameter;
   t->layout.splitPercent = percent;
   return 0;
 }
 
+// Once the lock is held no other program changes the file: what this object keeps of it (the
+// file's header page, the tag's header and the cached nodes) is read afresh then. The tag's
+// one-byte update counter cannot prove them current: others' changes bring it round to the
+// value last seen after 256 of them.
 Result BeginUpdate(IndexTag* t) {
   IndexFile* f = t->file;
   if (f->unlocked) return 0;
+  const bool taken = f->lockDepth == 0;
   if (Result r = LockIndexFile(f)) return r;
-  uint8_t counter = 0;
-  if (ReadUpdateCounterByte(t, &counter) != 0) {
-    UnlockIndexFile(f);
-    return ErrReadFailed;
-  }
-  if (counter != t->header[mdx::kTagUpdateCounter]) {
-    if (Result r = RereadTagHeader(t)) {
-      UnlockIndexFile(f);
-      return r;
-    }
-  }
-  return 0;
+  if (f->temporary) return 0;
+  Result r = taken ? RereadIndexHeader(f) : Result{0};
+  if (r == 0) r = RereadTagHeader(t);
+  if (r) UnlockIndexFile(f);
+  return r;
 }
 
 Result EndUpdate(IndexTag* t) {
@@ -195,6 +199,17 @@ Result DeleteKey(IndexTag* t, TagPath* path) {
   return Modifying(t, [&] { return DeleteCore(t, path); });
 }
 
+// Sorted entries after the last key; *count becomes the number appended, also on failure.
+Result AppendSorted(IndexTag* t, TagPath* path, const uint8_t* entries, uint32_t* count,
+                    const uint8_t* const* pointers) {
+  if (!path || !count) return ErrInvalidParameter;
+  const uint32_t wanted = *count;
+  uint32_t appended = 0;
+  const Result r = Modifying(t, [&] { return AppendCore(t, path, entries, wanted, pointers, &appended); });
+  *count = appended;
+  return r;
+}
+
 // Loading the root gives up after three restarts.
 Result LoadRoot(IndexTag* t, TagPath* path) {
   for (int attempt = 0; attempt <= 3; ++attempt) {
@@ -257,7 +272,7 @@ const TagOps kTagOps = {
     .InsertKey = InsertKey,
     .DeleteKey = DeleteKey,
     .LoadRoot = LoadRoot,
-    .AppendSorted = NotOffered,
+    .AppendSorted = AppendSorted,
     .GetKeyLayout = GetKeyLayout,
     .ReadUpdateCounter = ReadUpdateCounter,
     .RenameTag = RenameTag,

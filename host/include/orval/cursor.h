@@ -1,8 +1,9 @@
 // A cursor: one open table, read record by record in natural (record-number) order or in the
 // key order of an index tag, within a key range, and positioned by seeking a key. It moves
 // first/last/next/prior, to a record number or a bookmark, reads field values by name or
-// number in the engine's types and the text of text and memo fields in UTF-8, replaces memo,
-// OLE and binary values, and tells the table's header, properties and fields. Every call goes
+// number in the engine's types and the text of text and memo fields in UTF-8, appends,
+// changes, deletes and recalls records (record.h), replaces memo, OLE and binary values, and
+// tells the table's header, properties and fields. Every call goes
 // through the driver's cursor operations; failures are Statuses with the driver's result code
 // and the table's path. A cursor is made by Database::OpenTable.
 #pragma once
@@ -16,11 +17,13 @@
 #include "orval/export.h"
 #include "orval/locks.h"
 #include "orval/status.h"
+#include "orval/table_spec.h"
 #include "orval/text_decoder.h"
 
 namespace orval {
 
 class Database;
+class Record;
 struct CompileFailure;
 struct CursorFilter;
 
@@ -268,6 +271,53 @@ class ORVAL_PUBLIC Cursor {
   Status SetMemoText(uint16_t fieldNumber, std::string_view utf8);
   Status SetMemoText(std::string_view fieldName, std::string_view utf8);
 
+  // Changing the table. A Record is made blank or from the current record, filled with values
+  // (record.h) and written. Each write takes the locks other programs look for and waits for
+  // them as options say; a record or table lock another client or program holds is refused
+  // with its code (Code::LockedByOther, Code::TableWriteLocked) once the wait is over, and
+  // nothing is written. Every open index of the table follows the change. Code::ReadOnlyTable
+  // for a cursor opened read-only.
+  //
+  // A record with every field blank.
+  Record NewRecord();
+  // The current record, to change; Code::NoCurrentRecord when the cursor stands on none.
+  Status EditRecord(Record* record);
+  // Appends the record (its memo values with it) and stands on it; *recordNumber (may be null)
+  // gets its number.
+  Status Append(const Record& record, uint32_t* recordNumber = nullptr, const LockOptions& options = {});
+  // Writes the values set on record into the record it was made from, under that record's
+  // lock (a lock the client holds already stays), over the record as the table holds it then:
+  // fields not set keep what another program may have written meanwhile. The cursor stands on
+  // the record afterwards and reads it again.
+  Status Update(const Record& record, const LockOptions& options = {});
+  // Marks the current record deleted, or takes the mark away (which needs deleted records
+  // visible: SetIncludeDeleted), under its lock. Code::RecordDeleted when it is deleted
+  // already, Code::InvalidState when a recalled record is not deleted.
+  Status Delete(const LockOptions& options = {});
+  Status Recall(const LockOptions& options = {});
+
+  // Indexes of the table: a tag of its production index or of another MDX file, or an NDX
+  // file, as a TagSpec names it (an NDX file by its indexFile and an empty name). Building an
+  // index reads every record, sorts the keys and loads them into the index in one pass, and
+  // reports its progress at 0, 30, 70 and 100 % through the Engine's Progress callback, whose
+  // answer kAnswerCancel to one of the first three cancels it (Code::Inconsistent): every index
+  // is then as it was. A production index wants the table opened exclusively by this cursor
+  // alone (Code::TableShared) and not read-only (Code::ReadOnlyTable).
+  //
+  // AddIndex adds the index and fills it with the keys of the table's records (the table's
+  // header marks the production index and the field a tag of its own name keys); when the
+  // build fails, the index is taken away again. Code::TagExists when the index exists;
+  // Code::IncompatibleForm for an MDX tag beside a level-3 or foreign memo file; the creation's
+  // codes for the tag (table_spec.h). DropIndex removes it (with its file when it was the
+  // file's last tag); only the names of the TagSpec count. RebuildIndex makes it again from its
+  // own definition, RebuildIndexes every index open on the cursor (its production index and the
+  // files it opened), and fills them; an index whose fill failed after its keys began to go in
+  // stays marked out of date, and the first failure is returned.
+  Status AddIndex(const TagSpec& tag);
+  Status DropIndex(const TagSpec& tag);
+  Status RebuildIndex(const TagSpec& tag);
+  Status RebuildIndexes();
+
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
@@ -335,6 +385,7 @@ class ORVAL_PUBLIC Cursor {
   friend class Engine;
   friend class Expression;
   friend class Index;
+  friend class Record;
   Cursor(Database* database, void* adapter);
   Status Load();
   // Takes in the outcome of a read into the record buffer, with its record properties.
@@ -343,6 +394,17 @@ class ORVAL_PUBLIC Cursor {
   Status Begin() const;
   Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
   Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
+  // The adapter's AddIndex of the tag's description, of that kind.
+  Status ChangeIndex(const TagSpec& tag, uint16_t kind);
+  // The driver's PutField of a value in the engine's type into image (Record).
+  Status PutField(const Field& field, uint8_t* image, const void* value);
+  // Opens a BLOB on each memo value's field of image and writes the value there, for the
+  // record write that follows; *opened tells whether any was opened (FreeBlob closes them).
+  Status StageMemos(const Record& record, uint8_t* image, bool* opened);
+  // Reads the current record again after a change.
+  Status Reread();
+  // Delete and Recall.
+  Status MarkDeleted(bool deleted, const LockOptions& options);
   // Switches the adapter's order and takes in the new order's description.
   Status SwitchOrder(const char* path, const char* tag, uint16_t number, bool keepPosition);
   Status LoadOrderInfo();

@@ -13,6 +13,7 @@
 #include "orval/export.h"
 #include "orval/locks.h"
 #include "orval/status.h"
+#include "orval/table_spec.h"
 
 namespace orval {
 
@@ -42,6 +43,22 @@ class ORVAL_PUBLIC Database {
   // Opens a table ("DBF" is added to a name without an extension) as a cursor in natural
   // order, before its first record.
   Status OpenTable(const std::string& name, const OpenOptions& options, std::unique_ptr<Cursor>* cursor);
+  // Creates an empty table ("DBF" is added to a name without an extension) with its memo file when
+  // a field needs one, its production index with the tags of spec.tags that name no file, and
+  // the other index files they name. Code::FileAccess when the table or one of its memo and
+  // production index files exists (without options.replace); the driver's codes for fields,
+  // tags and options it refuses (Code::FieldTooWide, Code::BadIndexDesc, Code::InvalidParameter
+  // ...). A creation that fails leaves no file it made. path (may be null) gets the table's full
+  // path.
+  Status CreateTable(const std::string& name, const TableSpec& spec, std::string* path = nullptr);
+  // Creates a temporary table (a name from "TEMP000" that no file has) and opens it exclusively;
+  // its files are removed when the cursor closes.
+  Status CreateTemporaryTable(const TableSpec& spec, std::unique_ptr<Cursor>* cursor);
+  // Removes a table's file with its memo file and production index; removed (may be null) gets
+  // their full paths. Code::TableNotFound when the table file does not exist, Code::HeaderCorrupt
+  // when it is not a table, Code::FileLocked while a cursor or another program has it open.
+  Status DropTable(const std::string& name, std::vector<std::string>* removed = nullptr);
+
   // How many cursors besides one of our own have the table open.
   Status CountOtherUsers(const std::string& name, uint16_t* count);
 
