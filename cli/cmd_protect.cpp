@@ -106,8 +106,10 @@ int Main(const std::vector<std::string>& args) {
               "levels and field rights; naming its fields then needs a login (the login options).\n"
               "The security file DBSYSTEM.DB of the table's directory holds the users; the\n"
               "administrator's password comes from ORVAL_ADMIN_PASSWORD or is asked at the\n"
-              "terminal. A table with memo fields or a production index cannot be protected. The\n"
-              "cipher hides the data from a casual look only (see the README, \"Protected tables\").",
+              "terminal. The memo file and the production index are rewritten with the table; a\n"
+              "memo file that is not a level-4 DBT cannot be enciphered, and other index files of\n"
+              "the table are not rewritten. The cipher hides the data from a casual look only (see\n"
+              "the README, \"Protected tables\").",
               specs);
     return kExitOk;
   }
@@ -138,8 +140,8 @@ int Main(const std::vector<std::string>& args) {
   if (s.ok()) s = admin.file->Close();
   if (!s.ok()) {
     ReportFailure(kName, s);
-    if (s.Is(orval::Code::NotSupported))
-      std::fprintf(stderr, "orval %s: a table with memo fields or a production index cannot be protected\n", kName);
+    if (s.Is(orval::Code::IncompatibleForm))
+      std::fprintf(stderr, "orval %s: only a level-4 DBT memo file can be enciphered\n", kName);
     return kExitFailed;
   }
   std::fprintf(stderr, "orval %s: %s is protected by the group %s\n", kName, table.c_str(), p.group.c_str());

@@ -92,6 +92,25 @@ int Query(orval::Engine* engine, const Options& o, const std::string& dir, const
   return RunStatement(c.db, sql, form);
 }
 
+// The tables to copy with their indexed columns. A table that cannot be opened here has no
+// indexes to give; its copy then says why it fails. One whose index cannot be read is copied
+// without indexes, with a line in *failures.
+std::vector<TableToCopy> TablesToCopy(orval::Engine* engine, const Options& o, const std::string& dir,
+                                      const AttachedTables& tables, std::vector<std::string>* failures) {
+  std::vector<TableToCopy> out;
+  std::unique_ptr<orval::Database> db;
+  const bool opened = orval::Database::Open(engine, dir, &db).ok();
+  for (size_t i = 0; i < tables.names.size(); ++i) {
+    out.push_back({tables.names[i], {}});
+    std::unique_ptr<orval::Cursor> cursor;
+    if (!opened || !db->OpenTable(tables.files[i], orval::OpenOptions{true, false}, &cursor).ok()) continue;
+    if (auto encoding = o.Value("encoding"); encoding && !cursor->SetEncoding(*encoding).ok()) continue;
+    if (orval::Status s = orvalsql::IndexedColumns(*cursor, &out.back().indexed); !s.ok())
+      failures->push_back(tables.names[i] + " is copied without indexes: " + s.ToString());
+  }
+  return out;
+}
+
 int Copy(orval::Engine* engine, const Options& o, const std::string& dir, const std::string& target) {
   // A new file only: what a database already holds is not ours to change.
   const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -110,7 +129,7 @@ int Copy(orval::Engine* engine, const Options& o, const std::string& dir, const 
     AttachedTables tables;
     connected = Connect(target.c_str(), SQLITE_OPEN_READWRITE, engine, o, dir, &c, &tables);
     attachedAll = tables.failures.empty();
-    if (connected) CopyTables(c.db, tables.names, &copied, &failures);
+    if (connected) CopyTables(c.db, TablesToCopy(engine, o, dir, tables, &failures), &copied, &failures);
   }
   PrintFailures(failures);
   const bool complete = connected && attachedAll && failures.empty();
@@ -131,8 +150,10 @@ int Main(const std::vector<std::string>& args) {
     PrintHelp(stdout, kName, "[OPTIONS] DIR STATEMENT | [OPTIONS] DIR --to FILE",
               "Runs an SQL statement over the tables of a directory: each file DIR/NAME.DBF is the\n"
               "table NAME, a row per record that is not deleted, rowid its record number, text in\n"
-              "UTF-8. The rows are printed as a table, as CSV or as JSON. With --to the tables are\n"
-              "copied into a new SQLite database file instead, each with its columns and records.",
+              "UTF-8. The rows are printed as a table, as CSV or as JSON; INSERT, UPDATE and DELETE\n"
+              "change the tables under their record locks, and their indexes follow. With --to the\n"
+              "tables are copied into a new SQLite database file instead, each with its columns and\n"
+              "records, and an index TABLE_TAG on each column that a tag of its production index keys.",
               specs);
     return kExitOk;
   }

@@ -22,8 +22,9 @@ int Main(const std::vector<std::string>& args) {
               "Makes a protected table plain again: its records and header are deciphered and\n"
               "anyone may open it. Needs the administrator's password of the security file\n"
               "DBSYSTEM.DB in the table's directory (from ORVAL_ADMIN_PASSWORD, else asked at the\n"
-              "terminal); the table's key is found among its users' groups. A table that is not\n"
-              "protected is left as it is.",
+              "terminal); the table's key is found among its users' groups. Its memo file and\n"
+              "production index become plain with it. A table that is not protected is left as it\n"
+              "is.",
               specs);
     return kExitOk;
   }
@@ -37,8 +38,6 @@ int Main(const std::vector<std::string>& args) {
   if (s.ok()) s = admin.file->Close();
   if (!s.ok()) {
     ReportFailure(kName, s);
-    if (s.Is(orval::Code::NotSupported))
-      std::fprintf(stderr, "orval %s: a table with memo fields or a production index cannot be unprotected\n", kName);
     return kExitFailed;
   }
   return kExitOk;

@@ -11,15 +11,15 @@ namespace {
 // The keyword of the choice that gives the operation up.
 constexpr char kCancelKeyword[] = "Cancel";
 
-void Show(const char* command, const orval::InputRequest& r) {
+}  // namespace
+
+void ShowRequest(const char* command, const orval::InputRequest& r) {
   std::fprintf(stderr, "orval %s: %s\n", command, r.message.c_str());
   for (int i = 0; i < r.choiceCount && i < orval::InputRequest::kMaxChoices; ++i)
     std::fprintf(stderr, "  %d. %s  %s\n", i + 1, r.keywords[i].c_str(), r.help[i].c_str());
 }
 
-// The 1-based choice whose keyword is answer (letter case ignored) or whose number it is; 0
-// for none.
-int ByKeyword(const orval::InputRequest& r, const std::string& answer) {
+int ChoiceByKeyword(const orval::InputRequest& r, const std::string& answer) {
   const int count = r.choiceCount < orval::InputRequest::kMaxChoices ? r.choiceCount : orval::InputRequest::kMaxChoices;
   for (int i = 0; i < count; ++i)
     if (strcasecmp(r.keywords[i].c_str(), answer.c_str()) == 0) return i + 1;
@@ -28,18 +28,16 @@ int ByKeyword(const orval::InputRequest& r, const std::string& answer) {
 }
 
 int AskAtTerminal(const char* command, const orval::InputRequest& r) {
-  Show(command, r);
+  ShowRequest(command, r);
   char line[64];
   for (;;) {
     std::fputs("choice: ", stderr);
     if (!std::fgets(line, sizeof line, stdin)) return 0;
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (int k = ByKeyword(r, text)) return k;
+    if (int k = ChoiceByKeyword(r, text)) return k;
   }
 }
-
-}  // namespace
 
 void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer,
                          bool* cancelled) {
@@ -49,15 +47,15 @@ void AnswerInputRequests(const char* command, orval::Engine* engine, std::option
         if (!orval::InputRequest::Decode(call.data, &r)) return orval::kAnswerCancel;
         int choice = 0;
         if (answer) {
-          choice = ByKeyword(r, *answer);
+          choice = ChoiceByKeyword(r, *answer);
           if (!choice) {
-            Show(command, r);
+            ShowRequest(command, r);
             std::fprintf(stderr, "orval %s: --answer %s is none of these choices\n", command, answer->c_str());
           }
         } else if (isatty(STDIN_FILENO)) {
           choice = AskAtTerminal(command, r);
         } else {
-          Show(command, r);
+          ShowRequest(command, r);
           std::fprintf(stderr, "orval %s: give the choice with --answer KEYWORD or --answer NUMBER\n", command);
         }
         if (cancelled) *cancelled = !choice || strcasecmp(r.keywords[choice - 1].c_str(), kCancelKeyword) == 0;

@@ -15,4 +15,11 @@ namespace cli {
 void AnswerInputRequests(const char* command, orval::Engine* engine, std::optional<std::string> answer,
                          bool* cancelled = nullptr);
 
+// The pieces of it: the question and its choices on standard error, the 1-based choice whose
+// keyword (letter case ignored) or number answer is (0 for none), and a choice asked for at the
+// terminal (0 when input ends).
+void ShowRequest(const char* command, const orval::InputRequest& request);
+int ChoiceByKeyword(const orval::InputRequest& request, const std::string& answer);
+int AskAtTerminal(const char* command, const orval::InputRequest& request);
+
 }  // namespace cli

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <strings.h>
 
+#include <set>
+
 #include "sql_exec.h"
 
 namespace cli {
@@ -42,7 +44,8 @@ std::string RowidName(const std::vector<ColumnDecl>& columns) {
   return {};
 }
 
-bool CopyTable(sqlite3* db, const std::string& name, std::string* error) {
+bool CopyTable(sqlite3* db, const TableToCopy& table, std::string* error) {
+  const std::string& name = table.name;
   std::vector<ColumnDecl> columns;
   if (!ColumnsOf(db, name, &columns, error)) return false;
   std::string declared, list;
@@ -63,24 +66,36 @@ bool CopyTable(sqlite3* db, const std::string& name, std::string* error) {
     select += rowid + ", ";
   }
   insert += list + ") " + select + list + " FROM temp." + SqlIdentifier(name);
-  return ExecSql(db, "CREATE TABLE " + target + "(" + declared + ")", error) && ExecSql(db, insert, error);
+  if (!ExecSql(db, "CREATE TABLE " + target + "(" + declared + ")", error) || !ExecSql(db, insert, error)) return false;
+  // The indexes after the rows: built once from them, not kept up row by row. Tags that key a
+  // column alike (one of them with a FOR condition) make one index.
+  std::set<std::string> made;
+  for (const orvalsql::IndexedColumn& c : table.indexed) {
+    if (!made.insert(c.column + (c.caseBlind ? "/i" : "/") + (c.descending ? "d" : "")).second) continue;
+    const std::string index = "CREATE INDEX main." + SqlIdentifier(name + "_" + c.tag) + " ON " + SqlIdentifier(name) +
+                              "(" + SqlIdentifier(c.column) + (c.caseBlind ? " COLLATE NOCASE" : "") +
+                              (c.descending ? " DESC" : "") + ")";
+    if (!ExecSql(db, index, error)) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
-void CopyTables(sqlite3* db, const std::vector<std::string>& names, std::vector<std::string>* copied,
+void CopyTables(sqlite3* db, const std::vector<TableToCopy>& tables, std::vector<std::string>* copied,
                 std::vector<std::string>* failures) {
   std::string error;
   if (!ExecSql(db, "BEGIN", &error)) {
     failures->push_back("the copy cannot begin: " + error);
     return;
   }
-  for (const std::string& name : names) {
+  for (const TableToCopy& table : tables) {
+    const std::string& name = table.name;
     if (!ExecSql(db, "SAVEPOINT copy_table", &error)) {
       failures->push_back(name + " is not copied: " + error);
       continue;
     }
-    if (CopyTable(db, name, &error)) {
+    if (CopyTable(db, table, &error)) {
       ExecSql(db, "RELEASE copy_table", nullptr);
       copied->push_back(name);
       continue;

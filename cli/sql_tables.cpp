@@ -52,10 +52,12 @@ bool AttachTables(sqlite3* db, const std::string& dir, const std::string& encodi
     if (!encoding.empty()) sql += ", encoding=" + SqlString(encoding);
     sql += ")";
     std::string why;
-    if (ExecSql(db, sql, &why))
+    if (ExecSql(db, sql, &why)) {
       tables->names.push_back(name);
-    else
+      tables->files.push_back(file);
+    } else {
       tables->failures.push_back(name + " is not attached: " + why);
+    }
   }
   return true;
 }

@@ -12,6 +12,7 @@ namespace cli {
 
 struct AttachedTables {
   std::vector<std::string> names;     // the virtual tables made, in file-name order
+  std::vector<std::string> files;     // the file of each, in the directory
   std::vector<std::string> failures;  // one line for each table that could not be made
 };
 

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -33,6 +34,7 @@ struct WriteFailure {
   std::string fileName;  // empty: none set
   uint64_t budget = 0;   // bytes that may still be written
   bool happened = false;
+  bool kill = false;  // the process ends at the failing write, as in a crash
 };
 WriteFailure g_failure;
 
@@ -58,6 +60,7 @@ void CountWritten(const OpenFile& f, uint32_t written, bool cut) {
   if (!FailureApplies(f)) return;
   g_failure.budget -= written;
   if (cut) g_failure.happened = true;
+  if (cut && g_failure.kill) raise(SIGKILL);
 }
 
 // A refused permission is the access failure, for reading as for writing: the file is there.
@@ -441,7 +444,12 @@ Result EngineFileCopy(const char* source, uint16_t, const char* target, uint16_t
 
 void FailWritesAfter(const std::string& fileName, uint64_t bytes) {
   std::lock_guard lock(g_mutex);
-  g_failure = {fileName, bytes, false};
+  g_failure = {fileName, bytes, false, false};
+}
+
+void KillAtWriteAfter(const std::string& fileName, uint64_t bytes) {
+  std::lock_guard lock(g_mutex);
+  g_failure = {fileName, bytes, false, true};
 }
 
 void ClearWriteFailure() {

@@ -56,6 +56,21 @@ void ResultStored(sqlite3_context* context, const Column& column, std::string_vi
 
 }  // namespace
 
+bool DateOfText(std::string_view text, orval::Date* date) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {};
+  const std::pair<size_t, size_t> spans[] = {{0, 4}, {5, 2}, {8, 2}};
+  for (int i = 0; i < 3; ++i) {
+    for (size_t k = spans[i].first; k < spans[i].first + spans[i].second; ++k) {
+      if (text[k] < '0' || text[k] > '9') return false;
+      parts[i] = parts[i] * 10 + (text[k] - '0');
+    }
+  }
+  if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31) return false;
+  *date = orval::Date{parts[0], static_cast<uint16_t>(parts[1]), static_cast<uint16_t>(parts[2])};
+  return true;
+}
+
 orval::Status ResultColumn(sqlite3_context* context, orval::Cursor& cursor, const Column& column,
                            const orval::TextDecoder& decoder) {
   if (column.kind == ColumnKind::Deleted) {

@@ -10,6 +10,9 @@
 
 namespace orvalsql {
 
+// A date in the column's form, YYYY-MM-DD; false for any other text.
+bool DateOfText(std::string_view text, orval::Date* date);
+
 // A failure to read the value is returned; SQLite's result is then left unset.
 orval::Status ResultColumn(sqlite3_context* context, orval::Cursor& cursor, const Column& column,
                            const orval::TextDecoder& decoder);

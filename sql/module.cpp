@@ -28,7 +28,7 @@ struct Guarded<Method> {
 
 constexpr sqlite3_module kModule = [] {
   sqlite3_module m{};
-  m.iVersion = 0;
+  m.iVersion = 2;
   m.xCreate = Guarded<Connect>::Call;
   m.xConnect = Guarded<Connect>::Call;
   m.xBestIndex = Guarded<BestIndex>::Call;
@@ -42,6 +42,14 @@ constexpr sqlite3_module kModule = [] {
   m.xColumn = Guarded<ColumnValue>::Call;
   m.xRowid = Guarded<Rowid>::Call;
   m.xRename = Guarded<Rename>::Call;
+  m.xUpdate = Guarded<Update>::Call;
+  m.xBegin = Guarded<Begin>::Call;
+  m.xSync = Guarded<Sync>::Call;
+  m.xCommit = Guarded<Commit>::Call;
+  m.xRollback = Guarded<Rollback>::Call;
+  m.xSavepoint = Guarded<Savepoint>::Call;
+  m.xRelease = Guarded<Release>::Call;
+  m.xRollbackTo = Guarded<RollbackTo>::Call;
   return m;
 }();
 

@@ -124,13 +124,8 @@ bool ParseTableArgs(const std::vector<std::string_view>& args, TableArgs* out, s
       out->encoding = value;
       encoding = true;
     } else if (name == "readonly") {
-      bool readOnly = true;
-      if (!ParseFlag(value, &readOnly)) {
+      if (!ParseFlag(value, &out->readOnly)) {
         *error = "readonly wants 1 or 0";
-        return false;
-      }
-      if (!readOnly) {
-        *error = "the module reads tables only: readonly=0 is not available";
         return false;
       }
     } else {

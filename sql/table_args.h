@@ -3,12 +3,14 @@
 // name=value, names in any letter case, values plain or quoted:
 //   ndx=FILE[,FILE...]   NDX index files of the table, relative to its directory; the option may
 //                        repeat. Each must open as an index of the table when the virtual table
-//                        is made; queries are answered from the table alone.
+//                        is made, and answers constraints on its key's column as the production
+//                        index's tags do.
 //   langdriver=NAME      read the table's text in the code page of that language driver
 //                        (orval langdrivers lists them), in place of the table's own
 //   encoding=NAME        read it in that character set: a code page number or a name such as
 //                        cp1250, windows-1252 or latin-1
-//   readonly=1           the table is read only (the module never writes; 0 is refused)
+//   readonly=1           the table is read only: INSERT, UPDATE and DELETE are refused (0, the
+//                        default, lets them change it)
 #pragma once
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@ struct TableArgs {
   std::string path;
   std::vector<std::string> ndxFiles;  // as given
   std::string encoding;               // the character set to read text in; empty: the table's own
+  bool readOnly = false;
 };
 
 // The arguments SQLite hands xCreate and xConnect after the module, database and table names.

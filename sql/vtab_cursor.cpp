@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "column_value.h"
+#include "key_bounds.h"
 #include "vtab.h"
 
 namespace orvalsql {
@@ -86,6 +87,49 @@ orval::Status StartAt(OrvalCursor* c, uint32_t number) {
   return s;
 }
 
+// Reads in the order a plan names (-1: record order), unless the cursor does already.
+orval::Status UseOrder(OrvalCursor* c, int order) {
+  if (c->keyOrder == order) return orval::Status();
+  const OrvalTable* table = static_cast<const OrvalTable*>(c->pVtab);
+  orval::Status s;
+  if (order < 0) {
+    s = c->cursor->SetRecordOrder();
+  } else {
+    const KeyOrder& k = table->keyOrders[static_cast<size_t>(order)];
+    s = k.indexPath.empty() ? c->cursor->SetOrder(k.tag) : c->cursor->SetIndexOrder(k.indexPath);
+  }
+  c->keyOrder = s.ok() ? order : -2;
+  return s;
+}
+
+// A walk in key order over the range the plan's constraints allow.
+int FilterInKeyOrder(OrvalCursor* c, int plan, int argc, sqlite3_value** argv) {
+  const OrvalTable* table = static_cast<const OrvalTable*>(c->pVtab);
+  const int order = plan >> kPlanOrderShift;
+  if (order < 0 || static_cast<size_t>(order) >= table->keyOrders.size())
+    return ReportFailure(c->pVtab, "the plan names no order of the table", SQLITE_INTERNAL);
+  if (orval::Status s = UseOrder(c, order); !s.ok()) return ReportFailure(c->pVtab, s);
+  const KeyOrder& k = table->keyOrders[static_cast<size_t>(order)];
+  KeyRange range;
+  int arg = 0;
+  const std::pair<int, KeyConstraint> parts[] = {{kPlanKeyEqual, KeyConstraint::Equal},
+                                                 {kPlanKeyLike, KeyConstraint::Like},
+                                                 {kPlanKeyGlob, KeyConstraint::Glob},
+                                                 {kPlanKeyLow, KeyConstraint::Low},
+                                                 {kPlanKeyHigh, KeyConstraint::High}};
+  for (const auto& [bit, constraint] : parts)
+    if ((plan & bit) && arg < argc) range.Narrow(RangeOf(k, constraint, argv[arg++], *c->decoder, table->collation));
+  if (range.nothing) return SQLITE_OK;
+  orval::Status s = range.low || range.high
+                        ? c->cursor->SetRange(range.low ? &*range.low : nullptr, range.high ? &*range.high : nullptr)
+                        : c->cursor->ClearRange();
+  // A bound the order's keys cannot hold (a number past the decimal keys' reach) leaves the
+  // walk open: SQLite still checks every row.
+  if (s.Is(orval::Code::ValueDoesNotFit)) s = c->cursor->ClearRange();
+  if (!s.ok()) return ReportFailure(c->pVtab, s);
+  return Landed(c, c->descending ? c->cursor->Last() : c->cursor->First());
+}
+
 }  // namespace
 
 int Open(sqlite3_vtab* vtab, sqlite3_vtab_cursor** cursor) {
@@ -109,6 +153,8 @@ int Filter(sqlite3_vtab_cursor* cursor, int plan, const char*, int argc, sqlite3
   c->descending = (plan & kPlanDescending) != 0;
   if (orval::Status s = c->cursor->SetIncludeDeleted((plan & kPlanWithDeleted) != 0); !s.ok())
     return ReportFailure(cursor->pVtab, s);
+  if (plan & kPlanKeyOrder) return FilterInKeyOrder(c, plan, argc, argv);
+  if (orval::Status s = UseOrder(c, -1); !s.ok()) return ReportFailure(cursor->pVtab, s);
   int arg = 0;
   auto next = [&](BoundSide side) { return arg < argc ? BoundOf(argv[arg++], side) : RecordBound{}; };
 
@@ -148,6 +194,9 @@ int Eof(sqlite3_vtab_cursor* cursor) { return static_cast<OrvalCursor*>(cursor)-
 int ColumnValue(sqlite3_vtab_cursor* cursor, sqlite3_context* context, int column) {
   OrvalCursor* c = static_cast<OrvalCursor*>(cursor);
   const OrvalTable* table = static_cast<const OrvalTable*>(cursor->pVtab);
+  // An UPDATE asks for the columns it leaves as they are without wanting them: xUpdate then
+  // leaves those fields alone.
+  if (sqlite3_vtab_nochange(context)) return SQLITE_OK;
   if (column < 0 || static_cast<size_t>(column) >= table->columns.size()) {
     sqlite3_result_null(context);
     return SQLITE_OK;

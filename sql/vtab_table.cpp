@@ -1,7 +1,6 @@
 // The virtual table's life: made from its arguments (CREATE VIRTUAL TABLE, and again each time
 // SQLite reads the schema that holds it), its plans, its end.
 #include "engine_share.h"
-#include "orval/index.h"
 #include "vtab.h"
 
 namespace orvalsql {
@@ -31,8 +30,10 @@ int Refuse(char** error, const std::string& message, int code = SQLITE_ERROR) {
 
 }  // namespace
 
-// The database goes before the Engine it was opened through is let go.
+// The writing cursor goes before its database, the database before the Engine it was opened
+// through is let go.
 OrvalTable::~OrvalTable() {
+  writer.reset();
   database.reset();
   if (engine) ReleaseEngine(givenEngine);
 }
@@ -70,15 +71,16 @@ int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
   std::unique_ptr<orval::Cursor> cursor;
   const orval::TextDecoder* decoder = nullptr;
   if (s.ok()) s = OpenTableCursor(table.get(), &cursor, &decoder);
-  // Each index file must open as an index of the table.
-  for (size_t i = 0; s.ok() && i < table->args.ndxFiles.size(); ++i) {
-    std::unique_ptr<orval::Index> index;
-    s = orval::Index::Open(*cursor, table->database->FullPath(table->args.ndxFiles[i]), &index);
+  for (const std::string& ndx : table->args.ndxFiles) table->ndxPaths.push_back(table->database->FullPath(ndx));
+  if (s.ok()) {
+    table->fields = cursor->fields();
+    table->columns = ColumnsOf(*cursor, *decoder);
+    table->deletedColumn = static_cast<int>(table->columns.size()) - 1;
+    // Each index file must open as an index of the table.
+    s = FindKeyOrders(*cursor, table->columns, table->ndxPaths, &table->keyOrders);
+    table->collation = CollationOf(*cursor, *decoder);
   }
   if (!s.ok()) return Refuse(error, s.ToString(), SqliteCode(s));
-  table->fields = cursor->fields();
-  table->columns = ColumnsOf(*cursor, *decoder);
-  table->deletedColumn = static_cast<int>(table->columns.size()) - 1;
   cursor.reset();
 
   if (int rc = sqlite3_declare_vtab(db, DeclareTable(table->columns).c_str()); rc != SQLITE_OK) {
@@ -92,64 +94,6 @@ int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
 
 int Disconnect(sqlite3_vtab* vtab) {
   delete static_cast<OrvalTable*>(vtab);
-  return SQLITE_OK;
-}
-
-// Record numbers are the only order a table has without its indexes: a rowid equality is a
-// go-to-record, a rowid range a walk between two record numbers, ORDER BY rowid the walk's own
-// order. SQLite checks each constraint again on the rows it gets, so a plan may deliver more
-// rows than the constraints let through, never fewer.
-int BestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
-  const OrvalTable* table = static_cast<OrvalTable*>(vtab);
-  int plan = 0;
-  int eq = -1, low = -1, high = -1;
-  for (int i = 0; i < info->nConstraint; ++i) {
-    const auto& c = info->aConstraint[i];
-    if (c.iColumn == table->deletedColumn) plan |= kPlanWithDeleted;
-    if (c.iColumn != -1 || !c.usable) continue;
-    switch (c.op) {
-      case SQLITE_INDEX_CONSTRAINT_EQ:
-      case SQLITE_INDEX_CONSTRAINT_IS:
-        if (eq < 0) eq = i;
-        break;
-      case SQLITE_INDEX_CONSTRAINT_GT:
-      case SQLITE_INDEX_CONSTRAINT_GE:
-        if (low < 0) low = i;
-        break;
-      case SQLITE_INDEX_CONSTRAINT_LT:
-      case SQLITE_INDEX_CONSTRAINT_LE:
-        if (high < 0) high = i;
-        break;
-    }
-  }
-  const double records = table->records > 0 ? table->records : 1;
-  int argvIndex = 0;
-  if (eq >= 0) {
-    plan |= kPlanRowidEq;
-    info->aConstraintUsage[eq].argvIndex = ++argvIndex;
-    info->estimatedRows = 1;
-    info->estimatedCost = 1;
-    info->idxFlags |= SQLITE_INDEX_SCAN_UNIQUE;
-  } else {
-    double rows = records;
-    if (low >= 0) {
-      plan |= kPlanRowidLow;
-      info->aConstraintUsage[low].argvIndex = ++argvIndex;
-      rows /= 3;
-    }
-    if (high >= 0) {
-      plan |= kPlanRowidHigh;
-      info->aConstraintUsage[high].argvIndex = ++argvIndex;
-      rows /= 3;
-    }
-    info->estimatedRows = static_cast<sqlite3_int64>(rows) + 1;
-    info->estimatedCost = rows + 1;
-  }
-  if (info->nOrderBy == 1 && info->aOrderBy[0].iColumn == -1) {
-    info->orderByConsumed = 1;
-    if (info->aOrderBy[0].desc) plan |= kPlanDescending;
-  }
-  info->idxNum = plan;
   return SQLITE_OK;
 }
 

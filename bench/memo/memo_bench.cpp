@@ -1,7 +1,9 @@
 // Writing 100,000 values of 1 KB into a level-4 DBT file and reading them back through the memo
 // file's operations, against writing the same bytes (value header, data, filler) with one
 // pwrite per value and reading the data back with one pread per value, in the same run. The
-// counters give the time per value of each and the ratios (memo file / plain calls).
+// counters give the time per value of each and the ratios (memo file / plain calls). Argument 1
+// makes the memo file that of a protected table, every block passing the cipher; the floor
+// stays the plain calls.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 #include "abi/byte_order.h"
 #include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
+#include "table_key.h"
 
 namespace {
 
@@ -37,11 +40,13 @@ void BM_Level4WriteAndReadAgainstPlainCalls(benchmark::State& state) {
   std::vector<uint8_t> block(kBlockSize, 0), back(kValueLength);
   std::vector<std::string> refs(kValues, std::string(kMemoReferenceSize, ' '));
   double memoWrite = 0, memoRead = 0, plainWrite = 0, plainRead = 0;
+  const bool enciphered = state.range(0) != 0;
+  const GroupTableKey key("BENCH");
   for (auto _ : state) {
     std::filesystem::remove(memoPath);
-    if (CreateDbt4File(memoPath.c_str(), "B", kBlockSize, 0) != 0) std::abort();
+    if (CreateDbt4File(memoPath.c_str(), "B", kBlockSize, enciphered ? 1 : 0) != 0) std::abort();
     MemoFile* m = nullptr;
-    if (OpenDbt4Memo(memoPath.c_str(), 0, 1, 0, nullptr, &m) != 0) std::abort();
+    if (OpenDbt4Memo(memoPath.c_str(), 0, 1, 0, enciphered ? key.words : nullptr, &m) != 0) std::abort();
     Clock::time_point t0 = Clock::now();
     for (uint32_t i = 0; i < kValues; ++i) {
       auto* ref = reinterpret_cast<uint8_t*>(refs[i].data());
@@ -99,6 +104,6 @@ void BM_Level4WriteAndReadAgainstPlainCalls(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(values));
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_Level4WriteAndReadAgainstPlainCalls)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level4WriteAndReadAgainstPlainCalls)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

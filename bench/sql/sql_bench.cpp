@@ -1,8 +1,10 @@
-// The SQL module over a table of 1,000,000 records, each against its floor in the same run:
+// The SQL module over tables of 1,000,000 records, each against its floor in the same run:
 // SELECT count(*) through the module against the count orval count takes (the cursor's
-// visible-record count), and the copy orval sql --to FILE.sqlite against SQLite's own CSV import
-// (the sqlite3 program's .import) of the same table exported beforehand by orval export --csv.
-// Each benchmark's time is the module's; its counters give both and their ratio.
+// visible-record count); SELECT * WHERE NAME = ? through the module, which seeks in a NAME tag
+// that orval index add builds on a copy, against the cursor's seek of the same keys that orval
+// seek makes, each reading every field of the record found; and the copy orval sql --to FILE.sqlite against SQLite's
+// own CSV import (the sqlite3 program's .import) of the same table exported beforehand by orval export --csv. Each
+// benchmark's time is the module's; its counters give both and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,26 +105,106 @@ Table& TheTable() {
   return table;
 }
 
-void BM_CountThroughModuleAgainstCursorCount(benchmark::State& state) {
+// A cursor on a table and an SQLite connection with the module on the same Engine, the table
+// attached as t and a statement prepared; the connection goes before the Engine.
+struct Session {
   std::unique_ptr<orval::Engine> engine;
   std::unique_ptr<orval::Database> db;
   std::unique_ptr<orval::Cursor> cursor;
-  if (!orval::Engine::Start({}, &engine).ok() || !orval::Database::Open(engine.get(), TheTable().dir(), &db).ok() ||
-      !db->OpenTable("SALES.DBF", orval::OpenOptions{true, false}, &cursor).ok()) {
-    state.SkipWithError("the table does not open");
-    return;
-  }
   sqlite3* sql = nullptr;
-  sqlite3_open(":memory:", &sql);
-  orvalsql::RegisterOrvalModule(sql, engine.get());
-  const std::string create = "CREATE VIRTUAL TABLE t USING orval('" + TheTable().Path() + "')";
-  sqlite3_stmt* count = nullptr;
-  if (sqlite3_exec(sql, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(sql, "SELECT count(*) FROM t", -1, &count, nullptr) != SQLITE_OK) {
-    state.SkipWithError(sqlite3_errmsg(sql));
+  sqlite3_stmt* statement = nullptr;
+  ~Session() {
+    sqlite3_finalize(statement);
     sqlite3_close(sql);
+  }
+  // Empty, or what failed.
+  std::string Open(const std::string& dir, const std::string& file, const char* query) {
+    if (!orval::Engine::Start({}, &engine).ok() || !orval::Database::Open(engine.get(), dir, &db).ok() ||
+        !db->OpenTable(file, orval::OpenOptions{true, false}, &cursor).ok())
+      return "the table does not open";
+    sqlite3_open(":memory:", &sql);
+    orvalsql::RegisterOrvalModule(sql, engine.get());
+    const std::string create = "CREATE VIRTUAL TABLE t USING orval('" + dir + "/" + file + "')";
+    if (sqlite3_exec(sql, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(sql, query, -1, &statement, nullptr) != SQLITE_OK)
+      return sqlite3_errmsg(sql);
+    return {};
+  }
+};
+
+// A copy of the table with a production index of one tag, NAME, that orval index add builds,
+// once per run.
+class KeyedTable {
+ public:
+  KeyedTable() : dir_(MakeScratchDir("orval-sql-seek-bench")) {
+    std::filesystem::copy_file(TheTable().Path(), dir_ + "/SALES.DBF");
+    made_ = Run({BuiltProgram("orval"), "index", "add", "--tag", "NAME", dir_ + "/SALES.DBF", "NAME"}) == 0;
+  }
+  ~KeyedTable() { std::filesystem::remove_all(dir_); }
+  bool made() const { return made_; }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+  bool made_ = false;
+};
+
+void BM_SeekThroughModuleAgainstCursorSeek(benchmark::State& state) {
+  static KeyedTable table;
+  Session session;
+  const std::string failure =
+      table.made() ? session.Open(table.dir(), "SALES.DBF", "SELECT * FROM t WHERE NAME = ?") : "no keyed table";
+  if (!failure.empty() || !session.cursor->SetOrder("NAME").ok()) {
+    state.SkipWithError(failure.empty() ? "no NAME order" : failure.c_str());
     return;
   }
+  orval::Cursor* cursor = session.cursor.get();
+  sqlite3_stmt* select = session.statement;
+  std::mt19937 random(26);
+  std::vector<std::string> keys(1000);
+  // Records whose number is a multiple of 10 are deleted.
+  for (std::string& k : keys) k = "CUSTOMER " + std::to_string((random() % (kRecords / 10)) * 10 + 1 + random() % 9);
+  const size_t fields = cursor->fields().size();
+  double moduleSeconds = 0, cursorSeconds = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    for (const std::string& k : keys) {
+      sqlite3_bind_text(select, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+      int rows = 0;
+      while (sqlite3_step(select) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(select); ++i) benchmark::DoNotOptimize(sqlite3_column_text(select, i));
+        ++rows;
+      }
+      sqlite3_reset(select);
+      if (rows != 1) state.SkipWithError("the module finds no single record");
+    }
+    const double module = Since(start);
+    start = Clock::now();
+    orval::Value value;
+    for (const std::string& k : keys) {
+      if (!cursor->Seek(orval::KeyValue::OfText(k)).ok()) state.SkipWithError("the cursor finds no record");
+      for (size_t i = 1; i <= fields; ++i) benchmark::DoNotOptimize(cursor->GetValue(static_cast<uint16_t>(i), &value));
+    }
+    cursorSeconds += Since(start);
+    moduleSeconds += module;
+    state.SetIterationTime(module);
+  }
+  const double seeks = static_cast<double>(state.iterations()) * static_cast<double>(keys.size());
+  state.counters["module_us"] = moduleSeconds * 1e6 / seeks;
+  state.counters["orval_seek_us"] = cursorSeconds * 1e6 / seeks;
+  state.counters["ratio"] = moduleSeconds / cursorSeconds;
+}
+BENCHMARK(BM_SeekThroughModuleAgainstCursorSeek)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CountThroughModuleAgainstCursorCount(benchmark::State& state) {
+  Session session;
+  if (const std::string failure = session.Open(TheTable().dir(), "SALES.DBF", "SELECT count(*) FROM t");
+      !failure.empty()) {
+    state.SkipWithError(failure.c_str());
+    return;
+  }
+  orval::Cursor* cursor = session.cursor.get();
+  sqlite3_stmt* count = session.statement;
   const int64_t expected = kRecords - kRecords / 10;
   double moduleSeconds = 0, cursorSeconds = 0;
   for (auto _ : state) {
@@ -146,8 +229,6 @@ void BM_CountThroughModuleAgainstCursorCount(benchmark::State& state) {
   state.counters["module_ms"] = moduleSeconds * 1e3 / n;
   state.counters["orval_count_ms"] = cursorSeconds * 1e3 / n;
   state.counters["ratio"] = moduleSeconds / cursorSeconds;
-  sqlite3_finalize(count);
-  sqlite3_close(sql);
 }
 BENCHMARK(BM_CountThroughModuleAgainstCursorCount)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -92,6 +92,9 @@ Result CreateTempTableSlot(DriverObject*, void* database, TableDesc* desc, uint1
 Result RebuildMemoSlot(DriverObject*, void* database, const char* tableName, uint32_t) {
   char path[kMaxPath + 1];
   if (TablePath(database, tableName, path) != 0) return ErrInvalidFileName;
+  // Opened without its memo file, the table would put the memo question to the application,
+  // whose answer may open it without memo data; the slot is the answer that makes the file.
+  if (MemoFileLost(path)) return RebuildLostMemo(path);
   CursorAdapter* a = nullptr;
   Result r = OpenCursorAdapter(database, path, nullptr, nullptr, nullptr, 0, kPlainShared, &a);
   if (r == 0) {

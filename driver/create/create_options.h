@@ -8,12 +8,13 @@
 #include "abi/result_codes.h"
 
 struct CreateSettings {
-  uint16_t level = 5;             // 3, 4 or 5
-  uint16_t mdxBlockSize = 4096;   // bytes: a multiple of 512, 512..32768
-  uint16_t memoBlockSize = 1024;  // bytes: a multiple of 64, 64..32768
-  uint32_t langDriver = 0;        // the new table's language driver (0: none)
-  bool ownsLangDriver = false;    // opened for this creation by a "LANGDRIVER" option
-  uint8_t languageId = 0;         // its id byte
+  uint16_t level = 5;                  // 3, 4 or 5
+  uint16_t mdxBlockSize = 4096;        // bytes: a multiple of 512, 512..32768
+  uint16_t memoBlockSize = 1024;       // bytes: a multiple of 64, 64..32768
+  uint32_t langDriver = 0;             // the new table's language driver (0: none)
+  bool ownsLangDriver = false;         // opened for this creation by a "LANGDRIVER" option
+  uint8_t languageId = 0;              // its id byte
+  const uint16_t* tableKey = nullptr;  // a protected table's key: its new index files are enciphered
 };
 
 enum class OptionUse : uint8_t {

@@ -33,12 +33,14 @@ CreateField* FieldsOf(const FieldDesc* given, uint16_t count) {
 
 Result AddTableIndexes(const char* tablePath, const FieldDesc* fields, uint16_t fieldCount, uint32_t langDriver,
                        const uint8_t* descs, uint16_t descCount, uint16_t optionCount, const FieldDesc* optionDescs,
-                       const uint8_t* optionRecord, bool uniqueNames, uint16_t* production, uint16_t* tagFlags) {
+                       const uint8_t* optionRecord, bool uniqueNames, uint16_t* production, uint16_t* tagFlags,
+                       const uint16_t* tableKey) {
   if (!tablePath || (descCount && !descs) || (fieldCount && !fields)) return ErrInvalidParameter;
   CreateSettings settings;
   if (Result r = ReadCreateOptions(optionCount, optionDescs, optionRecord, OptionUse::AddIndexes, false, langDriver,
                                    &settings))
     return r;
+  settings.tableKey = tableKey;
   CreateField* table = FieldsOf(fields, fieldCount);
   auto* slots = static_cast<IndexSlot*>(
       EngineAllocZeroed(1, static_cast<uint32_t>(sizeof(IndexSlot)) * (descCount ? descCount : 1)));

@@ -33,8 +33,9 @@ Result CreateMdxTag(const char* tablePath, const IndexSlot& s, const CreateSetti
   char tableName[kMdxTableName + 1];
   TableNameOf(tablePath, true, tableName, sizeof tableName);
   const uint16_t blockSize = s.blockSize ? s.blockSize : settings.mdxBlockSize;
-  const NewMdxFile file{s.path,       tableName,           static_cast<uint16_t>(blockSize / kMdxPage),
-                        s.production, settings.languageId, settings.langDriver};
+  const NewMdxFile file{s.path,           tableName,           static_cast<uint16_t>(blockSize / kMdxPage),
+                        s.production,     settings.languageId, settings.langDriver,
+                        settings.tableKey};
   const Result r = AddMdxTag(file, DefinitionOf(s));
   if (!existed && EngineFileExists(s.path)) files->AddFile(s.path);
   return r;
@@ -43,7 +44,7 @@ Result CreateMdxTag(const char* tablePath, const IndexSlot& s, const CreateSetti
 Result CreateNdx(IndexSlot* s, bool uniqueName, const CreateSettings& settings, CreatedFiles* files) {
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     if (uniqueName && EngineMakeTempName(s->path) != 0) break;
-    Result r = CreateNdxFile(s->path, DefinitionOf(*s), settings.languageId);
+    Result r = CreateNdxFile(s->path, DefinitionOf(*s), settings.languageId, settings.tableKey);
     if (r == 0) {
       files->AddFile(s->path);
       return 0;

@@ -48,6 +48,15 @@ Result BlankReferences(DbfFile* f) {
 
 }  // namespace
 
+bool MemoFileLost(const char* path) {
+  uint8_t version = 0;
+  char memo[kMaxPath + 1];
+  if (ReadVersion(path, &version) != 0 || version == dbf::kVersionForeignMemo) return false;
+  const uint8_t kind = version & dbf::kMemoKindMask;
+  if (kind != dbf::kMemoKindDbt4 && kind != dbf::kMemoKindDbt3) return false;
+  return dbf::CompanionPath(path, 'T', memo, sizeof memo) && !EngineFileExists(memo);
+}
+
 Result RebuildLostMemo(const char* path) {
   uint8_t version = 0;
   if (Result r = ReadVersion(path, &version)) return r;

@@ -31,7 +31,9 @@ Result CreateTableFiles(const CreateRequest& request, char* tablePath);
 // SIZE" and "MEMO FILE BLOCK SIZE"; uniqueNames makes each index name unique first. When one
 // fails, those this call added are removed again. On success *production becomes 1 when a tag
 // of the table's production index was added, and tagFlags[i] (fieldCount words) 1 when one was
-// added on field i under the field's own name; both keep what they held otherwise.
+// added on field i under the field's own name; both keep what they held otherwise. A protected
+// table's key (four words, or null) enciphers the new index files.
 Result AddTableIndexes(const char* tablePath, const FieldDesc* fields, uint16_t fieldCount, uint32_t langDriver,
                        const uint8_t* descs, uint16_t descCount, uint16_t optionCount, const FieldDesc* optionDescs,
-                       const uint8_t* optionRecord, bool uniqueNames, uint16_t* production, uint16_t* tagFlags);
+                       const uint8_t* optionRecord, bool uniqueNames, uint16_t* production, uint16_t* tagFlags,
+                       const uint16_t* tableKey = nullptr);

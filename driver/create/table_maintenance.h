@@ -1,6 +1,6 @@
 // Small operations on a table's files behind dispatch slots: the table's name recorded in its
 // index or memo file (slot 14), the production-index flag set (slot 17) and a lost memo file
-// made again, empty (slot 16, after the open has shown it missing).
+// made again, empty (slot 16).
 #pragma once
 #include <cstdint>
 
@@ -25,3 +25,6 @@ Result SetProductionFlag(const char* path, uint16_t value);
 // references. ErrNotSupported for a table of another program's memo form (0xF5);
 // ErrHeaderCorrupt when the version names no memo form.
 Result RebuildLostMemo(const char* path);
+
+// Whether the table at path names a DBT memo file in its version byte and the file is missing.
+bool MemoFileLost(const char* path);

@@ -57,7 +57,8 @@ Result DeleteClosedFile(const char* path) {
   return EngineFileDelete(path);
 }
 
-Result RemoveIndex(const char* path, const char* tagName, uint32_t langDriver, bool* fileDeleted) {
+Result RemoveIndex(const char* path, const char* tagName, uint32_t langDriver, bool* fileDeleted,
+                   const uint16_t* tableKey) {
   if (fileDeleted) *fileDeleted = false;
   char key[kMaxPath + 1];
   if (!IndexPathKey(path, key)) return ErrInvalidFileName;
@@ -69,7 +70,7 @@ Result RemoveIndex(const char* path, const char* tagName, uint32_t langDriver, b
     return r;
   }
   if (!EngineFileExists(path)) return ErrIndexNotFound;
-  IndexOpenRequest request{path, false, false, 0, 1, 0, nullptr};
+  IndexOpenRequest request{path, false, false, 0, 1, 0, tableKey};
   IndexFile* f = nullptr;
   bool alreadyOpen = false, isMdx = false;
   uint16_t tagCount = 0;

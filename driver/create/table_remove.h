@@ -11,8 +11,9 @@
 // Removes the tag tagName (non-empty) of the MDX file at path, or, without a tag name, the whole
 // index file. *fileDeleted (may be null) tells whether the file went, also when its last tag
 // was removed. ErrIndexAlreadyOpen while the tag or file is open; ErrIndexNotFound when the file
-// or tag does not exist.
-Result RemoveIndex(const char* path, const char* tagName, uint32_t langDriver, bool* fileDeleted);
+// or tag does not exist. A protected table's index is opened with its key (four words, or null).
+Result RemoveIndex(const char* path, const char* tagName, uint32_t langDriver, bool* fileDeleted,
+                   const uint16_t* tableKey = nullptr);
 
 // Lets a closed file object the engine keeps parked for path go (a table's or an index file's);
 // false while the driver has the file open.

@@ -49,6 +49,9 @@ Result NameOf(const TableCursor* c, const uint8_t* desc, Named* n) {
 
 const char* TagOf(const Named& n) { return n.mdx ? n.tag : nullptr; }
 
+// A protected table's index files are enciphered with its key.
+const uint16_t* KeyOf(const DbfFile* f) { return f->enciphered ? f->tableKey : nullptr; }
+
 bool SameFile(const IndexOrder* o, const char* path) {
   char key[kMaxPath + 1];
   return IndexPathKey(path, key) && std::strcmp(o->tag->file->path, key) == 0;
@@ -103,31 +106,6 @@ Result WriteBackFile(TableCursor* c, const char* path) {
   return 0;
 }
 
-// The table's production-index state, as its header records it.
-struct ProductionState {
-  uint16_t hasProductionIndex;
-  uint16_t level;
-  uint16_t* tagFlags;  // fieldCount words
-};
-
-Result SaveProductionState(const DbfFile* f, ProductionState* s) {
-  s->hasProductionIndex = f->hasProductionIndex;
-  s->level = f->level;
-  s->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, sizeof(uint16_t) * (f->fieldCount + 1u)));
-  if (!s->tagFlags) return ErrNoMemory;
-  std::memcpy(s->tagFlags, f->tagFlags, sizeof(uint16_t) * f->fieldCount);
-  return 0;
-}
-
-Result RestoreProductionState(DbfFile* f, const ProductionState& s) {
-  const bool changed = f->hasProductionIndex != s.hasProductionIndex ||
-                       std::memcmp(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount) != 0;
-  f->hasProductionIndex = s.hasProductionIndex;
-  f->level = s.level;
-  std::memcpy(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount);
-  return changed ? f->ops->WriteTagFlags(f, 0) : Result{0};
-}
-
 // Makes the described index, empty, and records a new production tag in the table's header:
 // the production-index flag, the field's own tag flag, and a level-3 table becomes level 4.
 Result MakeIndex(TableCursor* c, const uint8_t* desc) {
@@ -136,7 +114,7 @@ Result MakeIndex(TableCursor* c, const uint8_t* desc) {
   auto* flags = static_cast<uint16_t*>(EngineAllocZeroed(1, sizeof(uint16_t) * (f->fieldCount + 1u)));
   if (!flags) return ErrNoMemory;
   Result r = AddTableIndexes(f->path, f->nativeDescs, f->fieldCount, f->languageDriver, desc, 1, 0, nullptr, nullptr,
-                             false, &production, flags);
+                             false, &production, flags, KeyOf(f));
   if (r == 0 && production) {
     bool changed = !f->hasProductionIndex;
     f->hasProductionIndex = 1;
@@ -178,7 +156,8 @@ Result HandOutSame(FillTarget* self, IndexOrder** order) {
 // Takes the incomplete mark off an MDX file whose unfinished tag went again.
 void ClearIncomplete(const TableCursor* c, const char* path) {
   if (!EngineFileExists(path)) return;
-  const IndexOpenRequest request{path, false, false, 0, c->shareMode, c->file->header[dbf::kLanguageId], nullptr};
+  const IndexOpenRequest request{path,          false, false, 0, c->shareMode, c->file->header[dbf::kLanguageId],
+                                 KeyOf(c->file)};
   IndexFile* f = nullptr;
   bool alreadyOpen = false, isMdx = false;
   uint16_t tags = 0;
@@ -212,7 +191,7 @@ Result Add(TableCursor* c, const uint8_t* desc) {
     if (r) {
       // The add did not happen: the index goes again and the table's header is as it was.
       Discard(c, o, &referred);
-      if (RemoveIndex(n.path, TagOf(n), c->file->languageDriver, nullptr) == 0) {
+      if (RemoveIndex(n.path, TagOf(n), c->file->languageDriver, nullptr, KeyOf(c->file)) == 0) {
         if (n.mdx) ClearIncomplete(c, n.path);
         RestoreProductionState(c->file, saved);
       }
@@ -237,7 +216,7 @@ Result Drop(TableCursor* c, const uint8_t* desc) {
     if (Result r = Discard(c, o, &referred)) return r;
   }
   bool fileDeleted = false;
-  Result r = RemoveIndex(n.path, TagOf(n), f->languageDriver, &fileDeleted);
+  Result r = RemoveIndex(n.path, TagOf(n), f->languageDriver, &fileDeleted, KeyOf(f));
   if (r == 0 && (ownField || (fileDeleted && n.production))) {
     if (ownField) f->tagFlags[ownField - 1] = 0;
     if (fileDeleted && n.production) f->hasProductionIndex = 0;
@@ -276,7 +255,7 @@ Result Replace(FillTarget* self, IndexOrder** order) {
   p->replaced = true;
   if (Result r = Discard(c, p->old, &p->referred)) return r;
   const char* tag = p->mdx ? p->tag : nullptr;
-  if (Result r = RemoveIndex(p->path, tag, c->file->languageDriver, nullptr)) return r;
+  if (Result r = RemoveIndex(p->path, tag, c->file->languageDriver, nullptr, KeyOf(c->file))) return r;
   if (Result r = WriteBackFile(c, p->path)) return r;
   if (Result r = MakeIndex(c, p->desc)) return r;
   return OpenIndexOrder(c, p->path, tag, order);
@@ -315,6 +294,24 @@ Result RebuildOne(TableCursor* c, const uint8_t* given) {
 }
 
 }  // namespace
+
+Result SaveProductionState(const DbfFile* f, ProductionState* s) {
+  s->hasProductionIndex = f->hasProductionIndex;
+  s->level = f->level;
+  s->tagFlags = static_cast<uint16_t*>(EngineAllocZeroed(1, sizeof(uint16_t) * (f->fieldCount + 1u)));
+  if (!s->tagFlags) return ErrNoMemory;
+  std::memcpy(s->tagFlags, f->tagFlags, sizeof(uint16_t) * f->fieldCount);
+  return 0;
+}
+
+Result RestoreProductionState(DbfFile* f, const ProductionState& s) {
+  const bool changed = f->hasProductionIndex != s.hasProductionIndex ||
+                       std::memcmp(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount) != 0;
+  f->hasProductionIndex = s.hasProductionIndex;
+  f->level = s.level;
+  std::memcpy(f->tagFlags, s.tagFlags, sizeof(uint16_t) * f->fieldCount);
+  return changed ? f->ops->WriteTagFlags(f, 0) : Result{0};
+}
 
 Result AddIndex(TableCursor* c, uint16_t perform, uint16_t kind, const void* given, void*, TableCursor*) {
   if (!given) return ErrInvalidParameter;

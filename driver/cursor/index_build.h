@@ -6,6 +6,7 @@
 
 #include "abi/result_codes.h"
 
+struct DbfFile;
 struct TableCursor;
 
 // AddIndex kinds.
@@ -29,3 +30,15 @@ Result AddIndex(TableCursor* c, uint16_t perform, uint16_t kind, const void* des
 // (ErrTableShared). Every index is made again and filled even after another failed; an index
 // whose fill failed stays marked out of date, and the first failure is returned.
 Result RegenerateIndexes(TableCursor* c, uint16_t* filterReferred);
+
+// The table's production-index state as its header records it, kept so that an index change
+// that is undone can put it back: the production-index flag, the level and the fields' tag
+// flags (tagFlags: fieldCount words, freed with EngineFree).
+struct ProductionState {
+  uint16_t hasProductionIndex;
+  uint16_t level;
+  uint16_t* tagFlags;
+};
+Result SaveProductionState(const DbfFile* f, ProductionState* s);
+// Puts the state back, and writes the header when its flags differ.
+Result RestoreProductionState(DbfFile* f, const ProductionState& s);

@@ -133,7 +133,9 @@ Result NewOrder(TableCursor* c, IndexTag* t, IndexOrder** out) {
   o->path.tag.key = o->currentKey;
   if (Result r = t->ops->LoadRoot(t, &o->path.tag)) {
     EngineFree(o);
-    return r;
+    // A root node that cannot be taken in (outside the file, counting more keys than a node
+    // holds, still so after rereading) is a damaged index, which a table open can offer to rebuild.
+    return r == ErrFileCorrupt || r == ErrInconsistent ? Result{ErrIndexDamaged} : r;
   }
   order::SetToBegin(o);
   o->path.word = 1;
@@ -220,6 +222,8 @@ TagOpenRequest TagRequestFor(const TableCursor* c, const char* path) {
   request.fieldCount = f->fieldCount;
   request.languageDriver = f->languageDriver;
   request.languageId = f->header[dbf::kLanguageId];
+  // A protected table's index files are enciphered with the table's key.
+  request.tableKey = f->enciphered ? f->tableKey : nullptr;
   request.expressionService = BuildExpressionKey;
   return request;
 }

@@ -3,38 +3,28 @@
 #include <cstring>
 
 #include "abi/byte_order.h"
+#include "abi/index_keys.h"
 #include "abi/messages.h"
+#include "create/table_remove.h"
 #include "cursor/cursor_slots.h"
+#include "cursor/index_build.h"
+#include "cursor/index_order.h"
 #include "engine/binding.h"
+#include "frame/input_request.h"
 #include "storage/dbf/dbf_file.h"
+#include "storage/index/index_file.h"
+#include "storage/index/mdx_format.h"
+#include "storage/index/tag_definitions.h"
 
 namespace {
 
 bool IndexItselfDamaged(Result failing) { return failing == ErrIndexDamaged || failing == ErrIndexVersion; }
 
-uint16_t Remembered(uint32_t word) { return static_cast<uint16_t>(word & kRememberedIndexAction); }
-
-uint32_t Remember(uint32_t word, uint16_t action) {
-  return (word & ~(kRememberedIndexAnswer | kRememberedIndexAction)) | kRememberedIndexAnswer | action;
-}
-
-uint8_t* SessionContext() {
-  uint8_t* context = nullptr;
-  return EngineGetContext(0, 0, &context) == 0 ? context : nullptr;
-}
-
-uint32_t SessionWord(const uint8_t* context) { return LoadLe32(context + kContextRememberedAnswers); }
-void SetSessionWord(uint8_t* context, uint32_t word) { StoreLe32(context + kContextRememberedAnswers, word); }
+constexpr AnswerBits kIndexAnswerBits{kRememberedIndexAnswer, kRememberedIndexAction};
 
 bool CdxPresent(const DbfFile* f) {
   char cdx[kMaxPath + 1];
   return EngineSetExtension(cdx, f->path, "CDX") == 0 && EngineFileExists(cdx) == 1;
-}
-
-template <size_t N>
-void PutMessage(uint16_t number, char (&field)[N]) {
-  EngineGetMessage(number, field, N);
-  field[N - 1] = 0;
 }
 
 void PutChoice(InputRequestBlock* block, size_t choice, uint16_t keyword, uint16_t help) {
@@ -64,19 +54,95 @@ uint16_t AskApplication(Result failing, bool cdxPresent, uint16_t level, bool* r
   }
 }
 
-// The rebuild proper creates every tag again from the tag definitions of the damaged index or
-// of the CDX file. The driver has no reader of tag definitions, so the rebuild is not offered.
-Result RecreateFromTagDefinitions(TableCursor*, Result, const char*) { return ErrNotSupported; }
+// The tag definitions a rebuild starts from: those of the damaged index itself, else those of
+// the CDX file beside the table. No tag is ErrInconsistent.
+Result ReadTagDefinitions(const DbfFile* f, Result failing, const char* indexPath, uint8_t* descs, uint16_t* count) {
+  if (IndexItselfDamaged(failing))
+    return ReadIndexTags(indexPath, mdx::kMaxTags, descs, count, f->enciphered ? f->tableKey : nullptr);
+  char cdx[kMaxPath + 1];
+  if (Result r = EngineSetExtension(cdx, f->path, "CDX")) return r;
+  return ReadCompoundTags(cdx, mdx::kMaxTags, descs, count);
+}
+
+// The orders of the index file at path leave the cursor, closed.
+Result CloseOrdersOf(TableCursor* c, const char* path) {
+  char key[kMaxPath + 1];
+  if (!IndexPathKey(path, key)) return ErrBadIndexName;
+  Result first = 0;
+  for (IndexOrder** at = &c->orders; *at;) {
+    IndexOrder* o = *at;
+    if (std::strcmp(o->tag->file->path, key) != 0) {
+      at = &o->next;
+      continue;
+    }
+    *at = o->next;
+    if (Result r = o->ops->Close(o); r && !first) first = r;
+  }
+  return first;
+}
+
+// Makes every tag of the definitions read, in order, into a new production index at indexPath,
+// each filled from the table's records (AddIndex kind 1). The tags of the table's own damaged
+// file are its production index whatever its damaged header says of that. A file at indexPath
+// that cannot be used is kept aside until every tag is built; when one fails, the new file
+// goes, the old one comes back, and the open can be tried again with the files as they were.
+// Keeps aside (a copy) the file at indexPath, which cannot be used, or notes that there is none,
+// so that the rebuild can be undone.
+Result SetAside(const char* indexPath, CreatedFiles* undo) {
+  if (!EngineFileExists(indexPath)) return undo->AddFile(indexPath) ? Result{0} : Result{ErrNoMemory};
+  if (Result r = undo->AddBackup(indexPath)) return r;
+  return DeleteClosedFile(indexPath);
+}
+
+Result MakeTags(TableCursor* c, const char* indexPath, bool own, uint8_t* descs, uint16_t count) {
+  CreatedFiles undo(1);
+  if (!undo.ok()) return ErrNoMemory;
+  ProductionState saved{};
+  if (Result r = SaveProductionState(c->file, &saved)) return r;
+  Result r = SetAside(indexPath, &undo);
+  for (uint16_t i = 0; r == 0 && i < count; ++i) {
+    uint8_t* desc = descs + static_cast<size_t>(i) * kIndexDescSize;
+    if (own) StoreLe16(desc + kIndexDescMaintained, 1);
+    r = c->ops->AddIndex(c, 1, kAddIndexAdd, desc, nullptr, nullptr);
+  }
+  if (r) {
+    CloseOrdersOf(c, indexPath);
+    undo.Undo();
+    RestoreProductionState(c->file, saved);
+  } else {
+    undo.Keep();
+  }
+  EngineFree(saved.tagFlags);
+  return r;
+}
+
+// The rebuild proper: the tag definitions read, then every tag made again from them. No tag is
+// ErrInconsistent.
+Result RecreateFromTagDefinitions(TableCursor* c, Result failing, const char* indexPath) {
+  auto* descs = static_cast<uint8_t*>(EngineAllocZeroed(1, mdx::kMaxTags * kIndexDescSize));
+  if (!descs) return ErrNoMemory;
+  uint16_t count = 0;
+  Result r = ReadTagDefinitions(c->file, failing, indexPath, descs, &count);
+  if (r == 0 && count == 0) r = ErrInconsistent;
+  if (r == 0) r = MakeTags(c, indexPath, IndexItselfDamaged(failing), descs, count);
+  EngineFree(descs);
+  return r;
+}
 
 // The file is held exclusively around the rebuild. The share-mode change keeps the cursor's
-// file and lock valid when it fails, so a failed open releases each once.
+// file and lock valid when it fails, so a failed open releases each once. The new index's
+// orders were opened under the exclusive hold, and are opened again in the cursor's own mode.
 Result Rebuild(TableCursor* c, Result failing, const char* indexPath) {
+  // A cursor that may not write builds no index: refused before any file is set aside.
+  if (c->openMode == kOpenReadOnly || c->file->readOnly) return ErrReadOnlyTable;
   const uint16_t before = c->shareMode;
   const bool changed = before != kShareExclusive;
   if (changed && ChangeCursorShareMode(c, kShareExclusive) != 0) return ErrReopenFailed;
   Result r = RecreateFromTagDefinitions(c, failing, indexPath);
   if (changed) {
+    if (r == 0) r = CloseOrdersOf(c, indexPath);
     if (Result back = ChangeCursorShareMode(c, before)) r = back;
+    if (r == 0) r = c->ops->OpenIndex(c, indexPath, 0, 0);
   }
   return r;
 }
@@ -134,26 +200,12 @@ uint16_t BuildIndexPrompt(Result failing, bool cdxPresent, uint16_t level, Input
 Result ProductionIndexProcedure(TableCursor* c, Result failing, const char* indexPath) {
   DbfFile* f = c->file;
   const bool cdx = CdxPresent(f);
-  uint8_t* context = SessionContext();
-  uint32_t session = context ? SessionWord(context) : 0;
   uint16_t action = kIndexActionGiveUp;
-  bool ask = true;
-  if (session & kRememberedIndexAnswer) {
-    action = Remembered(session);
-    if (IsValidIndexAction(action, cdx, f->level, failing)) {
-      ask = false;
-    } else {
-      SetSessionWord(context, session & ~kRememberedIndexAnswer);
-    }
-  } else if (f->rememberedActions & kRememberedIndexAnswer) {
-    action = Remembered(f->rememberedActions);
-    ask = false;
-  }
-  if (ask) {
+  auto fits = [&](uint16_t a) { return IsValidIndexAction(a, cdx, f->level, failing); };
+  if (!TakeRememberedAnswer(kIndexAnswerBits, f->rememberedActions, fits, &action)) {
     bool rememberInSession = false;
     action = AskApplication(failing, cdx, f->level, &rememberInSession);
-    f->rememberedActions = static_cast<uint16_t>(Remember(f->rememberedActions, action));
-    if (rememberInSession && context) SetSessionWord(context, Remember(SessionWord(context), action));
+    KeepAnswer(kIndexAnswerBits, &f->rememberedActions, rememberInSession, action);
   }
   return TakeAction(c, action, failing, indexPath);
 }

@@ -1,5 +1,7 @@
-// Arbitrary bytes as an index file: byte 0 picks the name (an MDX or an NDX file of a table
-// with fields NAME C(10), QTY N(12), BORN D, CODE C(20)), the rest is the file. Every tag that
+// Arbitrary bytes as an index file: byte 0 picks the name (bit 0: an MDX or an NDX file of a
+// table with fields NAME C(10), QTY N(12), BORN D, CODE C(20)) and whether the table is
+// protected (bit 1: the file is opened with the key of group SALES under the administrator
+// password ADMINPW, as the enciphered seeds are), the rest is the file. Every tag that
 // opens is walked both ways, sought, checked, and changed: keys inserted and deleted at the
 // positions seeks find. A hostile file gets result codes; nothing reads or writes outside it.
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "storage/index/expr_key_builder.h"
 #include "storage/index/index_check.h"
 #include "storage/index/index_tag.h"
+#include "table_key.h"
 
 namespace {
 
@@ -81,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.fieldCount = 4;
   request.languageDriver = g_driver.langDriver;
   request.expressionService = BuildExpressionKey;
+  static const GroupTableKey key("SALES");
+  if (data[0] & 2) request.tableKey = key.words;
   IndexTag* tags[mdx::kMaxTags] = {};
   uint16_t count = 0;
   if (OpenTags(request, tags, mdx::kMaxTags, &count) == 0 && count > 0) {

@@ -12,16 +12,21 @@
 #include "abi/byte_order.h"
 #include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
+#include "table_key.h"
 
 namespace {
 
 std::string g_path;
+
+// The key of a protected table's memo file, as in the enciphered seed; a plain file's header
+// says it needs none.
+const GroupTableKey g_key("SALES");
 volatile uint8_t g_sink;
 
 Result Open(uint8_t form, MemoFile** m) {
   switch (form % 3) {
     case 0: return OpenDbt3Memo(g_path.c_str(), 1, 0, 0, m);
-    case 1: return OpenDbt4Memo(g_path.c_str(), 1, 0, 0, nullptr, m);
+    case 1: return OpenDbt4Memo(g_path.c_str(), 1, 0, 0, g_key.words, m);
     default: return OpenFptMemo(g_path.c_str(), 1, 0, 0, m);
   }
 }

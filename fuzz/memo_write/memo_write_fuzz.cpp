@@ -17,10 +17,15 @@
 #include "abi/byte_order.h"
 #include "scratch_dir.h"
 #include "storage/memo/memo_file.h"
+#include "table_key.h"
 
 namespace {
 
 std::string g_path;
+
+// The key of a protected table's memo file, as in the enciphered seed; a plain file's header
+// says it needs none.
+const GroupTableKey g_key("SALES");
 volatile uint8_t g_sink;
 constexpr size_t kMaxReferences = 16;
 constexpr size_t kOperationSize = 4;
@@ -29,7 +34,7 @@ Result Open(uint8_t form, uint16_t readOnly, uint16_t shared, MemoFile** m) {
   const uint16_t shareMode = shared ? 0 : 1;
   switch (form % 3) {
     case 0: return OpenDbt3Memo(g_path.c_str(), readOnly, shareMode, shared, m);
-    case 1: return OpenDbt4Memo(g_path.c_str(), readOnly, shareMode, shared, nullptr, m);
+    case 1: return OpenDbt4Memo(g_path.c_str(), readOnly, shareMode, shared, g_key.words, m);
     default: return OpenFptMemo(g_path.c_str(), readOnly, shareMode, shared, m);
   }
 }

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "api_fixture.h"
 #include "dbf_writer.h"
+#include "memo_table.h"
 #include "orval/callbacks.h"
 
 namespace {
@@ -137,6 +141,67 @@ TEST_F(SecurityApiTest, EveryLevelReadsWhatItMay) {
     ASSERT_TRUE(cursor_->GetText("NOTES", &notes).ok());
     EXPECT_EQ(notes, c.notes == FieldAccess::None ? "" : "likes tea");
     cursor_.reset();
+  }
+}
+
+// Memo values of a protected table, written and read through the cipher by each level: NOTE
+// is changed by levels 1-4, only read by 5, hidden above; records are read up to level 7.
+TEST_F(SecurityApiTest, MemoValuesFollowEachLevelsRights) {
+  ASSERT_TRUE(file_->AddUser({0, "reader", "STAFF", "", 5}, Secret("reader-pw")).ok());
+  ASSERT_TRUE(file_->AddUser({0, "guest", "STAFF", "", 6}, Secret("guest-pw")).ok());
+  testenv::AddMemoField(dir_.File("STAFF.DBF"), dir_.File("STAFF.DBT"), {"first note", ""});
+  orval::TableProtection p = Protection();
+  for (uint16_t level = 1; level <= orval::kLevels; ++level)
+    p.fieldRights[level - 1].push_back(level <= 4   ? FieldRight::Full
+                                       : level == 5 ? FieldRight::ReadOnly
+                                                    : FieldRight::None);
+  ASSERT_TRUE(file_->Protect(dir_.File("STAFF.DBF"), p).ok());
+  ASSERT_TRUE(file_->Close().ok());
+  const std::string boss(3000, 'B'), clerk = "clerk's note";
+
+  struct Case {
+    const char* user;
+    uint32_t record;    // the record it writes
+    const char* wrote;  // what it writes there
+    bool written;       // the write goes through
+    bool seesNote;
+  } cases[] = {
+      {"boss", 1, boss.c_str(), true, true},
+      {"clerk", 2, clerk.c_str(), true, true},
+      {"reader", 2, "not mine", false, true},
+      {"guest", 1, "nor mine", false, false},
+  };
+  std::string expected[3] = {"", "first note", ""};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    ASSERT_TRUE(engine_->SetLogin(c.user, "STAFF", Secret(std::string(c.user) + "-pw")).ok());
+    ASSERT_TRUE(OpenStaff().ok());
+    ASSERT_TRUE(cursor_->GoTo(c.record).ok());
+    const orval::Status s = cursor_->SetMemo("NOTE", c.wrote);
+    EXPECT_EQ(s.ok(), c.written) << s.ToString();
+    if (c.written) expected[c.record] = c.wrote;
+    for (uint32_t record : {1u, 2u}) {
+      ASSERT_TRUE(cursor_->GoTo(record).ok());
+      orval::Value v;
+      ASSERT_TRUE(cursor_->GetValue("NOTE", &v).ok());
+      EXPECT_EQ(v.text, c.seesNote ? expected[record] : "") << record;
+    }
+    cursor_.reset();
+  }
+  std::ifstream in(dir_.File("STAFF.DBT"), std::ios::binary);
+  const std::string dbt(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(dbt.find("clerk's"), std::string::npos) << "a memo value in the clear";
+  EXPECT_EQ(dbt.find("BBBBBBBB"), std::string::npos) << "a memo value in the clear";
+
+  std::unique_ptr<orval::SecurityFile> admin;
+  ASSERT_TRUE(orval::SecurityFile::Open(engine_.get(), Path(), Admin(), &admin).ok());
+  ASSERT_TRUE(admin->Unprotect(dir_.File("STAFF.DBF")).ok());
+  ASSERT_TRUE(OpenStaff().ok());
+  for (uint32_t record : {1u, 2u}) {
+    ASSERT_TRUE(cursor_->GoTo(record).ok());
+    orval::Value v;
+    ASSERT_TRUE(cursor_->GetValue("NOTE", &v).ok());
+    EXPECT_EQ(v.text, expected[record]) << record;
   }
 }
 

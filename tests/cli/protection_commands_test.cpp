@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "dbf_writer.h"
+#include "memo_table.h"
 #include "run_orval.h"
 
 namespace {
@@ -241,19 +243,104 @@ TEST_F(ProtectionCommandsTest, WhatProtectRefuses) {
   });
   EXPECT_EQ(ReadFileText(Table()), plain_);
 
+  // A level-3 memo file has no enciphered form.
   DbfSpec memo;
   memo.fields = {{"NOTE", 'M', 10}};
-  memo.version = 0x8B;
+  memo.version = 0x83;
   WriteDbf(dir_.File("MEMO.DBF"), memo);
   std::string dbt(512, '\0');
   dbt[0] = 1;
-  dbt[18] = 2;
-  dbt[19] = 1;
-  dbt[21] = 2;  // 512-byte blocks
   std::ofstream(dir_.File("MEMO.DBT"), std::ios::binary) << dbt;
+  const std::string before = ReadFileText(dir_.File("MEMO.DBF"));
   OrvalRun r = Run({"protect", dir_.File("MEMO.DBF"), "--group", "STAFF"}, {Admin()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("memo fields"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("only a level-4 DBT memo file"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadFileText(dir_.File("MEMO.DBF")), before);
+}
+
+// A protected table with a memo file and a production index: protecting enciphers both, the
+// index is sound to orval index check and seeks for every level that may read, the memo values
+// follow the field rights, and unprotecting gives every value and key back in plain files.
+TEST_F(ProtectionCommandsTest, MemoFileAndProductionIndexAreProtectedWithTheTable) {
+  for (const char* ext : {"DBF", "MDX"})
+    std::filesystem::copy_file(testenv::FixturesDir() + "/index/STAFF." + ext, dir_.File(std::string("STAFF.") + ext),
+                               std::filesystem::copy_options::overwrite_existing);
+  std::vector<std::string> notes;
+  for (int i = 1; i <= 200; ++i)
+    notes.push_back(i % 7 == 0 ? "" : "note " + std::to_string(i) + (i % 5 == 0 ? std::string(900, '~') : ""));
+  testenv::AddMemoField(Table(), dir_.File("STAFF.DBT"), notes);
+  const OrvalRun before = Run({"export", Table(), "--csv", "-"});
+  Ok(before);
+  ASSERT_NE(before.out.find("note 30~~~"), std::string::npos) << before.out.substr(0, 400);
+
+  Ok(Run({"protect", Table(), "--group", "STAFF", "--levels", "7,3,3,1", "--field", "NOTE=3,1"}, {Admin()}));
+  const std::string dbt = ReadFileText(dir_.File("STAFF.DBT")), mdx = ReadFileText(dir_.File("STAFF.MDX"));
+  EXPECT_EQ(static_cast<uint8_t>(dbt[22]), 0xFF);
+  EXPECT_EQ(dbt.find("note 3"), std::string::npos) << "a memo value in the clear";
+  EXPECT_EQ(mdx.find("Quist"), std::string::npos) << "a key in the clear";
+  EXPECT_EQ(mdx.find("UPPER(NAME)"), std::string::npos) << "a key expression in the clear";
+  EXPECT_EQ(Run({"index", "check", Table()}).status, 1);
+
+  OrvalRun r = As("bob", {"index", "check", Table()});
+  Ok(r);
+  EXPECT_NE(r.out.find("CITYNAME: 200 keys, 3 levels, 23 nodes: sound"), std::string::npos) << r.out;
+  struct Level {
+    const char* user;
+    bool seesNote;
+  };
+  for (const Level& l : {Level{"ann", true}, Level{"bob", true}, Level{"cid", false}}) {
+    SCOPED_TRACE(l.user);
+    r = As(l.user, {"seek", Table(), "--tag", "NAME", "Quist Eva"});
+    Ok(r);
+    EXPECT_NE(r.out.find("Osaka"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("note 30~~~") != std::string::npos, l.seesNote) << r.out;
+  }
+  r = As("dan", {"seek", Table(), "--tag", "NAME", "Quist"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  r = As("ann", {"export", Table(), "--csv", "-"});
+  Ok(r);
+  EXPECT_EQ(r.out, before.out);
+
+  // A change of a keyed field moves its keys in the enciphered nodes; bob may not see NOTE,
+  // cid may not modify.
+  Ok(As("ann", {"update", Table(), "30", "NAME=Zeta Eva"}));
+  EXPECT_EQ(As("cid", {"update", Table(), "31", "NAME=Zeta Ida"}).status, 1);
+  r = As("bob", {"seek", Table(), "--tag", "NAME", "Zeta"});
+  Ok(r);
+  EXPECT_NE(r.out.find("     30  Zeta Eva"), std::string::npos) << r.out;
+  EXPECT_EQ(As("bob", {"seek", Table(), "--tag", "NAME", "Quist Eva"}).status, 1);
+  r = As("bob", {"index", "check", Table()});
+  Ok(r);
+  EXPECT_NE(r.out.find("UNAME: 200 keys"), std::string::npos) << r.out;
+  Ok(As("ann", {"update", Table(), "30", "NAME=Quist Eva"}));
+
+  // Reindexed and given a new tag and an NDX file: the keys come from the deciphered records,
+  // and the new index files are enciphered too.
+  Ok(As("ann", {"index", "rebuild", Table()}));
+  Ok(As("ann", {"index", "add", "--tag", "NOTECITY", Table(), "CITY+DEPT"}));
+  Ok(As("ann", {"index", "add", "--ndx", dir_.File("DEPT.NDX"), Table(), "DEPT"}));
+  EXPECT_EQ(ReadFileText(dir_.File("STAFF.MDX")).find("CITY+DEPT"), std::string::npos);
+  EXPECT_EQ(ReadFileText(dir_.File("DEPT.NDX")).find("DEPT"), std::string::npos);
+  r = As("bob", {"index", "check", Table(), "--index", dir_.File("DEPT.NDX")});
+  Ok(r);
+  for (const char* text : {"NAME: 200 keys", "CITYNAME: 200 keys", "NOTECITY: 200 keys", "DEPT.NDX: 200 keys"})
+    EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+  r = As("cid", {"seek", Table(), "--tag", "NAME", "Quist Eva"});
+  Ok(r);
+  EXPECT_NE(r.out.find("     30  Quist Eva"), std::string::npos) << r.out;
+  Ok(As("ann", {"index", "drop", "--tag", "NOTECITY", Table()}));
+
+  Ok(Run({"unprotect", Table()}, {Admin()}));
+  EXPECT_EQ(static_cast<uint8_t>(ReadFileText(dir_.File("STAFF.DBT"))[22]), 0);
+  EXPECT_NE(ReadFileText(dir_.File("STAFF.MDX")).find("UPPER(NAME)"), std::string::npos);
+  r = Run({"export", Table(), "--csv", "-"});
+  Ok(r);
+  EXPECT_EQ(r.out, before.out);
+  Ok(Run({"index", "check", Table()}));
+  std::string out, err;
+  EXPECT_EQ(RunPythonFile(ORVAL_INDEX_CHECKER, {dir_.File("STAFF.MDX"), "--dbf", Table()}, dir_, &out, &err), 0)
+      << out << err;
 }
 
 // At a terminal, passwords are asked without echo (twice when they are new); names are echoed.

@@ -10,6 +10,8 @@
 #include "callbacks.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
+#include "module/dispatch_template.h"
+#include "module/startup.h"
 #include "sessions.h"
 #include "settings.h"
 #include "storage/lock/lock_manager.h"
@@ -41,6 +43,18 @@ OtherClient::~OtherClient() {
 
 void OtherClient::Leave() { host::SelectSession(previous_); }
 void OtherClient::Enter() { host::SelectSession(client_); }
+
+void StartDriverObject(DriverObject* driver) {
+  driver->dispatchTable = &kDispatchTable;
+  driver->self = driver;
+  std::strcpy(driver->typeName, "VELLO");
+  std::strcpy(driver->langDriverName, "VL437US0");
+  driver->langDriver = g_driver.langDriver;
+  driver->mdxBlockSize = 1024;
+  driver->localShare = -1;
+  g_driver.current = driver;
+  BuildIdentifierSets(g_driver.langDriver);
+}
 
 std::vector<dbf::NewField> KnownFields() {
   return {{"NAME", PhysCharacter, 10, 0, 0},

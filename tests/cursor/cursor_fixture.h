@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "abi/callbacks.h"
+#include "abi/driver_object.h"
 #include "abi/engine_database.h"
 #include "cursor/table_cursor.h"
 #include "storage/dbf/dbf_header_image.h"
@@ -34,6 +35,11 @@ class TestDatabase {
   Db db_{};
   std::string dir_;
 };
+
+// Makes driver the started driver that a table creation's name checks ask, as the start-up
+// makes it: the dispatch table, the type and language-driver names, 1024-byte MDX blocks and
+// the identifier sets of the session's language driver. It stays current until cleared.
+void StartDriverObject(DriverObject* driver);
 
 // The fields of the table most tests use: NAME C(10), AMOUNT N(8,2), FLAG L, DAY D.
 std::vector<dbf::NewField> KnownFields();

@@ -3,6 +3,7 @@
 #include "cursor/production_index.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "abi/byte_order.h"
 #include "abi/messages.h"
@@ -309,15 +310,15 @@ TEST_F(ProductionIndexTest, FileAnswerIsTakenWhenTheSessionHasNone) {
 }
 
 TEST_F(ProductionIndexTest, CdxFileBesideTheTableOffersTheRebuild) {
-  std::FILE* f = std::fopen(Path("PLAIN.CDX").c_str(), "wb");
-  std::fclose(f);
+  std::filesystem::copy_file(testenv::FixturesDir() + "/repair/CUSTOMER.CDX", Path("PLAIN.CDX"));
   AnswerPrompts();
   prompt_.choice = 3;
   TableCursor* c = Plain();
   ASSERT_NE(c, nullptr);
-  // The rebuild's answer comes back (the driver reads no tag definitions), and the cursor
-  // holds its file as it did before, shared.
-  EXPECT_EQ(Run(c, ErrIndexNotFound), ErrNotSupported);
+  // The CDX file's first tag keys a field the table does not have: the rebuild answers the
+  // creation's refusal and makes no file, and the cursor holds its file as it did before, shared.
+  EXPECT_EQ(Run(c, ErrIndexNotFound), ErrBadIndexDesc);
+  EXPECT_FALSE(Exists("PLAIN.MDX"));
   EXPECT_EQ(Text(prompt_.lastBlock.choices[2].keyword), Message(kMsgRebuildFromCdxKeyword));
   EXPECT_EQ(c->file->rememberedActions & 7, kRememberedIndexAnswer | kIndexActionRebuild);
   ASSERT_NE(c->file, nullptr);

@@ -18,6 +18,8 @@
 #include "file_times.h"
 #include "frame/driver_globals.h"
 #include "frame/object_registry.h"
+#include "sessions.h"
+#include "storage/dbf/dbf_memo_decision.h"
 #include "storage/memo/memo_file.h"
 #include "write_failure.h"
 
@@ -216,8 +218,13 @@ const Failure kFailures[] = {
     {"UnknownLanguageId50",
      [](const std::string& p) { WriteFile(p, WithByte(MakeTable(TwoFields(), 1), kLanguageId, 50)); }, "T.DBF",
      ErrBadLanguageDriver},
-    {"MemoFileMissing", [](const std::string& p) { WriteFile(p, MemoTable(kVersionDbt3)); }, "T.DBF",
-     ErrMemoFileMissing, false},
+    // The session remembers that the open is given up when the memo file is missing.
+    {"MemoFileMissingAndGivenUp",
+     [](const std::string& p) {
+       WriteFile(p, MemoTable(kVersionDbt3));
+       host::SetRememberedAnswers(host::CurrentSession(), kRememberedMemoAnswer | kMemoActionGiveUp);
+     },
+     "T.DBF", ErrMemoFileMissing, false},
     {"ForeignMemoFileMissing", [](const std::string& p) { WriteFile(p, MemoTable(kVersionForeignMemo)); }, "T.DBF",
      ErrMemoFileMissing, false},
     // No key, and no application to ask for a login.
@@ -235,6 +242,7 @@ TEST_P(OpenFailure, AnswersItsCodeAndLeavesNothingBehind) {
   host::ClearReportedErrors();
   Open o;
   EXPECT_EQ(OpenTable(path, &o), c.result);
+  host::SetRememberedAnswers(host::CurrentSession(), 0);
   EXPECT_EQ(o.file, nullptr);
   EXPECT_EQ(o.lock, nullptr);
   EXPECT_EQ(XBFINDOBJ(path.c_str(), kRegistryDbfFile), 0u);

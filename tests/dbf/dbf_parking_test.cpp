@@ -10,6 +10,8 @@
 #include "dbf_file_fixture.h"
 #include "engine/binding.h"
 #include "file_times.h"
+#include "sessions.h"
+#include "storage/dbf/dbf_memo_decision.h"
 #include "storage/memo/memo_file.h"
 
 namespace dbf_parking_test {
@@ -205,7 +207,10 @@ TEST_F(DbfFileTest, AParkedTableGivesBackItsMemoFile) {
   EXPECT_EQ(kind, kMemoKindLevel3);
   ASSERT_EQ(Close(o), 0);
   ASSERT_EQ(unlink(memo.c_str()), 0);
+  // A missing memo file goes to the memo decision again; the session's answer gives up.
+  host::SetRememberedAnswers(host::CurrentSession(), kRememberedMemoAnswer | kMemoActionGiveUp);
   EXPECT_EQ(OpenTable(path, &o, 1), ErrMemoFileMissing);
+  host::SetRememberedAnswers(host::CurrentSession(), 0);
 }
 
 }  // namespace

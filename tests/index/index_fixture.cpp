@@ -1,5 +1,9 @@
 #include "index_fixture.h"
 
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/binding.h"
@@ -80,7 +84,7 @@ void IndexTest::TearDown() {
 Result IndexTest::AddTag(const std::string& path, const NewTagDefinition& d, uint16_t pagesPerBlock) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   name = name.substr(0, name.find('.'));
-  NewMdxFile file{path.c_str(), name.c_str(), pagesPerBlock, true, 0, 0};
+  NewMdxFile file{path.c_str(), name.c_str(), pagesPerBlock, true, 0, 0, tableKey_};
   return AddMdxTag(file, d);
 }
 
@@ -94,6 +98,7 @@ Result IndexTest::OpenTag(const std::string& path, const char* name, IndexTag** 
   request.fieldCount = static_cast<uint16_t>(fields.size());
   request.expressionService = BuildExpressionKey;
   request.languageDriver = g_driver.langDriver;
+  request.tableKey = tableKey_;
   IndexTag* tags[mdx::kMaxTags] = {};
   uint16_t count = 0;
   Result r = OpenTags(request, tags, mdx::kMaxTags, &count);
@@ -183,5 +188,17 @@ CheckOutcome IndexTest::CheckAll(const std::vector<IndexTag*>& tags, const Recor
 }
 
 CheckOutcome IndexTest::Check(IndexTag* t, const RecordSource* records) { return CheckAll({t}, records); }
+
+CheckerRun RunIndexChecker(const std::string& path) {
+  const std::string command = std::string("/usr/bin/python3 ") + ORVAL_INDEX_CHECKER + " '" + path + "' 2>&1";
+  CheckerRun run{-1, ""};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 512> chunk{};
+  while (fgets(chunk.data(), chunk.size(), pipe)) run.output += chunk.data();
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
 
 }  // namespace indextest

@@ -64,9 +64,18 @@ class IndexTest : public ::testing::Test {
   CheckOutcome CheckAll(const std::vector<IndexTag*>& tags, const RecordSource* records = nullptr);
 
   testenv::TempDir dir_;
+  // The table key AddTag and OpenTag use (a protected table's index), or null.
+  const uint16_t* tableKey_ = nullptr;
   std::vector<IndexTag*> open_;
   uint8_t workBuffer_[510] = {};
 };
+
+// A run of the independent structure checker (tests/fixtures/index/index_check.py) on a file.
+struct CheckerRun {
+  int status;
+  std::string output;
+};
+CheckerRun RunIndexChecker(const std::string& path);
 
 // Prints the findings of a check that found faults.
 std::string Describe(const CheckOutcome& c);

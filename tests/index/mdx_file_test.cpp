@@ -217,7 +217,7 @@ TEST_F(MdxFileTest, TagHeaderChecks) {
       {"root page off a block", kTagRootPage, 7, true, ErrHeaderCorrupt},
       {"a D tag of 10-byte keys", kTagKeyType, 'D', false, ErrHeaderCorrupt},
       {"marked for rebuild", kTagRebuild, 1, false, ErrIndexVersion},
-      {"enciphered", kTagEnciphered, 1, false, ErrNotSupported},
+      {"enciphered, opened without the table's key", kTagEnciphered, 1, false, ErrIndexDamaged},
   };
   for (const PatchCase& c : cases) ExpectOpen(c, 4 * kPageSize);
 }

@@ -12,23 +12,6 @@
 namespace indextest {
 namespace {
 
-struct CheckerRun {
-  int status;
-  std::string output;
-};
-
-CheckerRun RunChecker(const std::string& path) {
-  const std::string command = std::string("/usr/bin/python3 ") + ORVAL_INDEX_CHECKER + " '" + path + "' 2>&1";
-  CheckerRun run{-1, ""};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 512> chunk{};
-  while (fgets(chunk.data(), chunk.size(), pipe)) run.output += chunk.data();
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 class PeerCheckTest : public IndexTest {
  protected:
   // Random keys in and out, leaving about a third.
@@ -51,7 +34,7 @@ class PeerCheckTest : public IndexTest {
   void ExpectSound(const std::string& path) {
     CloseAll();
     EngineCacheReleaseClass(kCacheClassIndex);
-    const CheckerRun run = RunChecker(path);
+    const CheckerRun run = RunIndexChecker(path);
     EXPECT_EQ(run.status, 0) << path << "\n" << run.output;
   }
 };

@@ -15,8 +15,6 @@
 #include "cursor/order_internal.h"
 #include "engine/binding.h"
 #include "frame/driver_globals.h"
-#include "module/dispatch_template.h"
-#include "module/startup.h"
 #include "order_fixture.h"
 #include "run_orval.h"
 #include "sort.h"
@@ -116,15 +114,7 @@ class IndexFillTest : public OrderTest {
   // The creation's name checks ask the started driver.
   void SetUp() override {
     OrderTest::SetUp();
-    driver_.dispatchTable = &kDispatchTable;
-    driver_.self = &driver_;
-    std::strcpy(driver_.typeName, "VELLO");
-    std::strcpy(driver_.langDriverName, "VL437US0");
-    driver_.langDriver = g_driver.langDriver;
-    driver_.mdxBlockSize = 1024;
-    driver_.localShare = -1;
-    g_driver.current = &driver_;
-    BuildIdentifierSets(g_driver.langDriver);
+    cursortest::StartDriverObject(&driver_);
     host::SetCallbackHandler(kCallbackProgress, Progress::Answer, &progress_);
   }
   void TearDown() override {

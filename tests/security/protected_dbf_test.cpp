@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "frame/object_registry.h"
+#include "memo_table.h"
 #include "protection/table_protection.h"
 #include "security_fixture.h"
 #include "storage/dbf/dbf_file.h"
@@ -372,20 +374,18 @@ TEST_F(ProtectedDbfTest, WhatProtectTableRefuses) {
   EXPECT_EQ(Protect(longGroup), ErrBadProtection);
   EXPECT_EQ(ReadFile("T.DBF"), plain_);
 
-  // Memo values would have to be enciphered with the records.
+  // Only the level-4 memo file has an enciphered form.
   std::vector<dbf::NewField> memo = {{"NOTE", PhysMemo, 10, 0, 0}};
   Bytes table = MakeTable(memo, 0);
-  table[dbf::kVersion] = dbf::kVersionDbt4;
+  table[dbf::kVersion] = dbf::kVersionDbt3;
   WriteFile("M.DBF", table);
   Bytes memoFile(512, 0);
   memoFile[0] = 1;
-  memoFile[18] = 2;
-  memoFile[19] = 1;
-  StoreLe16(memoFile.data() + 20, 512);
   WriteFile("M.DBT", memoFile);
   TestProtection one("SALES", 1);
-  EXPECT_EQ(Admin()->ops->ProtectTable(Admin(), Path("M.DBF").c_str(), &one.record), ErrNotSupported);
+  EXPECT_EQ(Admin()->ops->ProtectTable(Admin(), Path("M.DBF").c_str(), &one.record), ErrIncompatibleForm);
   EXPECT_EQ(ReadFile("M.DBF"), table);
+  EXPECT_EQ(ReadFile("M.DBT"), memoFile);
 }
 
 TEST_F(ProtectedDbfTest, AFailedRewriteLeavesTheTableAsItWas) {
@@ -401,6 +401,38 @@ TEST_F(ProtectedDbfTest, AFailedRewriteLeavesTheTableAsItWas) {
   EXPECT_EQ(Unprotect(), ErrWriteFailed);
   host::ClearWriteFailure();
   EXPECT_EQ(ReadFile("T.DBF"), protectedFile);
+}
+
+// With a memo file and a production index, three files are written beside the table (memo,
+// index, table, in that order of their temporary names): a failed write in any of them leaves
+// all three as they were, and no temporary file behind.
+TEST_F(ProtectedDbfTest, AFailedRewriteOfAnyCompanionLeavesEveryFileAsItWas) {
+  for (const char* ext : {"DBF", "MDX"})
+    std::filesystem::copy_file(testenv::FixturesDir() + "/index/STAFF." + ext, Path(std::string("STAFF.") + ext));
+  std::vector<std::string> notes(200);
+  for (size_t i = 0; i < notes.size(); i += 3) notes[i] = "note " + std::to_string(i) + std::string(i, '+');
+  testenv::AddMemoField(Path("STAFF.DBF"), Path("STAFF.DBT"), notes);
+  const std::vector<std::string> files = {"STAFF.DBF", "STAFF.DBT", "STAFF.MDX"};
+  std::vector<Bytes> before;
+  for (const std::string& f : files) before.push_back(ReadFile(f));
+  TestProtection p("SALES", 6);
+  for (const char* failing : {"__PRT000.TMP", "__PRT001.TMP", "__PRT002.TMP"}) {
+    SCOPED_TRACE(failing);
+    host::FailWritesAfter(failing, 700);
+    EXPECT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &p.record), ErrWriteFailed);
+    host::ClearWriteFailure();
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadFile(files[i]), before[i]) << files[i];
+    for (const char* temp : {"__PRT000.TMP", "__PRT001.TMP", "__PRT002.TMP"})
+      EXPECT_NE(access(Path(temp).c_str(), F_OK), 0) << temp;
+  }
+  ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &p.record), 0);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_NE(ReadFile(files[i]), before[i]) << files[i];
+  // Under another group's key and back to plain, the index comes out byte for byte as it was.
+  TestProtection other("HR", 6);
+  ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &other.record), 0);
+  ProtectionRecord none{};
+  ASSERT_EQ(Admin()->ops->ProtectTable(Admin(), Path("STAFF.DBF").c_str(), &none), 0);
+  EXPECT_EQ(ReadFile("STAFF.MDX"), before[2]);
 }
 
 TEST_F(ProtectedDbfTest, TheRewrittenTableKeepsItsPermissions) {

@@ -137,7 +137,7 @@ TEST_F(ParkedTablesTest, ATableChangedWhileClosedIsReadAsItIsNow) {
 }
 
 // The memo file is opened again with its table: a replaced one gives its own values, a missing
-// one is reported.
+// one brings the memo question again, which cancelled fails the open.
 TEST_F(ParkedTablesTest, TheMemoFileIsReadAsItIsNow) {
   for (const char* name : {"PEOPLE3.DBF", "PEOPLE3.DBT"}) {
     testenv::WriteFileBytes(Path(name), testenv::ReadFileBytes(testenv::FixturesDir() + "/dbf/" + name));
@@ -155,7 +155,13 @@ TEST_F(ParkedTablesTest, TheMemoFileIsReadAsItIsNow) {
   EXPECT_EQ(Text(1, "NOTE"), "memo 9");
   cursor_.reset();
   ASSERT_EQ(unlink(Path("PEOPLE3.DBT").c_str()), 0);
+  int asked = 0;
+  engine_->SetCallback(orval::CallbackKind::InputRequest, [&asked](orval::CallbackCall&) -> uint16_t {
+    ++asked;
+    return orval::kAnswerCancel;
+  });
   EXPECT_EQ(OpenCode("PEOPLE3.DBF", true), Code::MemoFileMissing);
+  EXPECT_EQ(asked, 1);
 }
 
 }  // namespace

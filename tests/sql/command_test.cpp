@@ -8,6 +8,7 @@
 #include "held_table.h"
 #include "record_image.h"
 #include "run_orval.h"
+#include "test_env.h"
 
 namespace {
 
@@ -60,6 +61,21 @@ TEST_F(SqlCommand, EncodingReadsEveryTableInAnotherCodePage) {
   EXPECT_EQ(r.out, "NAME\r\nRen\u0398\r\n");
 }
 
+// A statement that changes a table prints nothing; the next command reads the change.
+TEST_F(SqlCommand, ChangesATable) {
+  OrvalRun r =
+      RunOrval({"sql", Data(), "UPDATE depts SET BUDGET = BUDGET + 1, TITLE = 'Dev' WHERE CODE = 'DEV'"}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = RunOrval({"sql", Data(), "DELETE FROM STAFF WHERE ID = 1"}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = RunOrval({"sql", "--csv", Data(), "SELECT TITLE, BUDGET FROM depts; "}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "TITLE,BUDGET\r\nSales,1200.5\r\nDev,801\r\n");
+  r = RunOrval({"sql", "--csv", Data(), "SELECT ID FROM STAFF"}, home_);
+  EXPECT_EQ(r.out, "ID\r\n2\r\n4\r\n");
+}
+
 // The copy keeps each table's columns with their declared types and each record's number as
 // its rowid; deleted records stay behind.
 TEST_F(SqlCommand, CopiesEveryTableIntoANewDatabase) {
@@ -96,6 +112,51 @@ TEST_F(SqlCommand, CopiesEveryTableIntoANewDatabase) {
   r = RunOrval({"sql", Data(), "--to", file}, home_);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(file + " exists already"), std::string::npos) << r.err;
+}
+
+// Each column a tag keys gets an SQLite index named after the table and the tag: UPPER keys
+// case-blind, descending ones descending, one index for tags that key a column alike; a key of
+// two fields (STAFF's CITYNAME) is none.
+TEST_F(SqlCommand, TheCopyIndexesTheIndexedColumns) {
+  testenv::TempDir fixtures;
+  testenv::CopyIndexFixtures(fixtures);
+  const std::string file = home_.File("indexed.sqlite");
+  OrvalRun r = RunOrval({"sql", fixtures.path(), "--to", file}, home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  // The last column of each row.
+  auto column = [db](const char* sql) {
+    std::vector<std::string> out;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, sqlite3_column_count(st) - 1)));
+    sqlite3_finalize(st);
+    return out;
+  };
+  EXPECT_EQ(column("SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name IN ('STAFF', 'ORDERS') "
+                   "ORDER BY rowid"),
+            (std::vector<std::string>{
+                "CREATE INDEX \"ORDERS_ORDNO\" ON \"ORDERS\"(\"ORDNO\")",
+                "CREATE INDEX \"ORDERS_CUSTUP\" ON \"ORDERS\"(\"CUSTOMER\" COLLATE NOCASE)",
+                "CREATE INDEX \"ORDERS_AMOUNT\" ON \"ORDERS\"(\"AMOUNT\" DESC)",
+                "CREATE INDEX \"ORDERS_BIGCUST\" ON \"ORDERS\"(\"CUSTOMER\")",
+                "CREATE INDEX \"ORDERS_SHIPPED\" ON \"ORDERS\"(\"SHIPPED\")",
+                "CREATE INDEX \"ORDERS_STATUS\" ON \"ORDERS\"(\"STATUS\")",
+                "CREATE INDEX \"STAFF_NAME\" ON \"STAFF\"(\"NAME\")",
+                "CREATE INDEX \"STAFF_UNAME\" ON \"STAFF\"(\"NAME\" COLLATE NOCASE)",
+                "CREATE INDEX \"STAFF_SALARY\" ON \"STAFF\"(\"SALARY\")",
+                "CREATE INDEX \"STAFF_HIRED\" ON \"STAFF\"(\"HIRED\")",
+                "CREATE INDEX \"STAFF_DEPT\" ON \"STAFF\"(\"DEPT\")",
+            }));
+  EXPECT_EQ(column("EXPLAIN QUERY PLAN SELECT * FROM STAFF WHERE NAME = 'x'"),
+            std::vector<std::string>{"SEARCH STAFF USING INDEX STAFF_NAME (NAME=?)"});
+  EXPECT_EQ(column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  // ITEMS has NDX files only, which the copy is not told of.
+  EXPECT_EQ(column("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'ITEMS'"),
+            std::vector<std::string>{"0"});
+  sqlite3_close(db);
 }
 
 // A held table is named and left out; the others can still be queried and copied, and the

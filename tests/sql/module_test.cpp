@@ -241,7 +241,7 @@ TEST_F(Module, ArgumentsThatMakeNoTable) {
       {"''", "give the table's path", SQLITE_ERROR},
       {"'" + path + "', 'extra'", "an option is name=value: ''extra''", SQLITE_ERROR},
       {"'" + path + "', colour=red", "unknown option 'colour'", SQLITE_ERROR},
-      {"'" + path + "', readonly=0", "readonly=0 is not available", SQLITE_ERROR},
+      {"'" + path + "', readonly=", "readonly wants 1 or 0", SQLITE_ERROR},
       {"'" + path + "', readonly=maybe", "readonly wants 1 or 0", SQLITE_ERROR},
       {"'" + path + "', langdriver=VL999XX0", "no language driver is named 'VL999XX0'", SQLITE_ERROR},
       {"'" + path + "', langdriver=VL850ML0, encoding=cp1252", "give langdriver or encoding, not both", SQLITE_ERROR},
@@ -286,8 +286,8 @@ TEST_F(Module, OptionsThatMakeATable) {
   EXPECT_EQ(chdir(before), 0);
   free(before);
   EXPECT_EQ(s.Column("SELECT count(*) FROM t"), Strings{"i:147"});
-  EXPECT_EQ(s.Exec("INSERT INTO t(rowid) VALUES (1000)", &error), SQLITE_ERROR);
-  EXPECT_NE(error.find("may not be modified"), std::string::npos) << error;
+  EXPECT_EQ(s.Exec("INSERT INTO t(rowid) VALUES (1000)", &error), SQLITE_READONLY);
+  EXPECT_NE(error.find("the table is read only (readonly=1)"), std::string::npos) << error;
 }
 
 // The engine keeps a closed table's file object parked, fields and all, and takes it back at the

@@ -1,5 +1,6 @@
 // The loadable extension in the sqlite3 program, as a user loads it with .load: a join of two
-// tables, NULLs for blank values, and a table another process holds exclusively.
+// tables, NULLs for blank values, changes that a later program reads, and a table another
+// process holds exclusively.
 #include <gtest/gtest.h>
 
 #include "dbf_writer.h"
@@ -58,6 +59,17 @@ TEST_F(Sqlite3Program, BlankValuesAreNull) {
                     "SELECT c.ID, c.CITY, o.DAY, typeof(o.DAY) FROM c JOIN o ON o.CUST = c.ID ORDER BY o.rowid"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "1,Oslo,2024-01-05,text\r\n2,NULL,NULL,null\r\n1,Oslo,2024-03-01,text\r\n");
+}
+
+// One program changes the table; the next reads the changes, and a rolled-back one is gone.
+TEST_F(Sqlite3Program, ChangesStayForTheNextProgram) {
+  OrvalRun r = Run({Create("o", "ORDERS.DBF"), "INSERT INTO o(CUST, AMOUNT, DAY) VALUES (2, 99.5, '2025-01-02')",
+                    "UPDATE o SET AMOUNT = AMOUNT * 2 WHERE CUST = 1", "DELETE FROM o WHERE rowid = 2", "BEGIN",
+                    "UPDATE o SET CUST = 9", "ROLLBACK"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = Run({Create("o", "ORDERS.DBF"), "SELECT rowid, CUST, AMOUNT, DAY FROM o"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1,1,21.0,2024-01-05\r\n3,1,14.0,2024-03-01\r\n4,3,1.0,2024-04-01\r\n5,2,99.5,2025-01-02\r\n");
 }
 
 TEST_F(Sqlite3Program, ATableHeldExclusivelyGivesAClearError) {

@@ -265,7 +265,7 @@ Result ReopenParkedFiles(DbfFile* f) {
     same = IsSameFile(handle, f->parked, UsesCacheOnly(f));
   }
   ForgetFile(&f->parked);
-  if (!same || OpenTableMemo(f, f->memoNeed) != 0) return kOpenAfresh;
+  if (!same || ReopenTableMemo(f) != 0) return kOpenAfresh;
   return 0;
 }
 
@@ -401,7 +401,7 @@ Result OpenNewObject(const char* key, uint16_t readOnlyRequest, uint16_t shareMo
   if (r == 0 && f->enciphered) r = KeepMasks(f, fields);
   if (r == 0 && !CompanionPath(f->path, 'T', f->memoPath, sizeof f->memoPath)) r = ErrInvalidFileName;
   f->memoNeed = check.table.memo;
-  if (r == 0) r = OpenTableMemo(f, f->memoNeed);
+  if (r == 0) r = OpenTableMemo(f, readOnlyRequest == kOpenReadOnly);
   EngineFree(fields);
   if (r == 0) r = XBREGISTEROBJ(f->path, reinterpret_cast<uintptr_t>(f), kRegistryDbfFile);
   if (r) {

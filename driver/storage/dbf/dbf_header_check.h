@@ -64,6 +64,7 @@ enum class MemoNeed : uint8_t {
   Dbt3,     // memo kind 0x80: the level-3 DBT form
   Dbt4,     // memo kind 0x88: the level-4 DBT form
   Foreign,  // a 0xF5 table with memo fields: the memo decision chooses (ErrForeignMemo)
+  Fpt,      // never decoded: the memo decision chose the FPT file as it is
 };
 
 struct DecodeContext {

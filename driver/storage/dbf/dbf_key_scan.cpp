@@ -1,10 +1,12 @@
 // The key scan of an index build (slot 19): the index entries of the next records, walked in
 // physical order straight through the block cache. Records are read in place in their blocks
-// (a record that straddles two blocks is assembled in the object's buffer); deleted records
+// (a record that straddles two blocks, and every record of an enciphered table, deciphered, is
+// assembled in the object's buffer); deleted records
 // get entries like the others. The scan continues from the record window that the previous
 // batch left, so a table is read block by block with the read-ahead hint set.
 #include <cstring>
 
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/index/key_builder.h"
@@ -61,8 +63,6 @@ Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries,
                 KeyBuilder* forCondition, DbfFile* keyTable) {
   if (f->failed) return ErrFileUnusable;
   if (!record || !count || !entries || *count == 0 || !keyBuilder) return ErrInvalidParameter;
-  // Enciphered records would give keys of their cipher text.
-  if (f->header[kCipherMark]) return ErrNotSupported;
   EntryLayout layout{};
   if (Result r = LayoutOf(keyTable, keyBuilder, &layout)) return r;
 
@@ -112,8 +112,14 @@ Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries,
       image = straddle;
       offset = length - first;
     } else {
+      // An enciphered record is keyed from its plain bytes, never in the cached block.
+      if (f->enciphered) {
+        std::memcpy(straddle, data + offset, length);
+        image = straddle;
+      }
       offset += length;
     }
+    if (f->enciphered) cipher::Decipher(straddle, length, reinterpret_cast<const uint8_t*>(f->tableKey));
     if (Accepts(forCondition, image, r)) {
       if (keyBuilder->ops->BuildKey(keyBuilder, image, r, entry + layout.keyOffset) != ResultOk) {
         *count = stored;
@@ -128,7 +134,7 @@ Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries,
     f->windowRecord = r;
     f->windowBlock = examinedBlock;
     f->windowOffset = static_cast<uint16_t>(examinedOffset);
-    f->windowInBuffer = straddles ? 1 : 0;
+    f->windowInBuffer = straddles || f->enciphered ? 1 : 0;
     if (++r > total) {
       *count = stored;
       return ErrEndOfTable;

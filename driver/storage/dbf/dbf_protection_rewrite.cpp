@@ -8,13 +8,12 @@
 #include "storage/dbf/dbf_file_internal.h"
 #include "storage/dbf/dbf_header_cipher.h"
 #include "storage/dbf/dbf_header_image.h"
+#include "storage/dbf/dbf_protection_companions.h"
 
 namespace dbf {
 namespace {
 
 constexpr uint32_t kChunkBytes = 64 * 1024;
-constexpr int kNameAttempts = 16;
-constexpr char kTempName[] = "__PRT000.TMP";
 
 const uint8_t* Bytes(const uint16_t* key) { return reinterpret_cast<const uint8_t*>(key); }
 
@@ -71,26 +70,13 @@ Result BuildHeader(DbfFile* f, const ProtectionRecord* target, const uint8_t* ne
   return 0;
 }
 
-// A new file beside the table, under a name no file has.
-Result CreateTemp(const DbfFile* f, char* path, uint16_t* handle) {
-  const char* base = f->path;
-  for (const char* p = f->path; *p; ++p)
-    if (*p == '/') base = p + 1;
-  const size_t dir = static_cast<size_t>(base - f->path);
-  if (dir + sizeof kTempName > kMaxPath + 1) return ErrInvalidFileName;
-  Result r = ErrFileAccess;
-  for (int attempt = 0; attempt < kNameAttempts && r == ErrFileAccess; ++attempt) {
-    std::memcpy(path, f->path, dir);
-    std::memcpy(path + dir, kTempName, sizeof kTempName);
-    if (Result named = EngineMakeTempName(path)) return named;
-    r = EngineFileCreateNew(path, handle, 0);
-  }
-  return r;
+Result CreateTable(const char* path, void* handle) {
+  return EngineFileCreateNew(path, static_cast<uint16_t*>(handle), 0);
 }
 
 // Copies every record, deciphered from the old key and enciphered with the new one, with the
-// padding that the new length calls for (blanks).
-Result WriteRecords(DbfFile* f, const Layout& l, uint16_t out) {
+// padding that the new length calls for (blanks), and its memo values into the new memo file.
+Result WriteRecords(DbfFile* f, const Layout& l, uint16_t out, Companions* c) {
   const uint32_t count = HeaderCount(f);
   const uint32_t perChunk = kChunkBytes / l.oldLength ? kChunkBytes / l.oldLength : 1;
   auto* in = static_cast<uint8_t*>(EngineAlloc(perChunk * l.oldLength));
@@ -109,11 +95,13 @@ Result WriteRecords(DbfFile* f, const Layout& l, uint16_t out) {
       uint8_t* from = in + static_cast<size_t>(i) * l.oldLength;
       uint8_t* to = next + static_cast<size_t>(i) * l.newLength;
       if (l.oldKey) cipher::Decipher(from, l.oldLength, l.oldKey);
+      if ((r = CopyRecordValues(f, c, from)) != 0) break;
       std::memcpy(to, from, l.dataLength);
       std::memset(to + l.dataLength, ' ', l.newLength - l.dataLength);
       if (l.newKey) cipher::Encipher(to, l.newLength, l.newKey);
     }
-    if (WriteAt(out, RecordOffset(first, l.newLength, f->headerLength), next, n * l.newLength) != 0) r = ErrWriteFailed;
+    if (r == 0 && WriteAt(out, RecordOffset(first, l.newLength, f->headerLength), next, n * l.newLength) != 0)
+      r = ErrWriteFailed;
   }
   if (in) cipher::Wipe(in, perChunk * l.oldLength);
   if (next) cipher::Wipe(next, perChunk * l.newLength);
@@ -128,32 +116,37 @@ Result WriteRecords(DbfFile* f, const Layout& l, uint16_t out) {
 
 Result RewriteProtection(DbfFile* f, const ProtectionRecord* target, const uint8_t* newKey) {
   if (f->readOnly) return ErrReadOnlyTable;
-  if (f->memo || f->blobFieldCount || f->hasProductionIndex) return ErrNotSupported;
   if (Result r = Flush(f)) return r;
   EngineCacheDropFile(f->cacheKey);
   Layout l;
   Result r = BuildHeader(f, target, newKey, &l);
+  Companions c{};
+  if (r == 0) r = BeginCompanions(f, l.oldKey, l.newKey, &c);
   char temp[kMaxPath + 1];
   uint16_t out = 0;
-  if (r == 0) r = CreateTemp(f, temp, &out);
+  if (r == 0) r = CreateBeside(f->path, temp, CreateTable, &out);
   bool created = r == 0;
   if (r == 0 && WriteAt(out, 0, l.header, f->headerLength) != 0) r = ErrWriteFailed;
-  if (r == 0) r = WriteRecords(f, l, out);
+  if (r == 0) r = WriteRecords(f, l, out, &c);
   if (r == 0 && EngineFileCommit(out) != 0) r = ErrWriteFailed;
+  if (Result finished = FinishCompanions(&c); r == 0) r = finished;
   if (l.header) {
     cipher::Wipe(l.header, f->headerLength);
     EngineFree(l.header);
   }
   if (created) EngineFileClose(out);
-  if (r == 0) r = EngineFileReplace(temp, f->path);
+  // The table goes last: until it is exchanged, the companions can be put back.
+  if (r == 0) r = ExchangeCompanions(&c);
+  if (r == 0 && (r = EngineFileReplace(temp, f->path)) != 0) UndoCompanions(&c);
   if (r == 0) {
-    // The object's handle holds the old file, now under the temporary name, and its state
-    // describes it: nothing of it may reach the new file.
+    // The object's handles hold the old files, now under the temporary names, and its state
+    // describes them: nothing of it may reach the new files.
     EngineFileClose(f->fileHandle);
     f->fileHandle = 0;
     f->failed = 1;
     f->discardAtClose = 1;
   }
+  EndCompanions(&c);
   if (created) EngineFileDelete(temp);
   return r ? Report(f, r) : Result{0};
 }

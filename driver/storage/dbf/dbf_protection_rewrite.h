@@ -2,8 +2,8 @@
 // enciphered one changes its key or becomes plain again. The new file is written beside the
 // table under a temporary name and then put in its place in one step, so that a failure at any
 // point leaves the table as it was. Records gain or lose the cipher's padding; the header keeps
-// its length. A table with memo fields or a production index is refused (ErrNotSupported): its
-// memo values and index nodes would have to change with it.
+// its length. The memo file and the production index change with it (dbf_protection_companions.h)
+// and are exchanged just before the table.
 #pragma once
 #include <cstdint>
 

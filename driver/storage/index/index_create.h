@@ -25,8 +25,9 @@ struct NewMdxFile {
   const char* tableName;   // the table file's name part
   uint16_t pagesPerBlock;  // 1..64; 0 takes the driver's "MDX BLOCK SIZE"
   bool production;
-  uint8_t languageId;       // of the table's language driver, 0 for none
-  uint32_t languageDriver;  // upper-cases the table name and orders tag names, 0 for none
+  uint8_t languageId;                  // of the table's language driver, 0 for none
+  uint32_t languageDriver;             // upper-cases the table name and orders tag names, 0 for none
+  const uint16_t* tableKey = nullptr;  // a protected table's key (four words): enciphered tags
 };
 
 // Adds a tag to the MDX file at file.path, creating the file when it is missing. An existing file
@@ -45,5 +46,7 @@ Result AddMdxTag(const NewMdxFile& file, const NewTagDefinition& tag);
 Result DeleteMdxTag(IndexFile* f, const char* name, uint32_t languageDriver, bool* lastTag);
 
 // Creates an NDX file: its header and an empty root leaf. ErrIndexAlreadyOpen while an index of
-// that path is open; ErrFileAccess when the file exists; ErrWriteFailed.
-Result CreateNdxFile(const char* path, const NewTagDefinition& tag, uint8_t languageId);
+// that path is open; ErrFileAccess when the file exists; ErrWriteFailed. With a table key (four
+// words) the file is enciphered.
+Result CreateNdxFile(const char* path, const NewTagDefinition& tag, uint8_t languageId,
+                     const uint16_t* tableKey = nullptr);

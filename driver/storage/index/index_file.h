@@ -23,7 +23,7 @@ struct IndexFile {
   uint16_t temporary;  // deleted at destruction; never written back or locked
   uint16_t unlocked;   // no other program can share the file: no file lock is taken
   uint16_t lockDepth;
-  uint16_t enciphered;
+  uint16_t enciphered;  // a table key was given: nodes and tag headers pass the cipher
   uint16_t tableKey[4];
   uint16_t headerDirty;
   uint8_t* header;    // the 512-byte MDX header image; null for NDX files
@@ -52,6 +52,7 @@ struct IndexFile {
   uint32_t freeListLength;
   uint32_t blockRequests;  // blocks asked of the cache since open (for measurements)
   ParkedFile parked;       // while parked: what the file was when its handle was closed
+  uint8_t* cipherBlock;    // enciphered files: the copy of a block enciphered for writing
 };
 static_assert(offsetof(IndexFile, ops) == offsetof(CacheClient, ops));
 static_assert(offsetof(IndexFile, knownBlocks) == offsetof(CacheClient, knownBlocks));
@@ -79,7 +80,9 @@ struct IndexOpenRequest {
 // disk is. False when it does not fit kMaxPath.
 bool IndexPathKey(const char* path, char* out);
 
-// Opens the index file, or shares the object open or parked for its path. ErrIndexNotFound
+// Opens the index file, or shares the object open or parked for its path. With a table key (four
+// words, not all zero) every node and tag header is enciphered with it; an object open under
+// another key is not shared (ErrBadPassword). ErrIndexNotFound
 // (reported with the path) when it is missing; ErrFileReadOnly when it can only be read and
 // read-only access was not asked for; ErrUnknownIndexFormat for an index of another format;
 // ErrFileCorrupt, ErrHeaderCorrupt, ErrIndexVersion (incomplete) and ErrIndexDamaged (another
@@ -136,6 +139,14 @@ Result RenameIndexFile(IndexFile* f, const char* newPath, uint16_t deleteTarget)
 Result SetIncomplete(IndexFile* f, uint8_t flag);
 // Forgets the file's clean cached blocks.
 Result DropCachedBlocks(IndexFile* f);
+
+// The enciphered part of a node block: MDX from byte 8 (count and chain link stay plain), NDX
+// whole. In place; a no-op for a plain file.
+void DecipherNode(const IndexFile* f, uint8_t* block);
+void EncipherNode(const IndexFile* f, uint8_t* block);
+// The 228 bytes from offset 24 of a tag header image (MDX or NDX), when the file is enciphered.
+void DecipherTagHeader(const IndexFile* f, uint8_t* header);
+void EncipherTagHeader(const IndexFile* f, uint8_t* header);
 
 // Pushes a file-level failure to the engine's error stack with the file's path; returns it.
 Result ReportIndexError(const IndexFile* f, Result code);

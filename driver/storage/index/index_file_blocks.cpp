@@ -66,6 +66,7 @@ Result ReadBlockCallback(CacheClient* c, uint32_t block, uint8_t* buf) {
   if (ReadAt(f->fileHandle, BlockStart(f, block), buf, f->blockSize, &done) != 0 || done != f->blockSize)
     return ReadFailed(f);
   Cover(f, block);
+  DecipherNode(f, buf);
   return 0;
 }
 
@@ -77,12 +78,23 @@ Result ReadBlocksCallback(CacheClient* c, uint32_t first, uint8_t* buf, uint32_t
       ReadAt(f->fileHandle, BlockStart(f, first), buf, static_cast<uint32_t>(size), &done) != 0 || done != size)
     return ReadFailed(f);
   Cover(f, first + count - 1);
+  for (uint32_t i = 0; i < count; ++i) DecipherNode(f, buf + size_t{i} * f->blockSize);
   return 0;
+}
+
+// The cache's block stays plain: an enciphered file writes an enciphered copy of it.
+Result WriteOneBlock(IndexFile* f, uint32_t block, const uint8_t* buf) {
+  if (f->enciphered) {
+    std::memcpy(f->cipherBlock, buf, f->blockSize);
+    EncipherNode(f, f->cipherBlock);
+    buf = f->cipherBlock;
+  }
+  return WriteAt(f->fileHandle, BlockStart(f, block), buf, f->blockSize);
 }
 
 Result WriteBlockCallback(CacheClient* c, uint32_t block, const uint8_t* buf) {
   IndexFile* f = FromClient(c);
-  if (WriteAt(f->fileHandle, BlockStart(f, block), buf, f->blockSize) != 0) return WriteFailed(f);
+  if (WriteOneBlock(f, block, buf) != 0) return WriteFailed(f);
   Cover(f, block);
   return 0;
 }
@@ -90,8 +102,13 @@ Result WriteBlockCallback(CacheClient* c, uint32_t block, const uint8_t* buf) {
 Result WriteBlocksCallback(CacheClient* c, uint32_t first, const uint8_t* buf, uint32_t count) {
   IndexFile* f = FromClient(c);
   const uint64_t size = static_cast<uint64_t>(f->blockSize) * count;
-  if (size > 0xFFFFFFFFull || WriteAt(f->fileHandle, BlockStart(f, first), buf, static_cast<uint32_t>(size)) != 0)
+  if (size > 0xFFFFFFFFull) return WriteFailed(f);
+  if (f->enciphered) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (WriteOneBlock(f, first + i, buf + size_t{i} * f->blockSize) != 0) return WriteFailed(f);
+  } else if (WriteAt(f->fileHandle, BlockStart(f, first), buf, static_cast<uint32_t>(size)) != 0) {
     return WriteFailed(f);
+  }
   Cover(f, first + count - 1);
   return 0;
 }

@@ -2,6 +2,7 @@
 // with the engine), destroying it and renaming its file.
 #include <cstring>
 
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "frame/ascii_text.h"
 #include "frame/driver_globals.h"
@@ -35,6 +36,16 @@ void TableNameOf(const char* path, char* out, size_t size) {
     ++n;
   }
   out[n] = '\0';
+}
+
+bool HasKey(const IndexOpenRequest& request) {
+  return request.tableKey && !cipher::IsZeroKey(reinterpret_cast<const uint8_t*>(request.tableKey));
+}
+
+// An object open or parked under one key serves no opener with another, nor one without.
+bool SameKey(const IndexFile* f, const IndexOpenRequest& request) {
+  if (!HasKey(request)) return !f->enciphered;
+  return f->enciphered && std::memcmp(f->tableKey, request.tableKey, sizeof f->tableKey) == 0;
 }
 
 // Operating-system locks are needed unless the file is held exclusively (no other program can
@@ -132,6 +143,9 @@ void DestroyObject(IndexFile* f) {
   if (f->fileHandle) EngineFileClose(f->fileHandle);
   ForgetFile(&f->parked);
   EngineFree(f->header);
+  if (f->cipherBlock) cipher::Wipe(f->cipherBlock, f->blockSize);
+  EngineFree(f->cipherBlock);
+  cipher::Wipe(f->tableKey, sizeof f->tableKey);
   if (f->temporary) EngineFileDelete(f->path);
   EngineFree(f);
 }
@@ -158,6 +172,7 @@ bool KeepsBlocks(const IndexFile* f) { return f->unlocked || f->openMode == kMod
 constexpr Result kOpenAfresh = 0xFFFF;
 
 bool ReopenUnchanged(IndexFile* f, const IndexOpenRequest& request) {
+  if (!SameKey(f, request)) return false;
   if (f->openMode != ModeFor(request.temporary, request.shareMode) || (f->readOnly && request.readOnlyRequest != 1))
     return false;
   uint16_t handle = 0;
@@ -218,6 +233,7 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   if (!request.path || !IndexPathKey(request.path, key)) return ErrInvalidFileName;
 
   if (auto* shared = reinterpret_cast<IndexFile*>(XBFINDOBJ(key, kRegistryIndexFile))) {
+    if (!SameKey(shared, request)) return ErrBadPassword;
     if (shared->readOnly && request.readOnlyRequest != 1) return ErrFileReadOnly;
     ++shared->useCount;
     *alreadyOpen = true;
@@ -235,13 +251,13 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
       return 0;
     }
   }
-  // Index nodes are read plain only: the index of an enciphered table cannot be read.
-  if (request.tableKey && (request.tableKey[0] || request.tableKey[1] || request.tableKey[2] || request.tableKey[3]))
-    return ErrNotSupported;
-
   auto* f = static_cast<IndexFile*>(EngineAllocZeroed(1, sizeof(IndexFile)));
   if (!f) return ErrNoMemory;
   std::strcpy(f->path, key);
+  if (HasKey(request)) {
+    f->enciphered = 1;
+    std::memcpy(f->tableKey, request.tableKey, sizeof f->tableKey);
+  }
   f->temporary = request.temporary ? 1 : 0;
   f->openMode = ModeFor(request.temporary, request.shareMode);
   f->pageSize = static_cast<uint16_t>(mdx::kPageSize);
@@ -253,6 +269,8 @@ Result OpenIndexFile(const IndexOpenRequest& request, IndexFile** file, bool* al
   Result r = EngineFileGetSize(f->fileHandle, &size) ? Result{ErrReadFailed} : Result{0};
   bool mdxFile = false;
   if (r == 0) r = ReadFirstPage(f, request, size, &mdxFile);
+  if (r == 0 && f->enciphered && !(f->cipherBlock = static_cast<uint8_t*>(EngineAllocZeroed(1, f->blockSize))))
+    r = ErrNoMemory;
   if (r == 0) r = RegisterWithCache(f, size);
   if (r) {
     f->cacheKey = 0;

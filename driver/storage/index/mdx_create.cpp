@@ -91,6 +91,7 @@ void FillTagHeader(uint8_t* h, const NewTagDefinition& d, uint32_t rootPage, con
   StoreLe16(h + mdx::kTagDateFlag, d.keyTypeLetter == 'D' ? 1 : 0);
   StoreLe16(h + mdx::kTagEntrySizeField, entrySize);
   h[mdx::kTagUpdateCounter] = 1;
+  h[mdx::kTagEnciphered] = f->enciphered ? 1 : 0;
   h[mdx::kTagUnique] = d.unique ? 1 : 0;
   std::memcpy(h + mdx::kTagKeyExpression, d.keyExpression, std::strlen(d.keyExpression));
   StoreLe32(h + mdx::kTagFirstNode, rootPage);
@@ -134,6 +135,7 @@ Result WriteTag(IndexFile* f, uint8_t* table, uint8_t entry, const NewTagDefinit
 
   uint8_t header[mdx::kTagHeaderSize];
   FillTagHeader(header, d, rootPage, f, languageId);
+  EncipherTagHeader(f, header);
   return WriteBlocksDirect(f, headerPage, header, TagHeaderBytes(f));
 }
 
@@ -141,7 +143,7 @@ Result WriteTag(IndexFile* f, uint8_t* table, uint8_t entry, const NewTagDefinit
 
 Result AddMdxTag(const NewMdxFile& file, const NewTagDefinition& tag) {
   if (!DefinitionFits(tag)) return ErrHeaderCorrupt;
-  IndexOpenRequest request{file.path, true, false, 0, 1, file.languageId, nullptr};
+  IndexOpenRequest request{file.path, true, false, 0, 1, file.languageId, file.tableKey};
   IndexFile* f = nullptr;
   bool alreadyOpen = false, isMdx = false;
   uint16_t tagCount = 0;

@@ -106,13 +106,14 @@ Result DeleteMdxTag(IndexFile* f, const char* name, uint32_t languageDriver, boo
   DropCachedBlocks(f);
   TagBlocks b{};
   b.header = LoadLe32(table + mdx::kTagEntrySize * entry + mdx::kEntryHeaderPage);
-  uint8_t nodes[8] = {};
+  // The first node lies in the part of the header an enciphered file enciphers.
+  uint8_t start[mdx::kTagLastNode + 4] = {};
   Result r = b.header >= f->headerPages && PageInFile(f, b.header) ? Result{0} : Result{ErrFileCorrupt};
-  if (r == 0 &&
-      (ReadPagesDirect(f, b.header, mdx::kTagFirstNode, nodes, sizeof nodes, &done) != 0 || done != sizeof nodes))
+  if (r == 0 && (ReadPagesDirect(f, b.header, 0, start, sizeof start, &done) != 0 || done != sizeof start))
     r = ErrFileCorrupt;
-  b.firstNode = LoadLe32(nodes);
-  b.lastNode = LoadLe32(nodes + 4);
+  if (start[mdx::kTagEnciphered]) DecipherTagHeader(f, start);
+  b.firstNode = LoadLe32(start + mdx::kTagFirstNode);
+  b.lastNode = LoadLe32(start + mdx::kTagLastNode);
   if (r == 0) r = CheckChain(f, b);
   if (r) return ReportIndexError(f, ErrFileCorrupt);
   if ((r = Splice(f, table, tags, entry, b)) != 0) {

@@ -1,11 +1,14 @@
-// A new NDX file: the 244-byte header (the rest of page 0 zero) and an empty root leaf at page 1.
+// A new NDX file: the 244-byte header (the rest of page 0 zero) and an empty root leaf at page 1,
+// both enciphered for a protected table.
 #include <cstring>
 
 #include "abi/byte_order.h"
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "frame/object_registry.h"
 #include "storage/index/index_create.h"
 #include "storage/index/index_file.h"
+#include "storage/index/mdx_format.h"
 #include "storage/index/ndx_format.h"
 #include "storage/index/tag_key.h"
 
@@ -24,7 +27,7 @@ bool DefinitionFits(const NewTagDefinition& d) {
 
 }  // namespace
 
-Result CreateNdxFile(const char* path, const NewTagDefinition& tag, uint8_t languageId) {
+Result CreateNdxFile(const char* path, const NewTagDefinition& tag, uint8_t languageId, const uint16_t* tableKey) {
   if (!DefinitionFits(tag)) return ErrHeaderCorrupt;
   char key[kMaxPath + 1];
   if (!path || !IndexPathKey(path, key)) return ErrInvalidFileName;
@@ -42,6 +45,13 @@ Result CreateNdxFile(const char* path, const NewTagDefinition& tag, uint8_t lang
   StoreLe16(bytes + ndx::kEntrySizeField, entrySize);
   bytes[ndx::kUnique] = tag.unique ? 1 : 0;
   std::memcpy(bytes + ndx::kKeyExpression, tag.keyExpression, std::strlen(tag.keyExpression));
+  // A protected table's index: the header's expression part and the whole root page enciphered.
+  if (tableKey && !cipher::IsZeroKey(reinterpret_cast<const uint8_t*>(tableKey))) {
+    const auto* key = reinterpret_cast<const uint8_t*>(tableKey);
+    bytes[ndx::kEnciphered] = 1;
+    cipher::Encipher(bytes + ndx::kKeyExpression, mdx::kTagCipheredSize, key);
+    cipher::Encipher(bytes + ndx::kPageSize, ndx::kPageSize, key);
+  }
   uint16_t handle = 0;
   if (Result r = EngineFileCreateNew(path, &handle, 0)) return r;
   uint32_t at = 0, done = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "abi/byte_order.h"
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "storage/index/index_file.h"
 #include "storage/index/ndx_format.h"
@@ -55,7 +56,7 @@ TagGeometry SharedFields(const uint8_t* h) {
 constexpr uint32_t kCounterOffset = mdx::kTagUpdateCounter;
 
 uint32_t HeaderWriteSize(const IndexTag* t) {
-  if (!t->isMdx) return ndx::kHeaderSize;
+  if (!t->isMdx) return t->file->enciphered ? ndx::kCipheredHeaderSize : ndx::kHeaderSize;
   return t->layout.blockSize < mdx::kTagHeaderSize ? mdx::kTagHeaderUpkeepSize : mdx::kTagHeaderSize;
 }
 
@@ -92,7 +93,7 @@ Result CheckNdxHeader(const uint8_t* h, uint8_t tableLanguageId, TagGeometry* ou
 }
 
 Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image) {
-  const uint32_t size = isMdx ? mdx::kTagHeaderSize : ndx::kHeaderSize;
+  const uint32_t size = isMdx ? mdx::kTagHeaderSize : f->enciphered ? ndx::kCipheredHeaderSize : ndx::kHeaderSize;
   std::memset(image, 0, mdx::kTagHeaderSize);
   uint32_t done = 0;
   if (ReadPagesDirect(f, page, 0, image, size, &done) != 0) return ErrReadFailed;
@@ -100,7 +101,14 @@ Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image) {
   if (done < needed) return ErrReadFailed;
   // What follows a one-page block is another block.
   if (needed < size) std::memset(image + needed, 0, size - needed);
+  // A header enciphered under a key the file was not opened with stays as it is: it fails the
+  // cipher check of its opener.
+  if (image[mdx::kTagEnciphered]) DecipherTagHeader(f, image);
   return ResultOk;
+}
+
+Result CheckTagCipher(const IndexFile* f, const uint8_t* header) {
+  return (header[mdx::kTagEnciphered] != 0) == (f->enciphered != 0) ? Result{ResultOk} : Result{ErrIndexDamaged};
 }
 
 Result RereadTagHeader(IndexTag* t) {
@@ -111,7 +119,8 @@ Result RereadTagHeader(IndexTag* t) {
   uint8_t image[mdx::kTagHeaderSize];
   if (ReadTagHeader(f, t->headerPage, t->isMdx, image) != 0) return ReportIndexError(f, ErrReadFailed);
   TagGeometry g{};
-  Result r = t->isMdx ? CheckMdxTagHeader(image, t->layout.blockSize, 0, 0, &g) : CheckNdxHeader(image, 0, &g);
+  Result r = CheckTagCipher(f, image);
+  if (r == 0) r = t->isMdx ? CheckMdxTagHeader(image, t->layout.blockSize, 0, 0, &g) : CheckNdxHeader(image, 0, &g);
   // A tag marked out of date since it was opened stays open, and takes no keys from now on.
   const bool outOfDate = r == ErrIndexVersion;
   if (outOfDate) r = 0;
@@ -141,7 +150,12 @@ Result WriteTagHeader(IndexTag* t) {
   IndexFile* f = t->file;
   uint8_t& counter = t->header[kCounterOffset];
   ++counter;
-  if (WriteBlocksDirect(f, t->headerPage, t->header, HeaderWriteSize(t)) != 0) {
+  uint8_t image[mdx::kTagHeaderSize];
+  std::memcpy(image, t->header, sizeof image);
+  EncipherTagHeader(f, image);
+  const Result r = WriteBlocksDirect(f, t->headerPage, image, HeaderWriteSize(t));
+  cipher::Wipe(image, sizeof image);
+  if (r != 0) {
     --counter;
     return ErrWriteFailed;
   }

@@ -35,17 +35,23 @@ Result CheckMdxTagHeader(const uint8_t* header, uint16_t blockSize, uint8_t tabl
 Result CheckNdxHeader(const uint8_t* header, uint8_t tableLanguageId, TagGeometry* out);
 
 // Reads the tag header at page into the 1024-byte image (MDX; a header in a one-page block is
-// its 512 bytes, the rest of the image zero) or the 244-byte NDX header. ErrReadFailed when it
-// cannot be read whole.
+// its 512 bytes, the rest of the image zero) or the 244-byte NDX header (256 in an enciphered
+// file), its expression part deciphered when its flag says so. ErrReadFailed when it cannot be
+// read whole.
 Result ReadTagHeader(IndexFile* f, uint32_t page, bool isMdx, uint8_t* image);
+// A tag is enciphered exactly when its file is opened with the table's key: ErrIndexDamaged
+// otherwise (a plain index beside a protected table, or the reverse). Checked before the rest of
+// the header, whose enciphered part means nothing without the key.
+Result CheckTagCipher(const IndexFile* f, const uint8_t* header);
 
 // Forgets the file's clean cached blocks and reads the tag header again, unless the image holds
 // changes not written yet; a header whose tree geometry changed is ErrHeaderCorrupt.
 Result RereadTagHeader(IndexTag* t);
 // Reads the update counter from the file; when it differs from the image, as RereadTagHeader.
 Result RefreshIfChanged(IndexTag* t);
-// Raises the update counter and writes the header: 1024 bytes (512 in one-page blocks), 244
-// for NDX. ErrWriteFailed on failure.
+// Raises the update counter and writes the header (its expression part enciphered in an
+// enciphered file): 1024 bytes (512 in one-page blocks), 244 for NDX (256 enciphered).
+// ErrWriteFailed on failure.
 Result WriteTagHeader(IndexTag* t);
 // Raises the update counter and writes that byte alone.
 Result WriteUpdateCounter(IndexTag* t);

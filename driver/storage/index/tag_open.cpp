@@ -108,13 +108,12 @@ Result OpenOneTag(const TagOpenRequest& request, IndexFile* f, bool isMdx, const
   }
   TagGeometry g{};
   Result r = ReadTagHeader(f, t->headerPage, isMdx, t->header);
+  if (r == 0) r = CheckTagCipher(f, t->header);
   if (r == 0) {
     const uint8_t fileId = f->header ? f->header[mdx::kLanguageId] : 0;
     r = isMdx ? CheckMdxTagHeader(t->header, f->blockSize, request.languageId, fileId, &g)
               : CheckNdxHeader(t->header, request.languageId, &g);
   }
-  // Index nodes are read plain only: an enciphered tag cannot be read.
-  if (r == 0 && g.enciphered) r = ErrNotSupported;
   if (r == 0 && !PageInFile(f, g.rootPage)) r = ErrHeaderCorrupt;
   if (r) {
     EngineFree(t);

@@ -1,6 +1,9 @@
 // CopyMemoFrom: the whole-file copy of a memo file for a table whose records were copied from
 // another table, so that the block numbers in the copied records stay valid. The target object
 // then takes over the copied file's state, whatever its sharing.
+#include <cstring>
+#include <utility>
+
 #include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "storage/memo/memo_internal.h"
@@ -43,12 +46,33 @@ Result Dbt3CopyFrom(MemoFile* m, MemoFile* source) {
 }
 
 // The free list is read again from the copy; when that fails the object keeps no list and
-// works on the file's nodes.
+// works on the file's nodes. Enciphered values are copied as they are, so both files must be
+// enciphered with the same key, or neither; the blocks of the source's size are had first.
 Result Dbt4CopyFrom(MemoFile* m, MemoFile* source) {
-  if (Result r = CopyFile<Dbt4Memo>(m, source)) return r;
   auto* d = reinterpret_cast<Dbt4Memo*>(m);
+  const auto* s = reinterpret_cast<const Dbt4Memo*>(source);
+  Dbt4Memo blocks{};
+  if (source && source->ops->CopyMemoFrom == m->ops->CopyMemoFrom) {
+    if (s->enciphered != d->enciphered || std::memcmp(s->tableKey, d->tableKey, sizeof d->tableKey) != 0)
+      return Report(d->path, ErrIncompatibleForm);
+    blocks.blockSize = s->blockSize;
+    if (d->enciphered && s->blockSize != d->blockSize && AllocateCipherBlocks(&blocks) != 0) {
+      ReleaseCipherState(&blocks);
+      return Report(d->path, ErrNoMemory);
+    }
+  }
+  if (Result r = CopyFile<Dbt4Memo>(m, source)) {
+    ReleaseCipherState(&blocks);
+    return r;
+  }
   d->opsTable.DropFreeList(d);
-  d->blockSize = reinterpret_cast<const Dbt4Memo*>(source)->blockSize;
+  if (blocks.stagingBlock) {
+    std::swap(d->stagingBlock, blocks.stagingBlock);
+    std::swap(d->cipherBlock, blocks.cipherBlock);
+    blocks.blockSize = d->blockSize;
+    ReleaseCipherState(&blocks);
+  }
+  d->blockSize = s->blockSize;
   if (Result r = d->opsTable.LoadFreeList(d)) {
     UseDiskFreeList(&d->opsTable);
     return Report(d->path, r);

@@ -11,9 +11,6 @@ namespace memo {
 
 namespace {
 
-constexpr uint8_t kEndOfValue = 0x1A;
-constexpr uint32_t kTerminatorSize = 2;
-
 Dbt3Memo* Of(MemoFile* m) { return reinterpret_cast<Dbt3Memo*>(m); }
 
 // The first block of a value of n blocks, and the next free block after it.
@@ -45,27 +42,26 @@ Result Dbt3StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* ref
   Dbt3Memo* d = Of(m);
   if (NoValue(&d->pending, length, reference)) return 0;
   if (d->readOnly) return Report(d->path, ErrWriteFailed);
-  const uint64_t n = (uint64_t{length} + kTerminatorSize + kDbt3BlockSize - 1) / kDbt3BlockSize;
+  const uint64_t n = (uint64_t{length} + kDbt3TerminatorSize + kDbt3BlockSize - 1) / kDbt3BlockSize;
   if (n * kDbt3BlockSize > kMaxFileLength) return Report(d->path, ErrWriteFailed);
   uint32_t first = 0;
   if (Result r = Allocate(d, static_cast<uint32_t>(n), &first)) return Report(d->path, r);
   StoreMemoReference(reference, first);
   BeginValue(&d->pending, first, kDbt3BlockSize, length);
-  d->pendingLength = length + kTerminatorSize;
+  d->pendingLength = length + kDbt3TerminatorSize;
   return 0;
 }
 
 // The last piece goes down in one write with the terminator and the filler to its block's end.
 Result Dbt3WriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast) {
   Dbt3Memo* d = Of(m);
-  if (buffer && std::memchr(buffer, kEndOfValue, count)) {
+  if (buffer && std::memchr(buffer, kDbt3EndOfValue, count)) {
     d->pending.active = 0;
     return Report(d->path, ErrIncompatibleForm);
   }
-  static constexpr uint8_t kTerminator[kTerminatorSize] = {kEndOfValue, kEndOfValue};
   const uint32_t filler = (kDbt3BlockSize - d->pendingLength % kDbt3BlockSize) % kDbt3BlockSize;
   if (Result r = WritePiece(d->fileHandle, &d->pending, buffer, count, isLast, nullptr, 0,
-                            ValueEnd{kTerminator, kTerminatorSize, filler}))
+                            ValueEnd{kDbt3Terminator, kDbt3TerminatorSize, filler}))
     return Report(d->path, r);
   return 0;
 }
@@ -80,9 +76,8 @@ Result Dbt3TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, co
   if (newLength == stored) return 0;
   uint32_t block = 0;
   ParseMemoReference(reference, &block);
-  const uint8_t terminator[kTerminatorSize] = {kEndOfValue, kEndOfValue};
   const uint64_t at = uint64_t{block} * kDbt3BlockSize + newLength;
-  if (Result r = WriteAt(d->fileHandle, static_cast<uint32_t>(at), terminator, kTerminatorSize))
+  if (Result r = WriteAt(d->fileHandle, static_cast<uint32_t>(at), kDbt3Terminator, kDbt3TerminatorSize))
     return Report(d->path, r);
   return 0;
 }

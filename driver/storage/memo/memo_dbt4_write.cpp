@@ -17,17 +17,9 @@ uint32_t BlocksFor(uint64_t bytes, uint32_t blockSize) {
   return static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
 }
 
-void StoreValueHeader(uint8_t* header, uint32_t storedLength) {
-  StoreLe16(header, 0xFFFF);
-  StoreLe16(header + 2, kValueHeaderSize);
-  StoreLe32(header + 4, storedLength);
-}
-
-// A file whose blocks are smaller than its header would put the first value over the header;
-// the cipher of an enciphered one is not offered.
+// A file whose blocks are smaller than its header would put the first value over the header.
 Result CheckWritable(const Dbt4Memo* d) {
   if (d->readOnly) return ErrWriteFailed;
-  if (d->enciphered) return ErrNotSupported;
   return d->blockSize < kDbt4HeaderSize ? Result{ErrMemoVersion} : Result{0};
 }
 
@@ -47,13 +39,14 @@ Result Dbt4StartValue(MemoFile* m, uint32_t length, const uint8_t*, uint8_t* ref
   BeginValue(&d->pending, first, d->blockSize, length);
   d->pendingLength = static_cast<uint32_t>(stored);
   d->padRemainder = reused ? 0 : static_cast<uint16_t>(stored % d->blockSize);
+  if (d->enciphered) BeginStaging(d);
   return 0;
 }
 
 Result Dbt4WriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast) {
   Dbt4Memo* d = Of(m);
   uint8_t header[kValueHeaderSize];
-  StoreValueHeader(header, d->pendingLength);
+  StoreDbt4ValueHeader(header, d->pendingLength);
   // A value at the end of the file fills its last block, so that the file ends on a block
   // boundary; one in reused blocks is not padded.
   const uint32_t filler = d->padRemainder ? d->blockSize - d->padRemainder : 0;
@@ -86,10 +79,17 @@ Result Dbt4TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, co
   if (Result r = CheckTruncation(oldLength, newLength, stored)) return Report(d->path, r);
   if (newLength > 0) {
     std::memcpy(newReference, reference, kMemoReferenceSize);
-    uint8_t header[kValueHeaderSize];
-    StoreValueHeader(header, newLength + kValueHeaderSize);
-    if (Result r = WriteAt(d->fileHandle, block * uint32_t{d->blockSize}, header, sizeof header))
-      return Report(d->path, r);
+    if (d->enciphered) {
+      // The header is enciphered with the rest of the value's first block, which
+      // ReadDbt4Header left deciphered.
+      StoreDbt4ValueHeader(d->cipherBlock, newLength + kValueHeaderSize);
+      if (Result r = WriteEncipheredBlock(d, block, d->cipherBlock)) return Report(d->path, r);
+    } else {
+      uint8_t header[kValueHeaderSize];
+      StoreDbt4ValueHeader(header, newLength + kValueHeaderSize);
+      if (Result r = WriteAt(d->fileHandle, block * uint32_t{d->blockSize}, header, sizeof header))
+        return Report(d->path, r);
+    }
   } else {
     StoreMemoReference(newReference, 0);
   }

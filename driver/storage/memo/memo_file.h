@@ -62,10 +62,11 @@ struct Dbt4Memo {
   uint16_t readOnly;
   uint16_t shared;
   char path[kMaxPath + 1];
-  uint16_t enciphered;
-  uint8_t* stagingBlock;
+  uint16_t enciphered;    // every block of a value is enciphered whole with tableKey
+  uint8_t* stagingBlock;  // enciphered files: the block being filled by a value's pieces
   uint16_t tableKey[4];
   uint16_t stagingFill;
+  uint8_t* cipherBlock;  // enciphered files: a block deciphered for reading
   PendingValue pending;
   Dbt4MemoOps opsTable;
 };
@@ -95,7 +96,9 @@ struct NullMemo {
 // shared 1 when other programs may use the table). A missing file answers ErrMemoFileMissing, one
 // whose permissions refuse the access ErrFileAccess.
 Result OpenDbt3Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out);
-// A header whose block size cannot hold a value header answers ErrMemoVersion.
+// A header whose block size cannot hold a value header answers ErrMemoVersion. An enciphered
+// file (header byte 22) needs the table's key (four words, not all zero): ErrBadPassword
+// without one.
 Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, const uint16_t* tableKey,
                     MemoFile** out);
 // A header whose block size is 0 answers ErrMemoVersion.
@@ -109,3 +112,42 @@ Result MakeNullMemo(uint16_t kind, MemoFile** out);
 // keeps the first 9 characters of tableName.
 Result CreateDbt3File(const char* path);
 Result CreateDbt4File(const char* path, const char* tableName, uint16_t blockSize, uint16_t enciphered);
+
+// A table's memo file made again, as a conversion makes it: the level is the higher of the
+// configured "LEVEL" and *level; at level 3 a level-3 file, otherwise a level-4 file of
+// blockSize-byte blocks and the level 4. A block size of 0 takes the configured one, which is
+// what a caller gives in place of a level-3 file's 512. A file at path is deleted first. On
+// success *level is the new file's level (3 or 4).
+Result RecreateMemoFile(uint16_t* level, uint16_t blockSize, uint16_t enciphered, const char* path,
+                        const char* tableName);
+
+// The block of the level-3 form, and the smallest block of the level-4 form: its header.
+constexpr uint16_t kMemoLevel3BlockSize = 512;
+constexpr uint16_t kDbt4MinBlockSize = 24;
+
+// The configured "MEMO FILE BLOCK SIZE" of new level-4 files.
+uint16_t ConfiguredMemoBlockSize();
+
+// Values are copied through one buffer of this size, in pieces of at most this many bytes.
+constexpr uint32_t kMemoCopyBufferSize = 32768;
+
+// Copies the value that source holds at reference into a new value of target, whose reference
+// goes into newReference (10 blanks for a value of length 0), in pieces through buffer
+// (kMemoCopyBufferSize bytes). A failed or short read of a piece is ErrReadFailed; the
+// failures of the target's operations come as they are.
+Result CopyMemoValue(MemoFile* source, const uint8_t* reference, MemoFile* target, uint8_t* newReference,
+                     uint8_t* buffer);
+
+// Values copied from an FPT file into a new, empty DBT file (kind 3 or 4) at the very blocks
+// their references name in the FPT file, so that the records that refer to them stay as they
+// are: the conversion of an FPT file into a DBT of its block size (which the level-3 form has
+// only when it is 512: ErrIncompatibleForm otherwise, and for a source that is no FPT file).
+// The placement holds the new file alone. A value whose blocks lie outside the source file or
+// overlap another value's is ErrMemoCorrupt; a reference already placed is placed once. Finish
+// writes the header's next free block past the last value and commits the file to disk; both
+// it and Discard close the file and free the placement.
+struct MemoPlacement;
+Result BeginMemoPlacement(const char* path, uint16_t kind, MemoFile* source, MemoPlacement** out);
+Result PlaceMemoValue(MemoPlacement* placement, MemoFile* source, const uint8_t* reference);
+Result FinishMemoPlacement(MemoPlacement* placement);
+void DiscardMemoPlacement(MemoPlacement* placement);

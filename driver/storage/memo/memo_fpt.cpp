@@ -94,6 +94,13 @@ const MemoFileOps kFptOps = {
 
 }  // namespace
 
+bool memo::FptGeometry(MemoFile* m, uint16_t* blockSize, uint32_t* blocks) {
+  if (m->ops != &kFptOps) return false;
+  auto* d = reinterpret_cast<FptMemo*>(m);
+  *blockSize = d->blockSize;
+  return FileBlocks(d->fileHandle, d->blockSize, blocks) == 0;
+}
+
 Result OpenFptMemo(const char* path, uint16_t readOnly, uint16_t shareMode, uint16_t shared, MemoFile** out) {
   *out = nullptr;
   memo::PendingMemo<FptMemo> d;

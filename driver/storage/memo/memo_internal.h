@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "abi/byte_order.h"
 #include "engine/binding.h"
 #include "storage/memo/memo_file.h"
 
@@ -15,6 +16,18 @@ constexpr uint32_t kDbt3BlockSize = 512;
 constexpr uint32_t kValueHeaderSize = 8;            // level 4 and FPT
 constexpr uint32_t kDbt4HeaderSize = 24;            // the level-4 header in block 0
 constexpr uint64_t kMaxFileLength = 0xFFFFFFFFull;  // file offsets are 32-bit
+
+// A level-3 value ends at its first 0x1A; it is written with two of them.
+constexpr uint8_t kDbt3EndOfValue = 0x1A;
+constexpr uint32_t kDbt3TerminatorSize = 2;
+constexpr uint8_t kDbt3Terminator[kDbt3TerminatorSize] = {kDbt3EndOfValue, kDbt3EndOfValue};
+
+// The level-4 value header: 0xFFFF, 8 (its size), the stored length (data + 8).
+inline void StoreDbt4ValueHeader(uint8_t* header, uint32_t storedLength) {
+  StoreLe16(header, 0xFFFF);
+  StoreLe16(header + 2, kValueHeaderSize);
+  StoreLe32(header + 4, storedLength);
+}
 
 // Pushes code to the engine's error stack with the memo file's path and returns it.
 Result Report(const char* path, Result code);
@@ -44,6 +57,9 @@ bool CopyPath(char* to, const char* path);
 // 0 (the header) or starts at or past the end; *length is the file's length.
 Result LocateValue(uint16_t handle, uint32_t block, uint32_t blockSize, uint64_t* start, uint32_t* length);
 
+// An enciphered level-4 object's blocks and key: wiped (they hold deciphered values) and freed.
+void ReleaseCipherState(Dbt4Memo* d);
+
 // Closes the file of a memo object (when it has one) and frees the object with what it owns.
 template <typename Memo>
 void Discard(Memo* d) {
@@ -51,7 +67,7 @@ void Discard(Memo* d) {
   if constexpr (requires { d->opsTable.DropFreeList; }) {
     if (d->opsTable.DropFreeList) d->opsTable.DropFreeList(d);
   }
-  if constexpr (requires { d->stagingBlock; }) EngineFree(d->stagingBlock);
+  if constexpr (requires { d->stagingBlock; }) ReleaseCipherState(d);
   EngineFree(d);
 }
 
@@ -171,12 +187,41 @@ struct ValueEnd {
 Result WritePiece(uint16_t handle, PendingValue* v, uint8_t* buffer, uint32_t count, uint16_t isLast,
                   const uint8_t* header, uint32_t headerSize, ValueEnd end);
 
+// Where the pieces of a value read from a memo file go: each piece begins at the start of the
+// buffer (the first after the room for a value header), isLast on the final one.
+struct PieceSink {
+  void* context;
+  Result (*write)(void* context, uint8_t* buffer, uint32_t count, uint16_t isLast);
+};
+
+// Reads the length data bytes of source's value at reference in pieces through buffer
+// (kMemoCopyBufferSize bytes), leaving room bytes at its start for the first, and hands each to
+// sink; a value of length 0 is one empty last piece. A failed or short read is ErrReadFailed.
+Result ReadPieces(MemoFile* source, const uint8_t* reference, uint32_t length, uint32_t room, uint8_t* buffer,
+                  const PieceSink& sink);
+
 // A new length for a stored value: at most the old one, and the old one what the file holds.
 Result CheckTruncation(uint32_t oldLength, uint32_t newLength, uint32_t storedLength);
 
 // The level-4 value header (0xFFFF, 8, the stored length = data + 8) at the reference's block,
-// checked against the file; *dataLength is the data's length.
-Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength);
+// checked against the file; *dataLength is the data's length. An enciphered file's first block
+// is read whole and deciphered into cipherBlock.
+Result ReadDbt4Header(Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength);
+
+// Enciphered level-4 files: every block of a value (its header included) is enciphered whole
+// with the table's key; the header block and the free-list nodes stay plain.
+// The staging and reading blocks of an enciphered file of blockSize bytes; ErrNoMemory.
+Result AllocateCipherBlocks(Dbt4Memo* d);
+// Reads block whole into cipherBlock and deciphers it; ErrReadFailed when the file does not hold
+// all of it.
+Result ReadDecipheredBlock(Dbt4Memo* d, uint32_t block);
+// Enciphers the blockSize bytes at data in place and writes them at block; ErrWriteFailed.
+Result WriteEncipheredBlock(Dbt4Memo* d, uint32_t block, uint8_t* data);
+// Starts the staging block of a value begun by StartValue.
+void BeginStaging(Dbt4Memo* d);
+Result Dbt4CipherReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
+                               uint16_t* bytesRead);
+Result Dbt4CipherWriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast);
 
 Result Dbt3ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset, uint16_t count, uint8_t* buffer,
                          uint16_t* bytesRead);
@@ -198,6 +243,9 @@ Result Dbt4TruncateValue(MemoFile* m, uint32_t oldLength, uint32_t newLength, co
                          uint8_t* newReference);
 Result Dbt4Zap(MemoFile* m);
 Result Dbt4CopyFrom(MemoFile* m, MemoFile* source);
+
+// The block size and the length in blocks of an FPT object's file; false for another form.
+bool FptGeometry(MemoFile* m, uint16_t* blockSize, uint32_t* blocks);
 
 Result FptStartValue(MemoFile* m, uint32_t length, const uint8_t* oldReference, uint8_t* reference);
 Result FptWriteValueData(MemoFile* m, uint8_t* buffer, uint32_t count, uint16_t isLast);

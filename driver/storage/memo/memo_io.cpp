@@ -98,7 +98,8 @@ void BeginValue(PendingValue* v, uint32_t block, uint32_t blockSize, uint32_t le
 Result WritePiece(uint16_t handle, PendingValue* v, uint8_t* buffer, uint32_t count, uint16_t isLast,
                   const uint8_t* header, uint32_t headerSize, ValueEnd end) {
   if (!v->active) return ErrInvalidState;
-  if ((!buffer && count) || count > v->remaining || (isLast && count != v->remaining)) return ErrInvalidParameter;
+  if ((!buffer && (count || v->firstChunk)) || count > v->remaining || (isLast && count != v->remaining))
+    return ErrInvalidParameter;
   const uint32_t room = v->firstChunk ? headerSize : 0;
   if (room) std::memcpy(buffer, header, room);
   // Nothing more is written to a value whose piece failed: its reference is not to be stored.

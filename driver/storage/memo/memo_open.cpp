@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "abi/byte_order.h"
+#include "cipher/table_cipher.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
 #include "storage/memo/memo_internal.h"
@@ -98,7 +99,7 @@ Result Dbt4Info(MemoFile* m, uint16_t* kind, uint16_t* headerSize, uint16_t* blo
   return 0;
 }
 
-// Slots 1 and 2 are set at open: the plain reads and writes, or none for an enciphered file.
+// Slots 1 and 2 are set at open: the plain reads and writes, or the enciphered ones.
 const MemoFileOps kDbt4Ops = {
     .StartValue = memo::Dbt4StartValue,
     .WriteValueData = NotOffered,
@@ -153,9 +154,12 @@ Result OpenDbt4Memo(const char* path, uint16_t readOnly, uint16_t shareMode, uin
     d->opsTable.common.ReadValueData = memo::Dbt4ReadValueData;
     d->opsTable.common.WriteValueData = memo::Dbt4WriteValueData;
   } else {
-    d->stagingBlock = static_cast<uint8_t*>(EngineAllocZeroed(1, d->blockSize));
-    if (!d->stagingBlock) return Report(path, ErrNoMemory);
-    if (tableKey) std::memcpy(d->tableKey, tableKey, sizeof d->tableKey);
+    // Without the table's key the values cannot be read, nor written so that others can.
+    if (!tableKey || cipher::IsZeroKey(reinterpret_cast<const uint8_t*>(tableKey))) return Report(path, ErrBadPassword);
+    if (Result r = memo::AllocateCipherBlocks(d.get())) return Report(path, r);
+    std::memcpy(d->tableKey, tableKey, sizeof d->tableKey);
+    d->opsTable.common.ReadValueData = memo::Dbt4CipherReadValueData;
+    d->opsTable.common.WriteValueData = memo::Dbt4CipherWriteValueData;
   }
   if (Result r = d->opsTable.LoadFreeList(d.get())) return Report(path, r);
   *out = d.Keep();

@@ -11,8 +11,6 @@ namespace memo {
 
 namespace {
 
-constexpr uint8_t kEndOfValue = 0x1A;
-
 // Finds the value's start, or answers the reference's own fault.
 Result Start(uint16_t handle, const uint8_t* reference, uint32_t blockSize, uint64_t* start, uint32_t* fileLength) {
   uint32_t block = 0;
@@ -31,14 +29,20 @@ Result ReadData(uint16_t handle, uint32_t fileLength, uint64_t position, uint16_
 }
 
 // The level-4 value header: 0xFFFF, 8, then the stored length (data + 8), which must fit in
-// what the file holds after the header.
-Result ReadHeader(const Dbt4Memo* d, const uint8_t* reference, uint64_t* dataStart, uint32_t* dataLength,
+// what the file holds after the header. An enciphered value's header is the start of its first
+// block, read whole and deciphered.
+Result ReadHeader(Dbt4Memo* d, const uint8_t* reference, uint64_t* dataStart, uint32_t* dataLength,
                   uint32_t* fileLength) {
   uint64_t start = 0;
   if (Result r = Start(d->fileHandle, reference, d->blockSize, &start, fileLength)) return r;
   if (start + kValueHeaderSize > *fileLength) return ErrMemoCorrupt;
   uint8_t header[kValueHeaderSize];
-  if (Result r = ReadAt(d->fileHandle, static_cast<uint32_t>(start), header, sizeof header)) return r;
+  if (d->enciphered) {
+    if (Result r = ReadDecipheredBlock(d, static_cast<uint32_t>(start / d->blockSize))) return r;
+    std::memcpy(header, d->cipherBlock, sizeof header);
+  } else if (Result r = ReadAt(d->fileHandle, static_cast<uint32_t>(start), header, sizeof header)) {
+    return r;
+  }
   const uint32_t stored = LoadLe32(header + 4);
   if (LoadLe16(header) != 0xFFFF || LoadLe16(header + 2) != kValueHeaderSize || stored < kValueHeaderSize ||
       stored - kValueHeaderSize > *fileLength - (start + kValueHeaderSize))
@@ -50,7 +54,7 @@ Result ReadHeader(const Dbt4Memo* d, const uint8_t* reference, uint64_t* dataSta
 
 }  // namespace
 
-Result ReadDbt4Header(const Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength) {
+Result ReadDbt4Header(Dbt4Memo* d, const uint8_t* reference, uint32_t* block, uint32_t* dataLength) {
   uint64_t dataStart = 0;
   uint32_t fileLength = 0;
   if (Result r = ReadHeader(d, reference, &dataStart, dataLength, &fileLength)) return r;
@@ -82,7 +86,7 @@ Result Dbt3GetValueLength(MemoFile* m, const uint8_t* reference, uint32_t* lengt
     if (Result r = ReadUpTo(d->fileHandle, fileLength, start + scanned, d->scanBuffer, sizeof d->scanBuffer, &done))
       return Report(d->path, r);
     if (done == 0) return Report(d->path, ErrMemoCorrupt);
-    if (const void* end = std::memchr(d->scanBuffer, kEndOfValue, done)) {
+    if (const void* end = std::memchr(d->scanBuffer, kDbt3EndOfValue, done)) {
       *length = scanned + static_cast<uint32_t>(static_cast<const uint8_t*>(end) - d->scanBuffer);
       return 0;
     }
@@ -104,7 +108,6 @@ Result Dbt4ReadValueData(MemoFile* m, const uint8_t* reference, uint32_t offset,
 Result Dbt4GetValueLength(MemoFile* m, const uint8_t* reference, uint32_t* length) {
   auto* d = reinterpret_cast<Dbt4Memo*>(m);
   *length = 0;
-  if (d->enciphered) return Report(d->path, ErrNotSupported);
   uint64_t dataStart = 0;
   uint32_t fileLength = 0;
   if (Result r = ReadHeader(d, reference, &dataStart, length, &fileLength)) return Report(d->path, r);
