@@ -1,9 +1,14 @@
 // orval export: a table's records into a CSV or JSON-lines file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "command.h"
 #include "output.h"
@@ -20,6 +25,42 @@ constexpr char kName[] = "export";
 
 orval::Status NotOpened(const std::string& path, const char* why) {
   return orval::Status(orval::Code::NoWriteAccess, std::string("the output file could not be written: ") + why, path);
+}
+
+// Whether another descriptor of this process names the file own describes: the table, its memo
+// file or an index the cursor holds open. Emptying such a file would destroy what is exported.
+bool HeldElsewhere(int fd, const struct stat& own) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = entry.path().filename().string();
+    int other = -1;
+    if (std::from_chars(name.data(), name.data() + name.size(), other).ec != std::errc() || other == fd) continue;
+    struct stat st;
+    if (fstat(other, &st) == 0 && st.st_dev == own.st_dev && st.st_ino == own.st_ino) return true;
+  }
+  return false;
+}
+
+// The export file, emptied only once it is known to be none of the table's own files.
+FILE* OpenExportFile(const std::string& path, orval::Status* failure) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *failure = NotOpened(path, std::strerror(errno));
+    return nullptr;
+  }
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular && HeldElsewhere(fd, st)) {
+    close(fd);
+    *failure = orval::Status(orval::Code::InvalidParameter, "the output file is a file of the table", path);
+    return nullptr;
+  }
+  FILE* file = nullptr;
+  if ((regular && ftruncate(fd, 0) != 0) || !(file = fdopen(fd, "wb"))) {
+    *failure = NotOpened(path, std::strerror(errno));
+    close(fd);
+  }
+  return file;
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -52,9 +93,10 @@ int Main(const std::vector<std::string>& args) {
   if (!ApplyRecordFilter(kName, o, *t.cursor)) return kExitFailed;
   std::string path = o.Has("csv") ? *o.Value("csv") : *o.Value("json");
   const bool toStdout = path == "-";
-  FILE* file = toStdout ? stdout : std::fopen(path.c_str(), "wb");
+  orval::Status opened;
+  FILE* file = toStdout ? stdout : OpenExportFile(path, &opened);
   if (!file) {
-    ReportFailure(kName, NotOpened(path, std::strerror(errno)));
+    ReportFailure(kName, opened);
     return kExitFailed;
   }
   Output out(file, toStdout ? std::string() : path);

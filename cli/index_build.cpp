@@ -9,6 +9,7 @@
 
 #include "index_commands.h"
 #include "orval/callbacks.h"
+#include "orval/expression.h"
 #include "orval/table_spec.h"
 #include "progress_bar.h"
 #include "report.h"
@@ -113,6 +114,32 @@ int OpenForBuild(const char* command, const Options& o, OpenedTable* t) {
   return OpenTableArgument(command, o, o.positional()[0], TableText::NotShown, t, true, true, true);
 }
 
+// A build's failure told in the user's terms. The driver refuses a key or FOR text that does
+// not compile, or gives the wrong type, only as an index description it cannot use: the
+// expression engine's own error says what is wrong with the text and where. A table that lacks records its header
+// counts is named with both counts, as the commands that read records name it.
+orval::Status WhyRefused(const orval::Status& s, orval::Cursor& cursor, const orval::TagSpec& index) {
+  if (s.Is(orval::Code::FileCorrupt)) {
+    orval::Status held = cursor.CheckRecordCount();
+    return held.ok() ? s : held;
+  }
+  if (!s.Is(orval::Code::BadIndexDesc)) return s;
+  for (const std::string* text : {&index.expression, &index.forCondition}) {
+    if (text->empty()) continue;
+    std::unique_ptr<orval::Expression> compiled;
+    orval::Status c = orval::Expression::Compile(cursor, *text, orval::NumberKeys::Decimal, &compiled);
+    if (c.Is(orval::Code::NotSupported)) return c;
+    if (!c.ok()) continue;
+    const bool logical = compiled->keyType() == orval::KeyType::Boolean;
+    if (text == &index.expression && logical)
+      return orval::Status(orval::Code::InvalidType, "the key is a logical value: keys are text, numbers or dates",
+                           s.path());
+    if (text == &index.forCondition && !logical)
+      return orval::Status(orval::Code::InvalidType, "the FOR condition is not a logical expression", s.path());
+  }
+  return s;
+}
+
 }  // namespace
 
 int IndexAdd(const std::vector<std::string>& args) {
@@ -149,7 +176,7 @@ int IndexAdd(const std::vector<std::string>& args) {
   if (int e = OpenForBuild(kName, o, &t)) return e;
   BuildProgress progress(t.engine.get(), *t.cursor);
   progress.Begin("building " + label);
-  const orval::Status s = t.cursor->AddIndex(index);
+  const orval::Status s = WhyRefused(t.cursor->AddIndex(index), *t.cursor, index);
   progress.End();
   return Finish(kName, s, progress, label, "added", "was not added; the table keeps the indexes it had");
 }
@@ -223,7 +250,8 @@ int IndexRebuild(const std::vector<std::string>& args) {
   }
   BuildProgress progress(t.engine.get(), *t.cursor);
   progress.Begin("rebuilding " + label);
-  const orval::Status s = all ? t.cursor->RebuildIndexes() : t.cursor->RebuildIndex(index);
+  const orval::Status s =
+      WhyRefused(all ? t.cursor->RebuildIndexes() : t.cursor->RebuildIndex(index), *t.cursor, index);
   progress.End();
   return Finish(kName, s, progress, label, "rebuilt",
                 all ? "is rebuilt up to the tag being built; that tag and the rest are as they were" : "is as it was");

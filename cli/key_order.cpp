@@ -1,6 +1,7 @@
 #include "key_order.h"
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -25,7 +26,10 @@ bool ParseDate(const std::string& text, orval::Date* out) {
     return ec == std::errc() && end == text.data() + at + n;
   };
   if (!digits(0, 4, &year) || !digits(5, 2, &month) || !digits(8, 2, &day)) return false;
-  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  // A day past its month's end would be taken as a day of the next month.
+  const std::chrono::year_month_day calendar{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                             std::chrono::day(static_cast<unsigned>(day))};
+  if (!calendar.ok()) return false;
   *out = orval::Date{year, static_cast<uint16_t>(month), static_cast<uint16_t>(day)};
   return true;
 }

@@ -21,20 +21,14 @@
 
 #include "abi/byte_order.h"
 #include "abi/cursor_props.h"
-#include "abi/engine_database.h"
 #include "adapter/adapter_open.h"
 #include "cursor/index_order.h"
 #include "cursor/table_cursor.h"
-#include "engine/binding.h"
-#include "frame/driver_globals.h"
+#include "driver_alone.h"
 #include "scratch_dir.h"
-#include "settings.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/dbf/dbf_header_image.h"
 #include "storage/index/index_create.h"
-#include "storage/lock/lock_manager.h"
-
-extern "C" void OrvalSetCacheLimitKb(uint32_t kb);
 
 namespace {
 
@@ -53,15 +47,6 @@ class Table {
   Table() {
     dir_ = MakeScratchDir("orval-order-bench");
     path_ = dir_ + "/CODES.DBF";
-    ops_.ExpandName = [](EngineDatabase*, const char* name, char* out) -> Result {
-      std::strcpy(out, name);
-      return 0;
-    };
-    db_.ops = &ops_;
-    OrvalSetCacheLimitKb(512 * 1024);
-    host::SetLocalShare(0);
-    EngineLdOpenDefault(&g_driver.langDriver);
-    LockManagerCreate(0, 1, 1, &g_driver.lockManager);
     Write();
     Fill();
   }
@@ -74,8 +59,8 @@ class Table {
   CursorAdapter* Open(bool keyOrder) {
     CursorAdapter* a = nullptr;
     const std::string mdx = dir_ + "/CODES.MDX";
-    if (OpenCursorAdapter(&db_, path_.c_str(), "VELLO", keyOrder ? mdx.c_str() : nullptr, keyOrder ? "CODE" : nullptr,
-                          0, {0, 1, 0, 0}, &a) != 0)
+    if (OpenCursorAdapter(&driver_.db, path_.c_str(), "VELLO", keyOrder ? mdx.c_str() : nullptr,
+                          keyOrder ? "CODE" : nullptr, 0, {0, 1, 0, 0}, &a) != 0)
       return nullptr;
     return a;
   }
@@ -114,20 +99,12 @@ class Table {
   void Fill() {
     CursorAdapter* a = Open(false);
     if (!a) std::abort();
-    TableCursor* c = a->tableCursor;
-    IndexOrder* o = c->orders;
-    DbfFile* f = c->file;
-    if (!o || o->ops->BeginUpdate(o) != 0) std::abort();
-    for (uint32_t n = 1; n <= kRecords; ++n) {
-      uint8_t* image = nullptr;
-      if (f->ops->ReadRecord(f, n, &image) != 0 || o->ops->InsertKey(o, image, n, 0) != 0) std::abort();
-    }
-    if (o->ops->EndUpdate(o) != 0 || a->ops->Close(a) != 0) std::abort();
+    FillFirstOrder(a->tableCursor, kRecords);
+    if (a->ops->Close(a) != 0) std::abort();
   }
 
   std::string dir_, path_;
-  EngineDatabaseOps ops_{};
-  EngineDatabase db_{};
+  DriverAlone driver_;
   std::vector<Key> keys_;
 };
 

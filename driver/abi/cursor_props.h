@@ -116,6 +116,7 @@ constexpr uint32_t kPropCallbackFilter = 0x02050001;     // 2
 constexpr uint32_t kPropShareMode = 0x02050002;          // 2
 constexpr uint32_t kPropSuppressLockStamp = 0xFF050002;  // 2
 constexpr uint32_t kPropFilterPlans = 0xFF050003;        // a FilterPlanRecord per filter, in list order
+constexpr uint32_t kPropFilterRanges = 0xFF050004;       // a FilterRangeRecord per range of those sets
 
 // How one filter of a cursor is answered (kPropFilterPlans, read only).
 #pragma pack(push, 1)
@@ -131,6 +132,36 @@ struct FilterPlanRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(FilterPlanRecord) == sizeof(uintptr_t) + 16);
+
+// One index range that filled a filter's set (kPropFilterRanges, read only): the filters in
+// list order, each one's ranges in the order they were scanned, at most kMaxFilterRangeRecords
+// in all. The set is the intersection of the positive ranges and of the complements of the
+// negated groups (a group ends at its endOfGroup range).
+constexpr uint16_t kMaxFilterRangeRecords = 100;
+constexpr uint16_t kFilterRangeKeySize = 100;
+constexpr uint16_t kFilterRangeDecimalSize = 48;
+#pragma pack(push, 1)
+struct FilterRangeRecord {
+  uintptr_t handle;       // the filter's handle
+  char indexPath[128];    // the index file, NUL-terminated
+  char tagName[32];       // the tag of an MDX file, empty for an NDX file
+  uint16_t keyType;       // kKeyCharacter, kKeyDouble or kKeyBcd
+  uint16_t dateKeys;      // the key is a date field: doubles are day numbers
+  uint16_t keyLength;     // bytes of a bound that are compared
+  uint16_t tagKeyLength;  // of the tag's keys: a shorter character bound compares a prefix
+  uint16_t negated;
+  uint16_t endOfGroup;
+  uint16_t hasLow;
+  uint16_t includeLow;
+  uint16_t hasHigh;
+  uint16_t includeHigh;
+  uint8_t low[kFilterRangeKeySize];
+  uint8_t high[kFilterRangeKeySize];
+  char lowDecimal[kFilterRangeDecimalSize];  // kKeyBcd bounds as decimal text, else empty
+  char highDecimal[kFilterRangeDecimalSize];
+};
+#pragma pack(pop)
+static_assert(kMaxFilterRangeRecords * sizeof(FilterRangeRecord) <= 0xFFFF, "the property's size is a word");
 
 // The engine's record properties, filled by the movement operations that take one.
 #pragma pack(push, 1)

@@ -108,6 +108,7 @@ Result SetCallbackFilterMode(TableCursor* c, uintptr_t value) {
 
 Result GetProp(TableCursor* c, uint32_t id, uint16_t bufferLength, void* buffer, uint16_t* returned) {
   if (id == kPropFilterPlans) return GetFilterPlans(c, bufferLength, buffer, returned);
+  if (id == kPropFilterRanges) return GetFilterRanges(c, bufferLength, buffer, returned);
   const uint16_t size = PropSize(c, id);
   if (!size) return ErrNotSupported;
   if (returned) *returned = size;

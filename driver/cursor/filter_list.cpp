@@ -1,15 +1,20 @@
 #include "cursor/filter_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "abi/byte_order.h"
 #include "abi/cursor_props.h"
+#include "abi/field_types.h"
+#include "abi/index_keys.h"
 #include "cursor/cursor_lists.h"
 #include "cursor/filter_table.h"
+#include "cursor/index_order.h"
 #include "engine/binding.h"
 #include "expr/filter_code.h"
 #include "expr/filter_eval.h"
 #include "expr/record_set.h"
+#include "keys/numeric_key.h"
 #include "storage/dbf/dbf_file.h"
 
 namespace {
@@ -268,6 +273,69 @@ Result GetFilterPlans(TableCursor* c, uint16_t bufferLength, void* buffer, uint1
     out += sizeof plan;
   }
   return 0;
+}
+
+namespace {
+
+static_assert(sizeof(FilterRangeRecord::indexPath) == kIndexDescPathSize);
+static_assert(sizeof(FilterRangeRecord::tagName) == kIndexDescTagNameSize);
+static_assert(kFilterRangeKeySize == kMaxRangeKey && kFilterRangeDecimalSize >= 33);
+
+// The order a range names, while it is still one of the cursor's.
+IndexOrder* OrderOfRange(const TableCursor* c, const IndexRange* range) {
+  for (IndexOrder* o = c->orders; o; o = o->next)
+    if (o == range->index) return o;
+  return nullptr;
+}
+
+bool DescribeRange(const TableCursor* c, uintptr_t handle, const IndexRange* range, FilterRangeRecord* out) {
+  IndexOrder* o = OrderOfRange(c, range);
+  uint8_t desc[kIndexDescSize];
+  if (!o || o->ops->GetOrderDesc(o, desc) != 0) return false;
+  *out = FilterRangeRecord{};
+  out->handle = handle;
+  std::memcpy(out->indexPath, desc + kIndexDescPath, sizeof out->indexPath - 1);
+  std::memcpy(out->tagName, desc + kIndexDescTagName, sizeof out->tagName - 1);
+  out->keyType = LoadLe16(desc + kIndexDescKeyType);
+  const uint16_t field = LoadLe16(desc + kIndexDescKeyFields);
+  out->dateKeys = LoadLe16(desc + kIndexDescKeyFieldCount) == 1 && field >= 1 && field <= c->file->fieldCount &&
+                  c->file->nativeDescs[field - 1].type == PhysDate;
+  out->keyLength = std::min<uint16_t>(range->keyLength, kFilterRangeKeySize);
+  out->tagKeyLength = LoadLe16(desc + kIndexDescKeyLength);
+  out->negated = range->negated;
+  out->endOfGroup = range->endOfGroup;
+  out->hasLow = range->hasLow;
+  out->includeLow = range->includeLow;
+  out->hasHigh = range->hasHigh;
+  out->includeHigh = range->includeHigh;
+  std::memcpy(out->low, range->lowKey, out->keyLength);
+  std::memcpy(out->high, range->highKey, out->keyLength);
+  if (out->keyType == kKeyBcd && out->keyLength == kNumericKeyLength) {
+    if (range->hasLow) NumericKeyText(range->lowKey, out->lowDecimal, sizeof out->lowDecimal);
+    if (range->hasHigh) NumericKeyText(range->highKey, out->highDecimal, sizeof out->highDecimal);
+  }
+  return true;
+}
+
+}  // namespace
+
+Result GetFilterRanges(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned) {
+  // Counted first, then written: the caller asks for the size, then for the records.
+  uint16_t count = 0;
+  auto* out = static_cast<uint8_t*>(buffer);
+  const size_t room = buffer ? bufferLength / sizeof(FilterRangeRecord) : 0;
+  for (const FilterNode* n = c->filters; n; n = n->next) {
+    if (!n->bitmap) continue;
+    for (const IndexRange* r = n->ranges; r && count < kMaxFilterRangeRecords; r = r->next) {
+      FilterRangeRecord record;
+      if (!DescribeRange(c, reinterpret_cast<uintptr_t>(n), r, &record)) continue;
+      if (count < room) std::memcpy(out + size_t{count} * sizeof record, &record, sizeof record);
+      ++count;
+    }
+  }
+  const size_t size = size_t{count} * sizeof(FilterRangeRecord);
+  if (returned) *returned = static_cast<uint16_t>(size);
+  return buffer && bufferLength < size ? Result{ErrBufferTooSmall} : Result{0};
 }
 
 void UpdateTrackingCursors(DbfFile* file, const uint8_t* record, uint32_t recNo) {

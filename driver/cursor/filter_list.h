@@ -42,6 +42,8 @@ Result RebuildFilterBitmap(TableCursor* c, int16_t mode);
 
 // The property kPropFilterPlans: a FilterPlanRecord for each filter, in list order.
 Result GetFilterPlans(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned);
+// The property kPropFilterRanges: a FilterRangeRecord for each range that filled a filter's set.
+Result GetFilterRanges(TableCursor* c, uint16_t bufferLength, void* buffer, uint16_t* returned);
 
 // The answer of the active filters for record n (1 pass, 0 fail, -2 stop). inSet: the
 // cursor's set already says n passes.

@@ -59,14 +59,19 @@ void RestoreRange(IndexOrder* o, const Range& r) {
 }
 
 // Marks the record of every key of the range; reaching the range's end or the last key ends it.
+// The first key is sought after the tag's update counter is checked, so that a tree another
+// program changed is read afresh; the steps from there skip the check, since the versions
+// taken around the scan tell whether the tag changed meanwhile.
 Result MarkRange(IndexOrder* o, RecordSet* set) {
   IndexTag* t = o->tag;
   Result r = GoFirstKey(o);
+  t->noCounterCheck = 1;
   while (r == 0) {
-    if ((r = SetRecord(set, RecordOf(o)))) return r;
+    if ((r = SetRecord(set, RecordOf(o)))) break;
     int32_t moved = 0;
     if ((r = t->ops->Skip(t, PathOf(o), 1, &moved)) == 0) r = CheckRange(o);
   }
+  t->noCounterCheck = 0;
   return r == ErrEndOfTable ? Result{0} : r;
 }
 
@@ -127,16 +132,11 @@ Result FillRangeBitmap(IndexOrder* o, uint16_t keyGiven, uint16_t unused1, uint1
   SaveRange(o, &range);
   SavedPosition position;
   SavePosition(o, &position);
-  IndexTag* t = o->tag;
   uint8_t before = 0, after = 0;
   Result r = SetRange(o, keyGiven, unused1, lowLength, low, lowInclusive, unused2, highLength, high, highInclusive);
   if (r == 0) r = ::OrderVersion(o, &before);
   if (r == 0) r = WatchObject(set, &o->versionWatch, before);
-  if (r == 0) {
-    t->noCounterCheck = 1;
-    r = MarkRange(o, set);
-    t->noCounterCheck = 0;
-  }
+  if (r == 0) r = MarkRange(o, set);
   if (r == 0 && (::OrderVersion(o, &after) || after != before)) r = ErrRecordSetStale;
   RestoreRange(o, range);
   RestorePosition(o, position);

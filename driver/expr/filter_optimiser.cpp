@@ -253,7 +253,8 @@ class Analysis {
     // Every true letter equals every other in a filter, while keys keep the letters apart.
     if (type == LogBoolean) return 0;
     void* index = table_->ops->FindFieldIndex(table_, desc->number);
-    if (!index || length > kMaxConstant) return 0;
+    // An empty text compares no byte: the range scan would read its length as the whole key.
+    if (!index || length > kMaxConstant || (type == LogText && length == 0)) return 0;
     // Values in their logical form: a text with its NUL, the numbers and dates as they are.
     uint8_t given[kMaxConstant + 1] = {};
     std::memcpy(given, value, length);
@@ -299,7 +300,7 @@ class Analysis {
     switch (keyType) {
       case 0x201:
         if (type != LogText) return ErrInvalidState;
-        if (length > keyLength) return 0;
+        if (length > keyLength || length == 0) return 0;
         std::memset(range->lowKey, ' ', keyLength);
         std::memcpy(range->lowKey, value, length);
         range->keyLength = length;

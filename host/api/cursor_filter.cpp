@@ -2,6 +2,7 @@
 // filter callback asks about each record, and into the engine's filter tree (filter_condition),
 // which the driver hands to the engine's filter compiler for filter code and to its optimiser
 // for index ranges.
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -11,6 +12,7 @@
 #include "cursor_internal.h"
 #include "expression_internal.h"
 #include "filter_condition.h"
+#include "key_values.h"
 #include "orval/expression.h"
 
 namespace orval {
@@ -36,6 +38,46 @@ double DoubleOf(const std::vector<uint8_t>& key) {
   double v = 0;
   if (key.size() >= sizeof v) std::memcpy(&v, key.data(), sizeof v);
   return v;
+}
+
+std::string DateText(const Date& d) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", d.year, d.month, d.day);
+  return text;
+}
+
+// A bound of a range as the plan shows it.
+std::string BoundText(const FilterRangeRecord& r, const uint8_t* key, const char* decimal, const TextDecoder* decoder) {
+  if (r.keyType == kKeyBcd) return decimal;
+  if (r.keyType == kKeyDouble) {
+    const double v = DoubleOfKey(key, r.keyLength);
+    if (r.dateKeys) return v == kBlankDateKey ? "blank" : DateText(DateOfDay(static_cast<int64_t>(v)));
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+  }
+  std::string_view raw(reinterpret_cast<const char*>(key), r.keyLength);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return decoder ? decoder->ToUtf8(raw) : std::string(raw);
+}
+
+std::string CharField(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+FilterRange RangeOf(const FilterRangeRecord& r, const TextDecoder* decoder) {
+  FilterRange out;
+  out.indexPath = CharField(r.indexPath, sizeof r.indexPath);
+  out.tag = CharField(r.tagName, sizeof r.tagName);
+  out.negated = r.negated != 0;
+  out.endOfGroup = r.endOfGroup != 0;
+  out.hasLow = r.hasLow != 0;
+  out.lowInclusive = r.includeLow != 0;
+  out.hasHigh = r.hasHigh != 0;
+  out.highInclusive = r.includeHigh != 0;
+  if (out.hasLow) out.low = BoundText(r, r.low, r.lowDecimal, decoder);
+  if (out.hasHigh) out.high = BoundText(r, r.high, r.highDecimal, decoder);
+  out.textKeys = r.keyType == kKeyCharacter;
+  out.prefix = out.textKeys && r.keyLength < r.tagKeyLength;
+  return out;
 }
 
 }  // namespace
@@ -132,7 +174,17 @@ Status Cursor::GetFilterPlan(FilterPlan* plan) {
                     : record.setState == 3 ? FilterPlan::Records::Superset
                                            : FilterPlan::Records::None;
     plan->setRecords = record.setRecords;
-    plan->ranges = record.rangeCount;
+    plan->rangeCount = record.rangeCount;
+  }
+  if (plan->rangeCount == 0) return Status();
+  if (Result r = a->ops->GetProp(a, kPropFilterRanges, 0, nullptr, &size)) return Failure(r);
+  bytes.assign(size, 0);
+  if (Result r = a->ops->GetProp(a, kPropFilterRanges, size, bytes.data(), &size)) return Failure(r);
+  for (size_t at = 0; at + sizeof(FilterRangeRecord) <= bytes.size(); at += sizeof(FilterRangeRecord)) {
+    FilterRangeRecord record;
+    std::memcpy(&record, bytes.data() + at, sizeof record);
+    if (record.handle == reinterpret_cast<uintptr_t>(filter_->handle))
+      plan->ranges.push_back(RangeOf(record, decoder_.get()));
   }
   return Status();
 }

@@ -2,7 +2,6 @@
 // the plan tells whether the engine's filter code or the expression evaluator answers. A
 // randomised comparison holds the filtered walk against the evaluator's own value of the
 // condition for every record, over tables with blank, odd and deleted records.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "abi/expression_object.h"
 #include "api_fixture.h"
 #include "dbf_writer.h"
+#include "exact_switch.h"
+#include "filter_walks.h"
 #include "orval/expression.h"
 
 namespace filter_test {
@@ -49,25 +49,9 @@ class FilterTest : public ApiFixture<::testing::Test> {
     WriteDbf(dir_.File("t.dbf"), spec);
     ASSERT_TRUE(db_->OpenTable("t", {.readOnly = true}, &cursor_).ok());
   }
-  List Walk(bool backward = false) {
-    List out;
-    orval::Status s = backward ? cursor_->Last() : cursor_->First();
-    for (; s.ok(); s = backward ? cursor_->Prior() : cursor_->Next()) out.push_back(cursor_->recordNumber());
-    EXPECT_TRUE(s.Is(orval::Code::EndOfTable) || s.Is(orval::Code::BeginOfTable)) << s.ToString();
-    return out;
-  }
+  List Walk(bool backward = false) { return WalkRecords(*cursor_, backward); }
   // The records whose condition the evaluator finds true, walked without a filter.
-  List Evaluated(const std::string& condition) {
-    std::unique_ptr<orval::Expression> e;
-    EXPECT_TRUE(orval::Expression::Compile(*cursor_, condition, orval::NumberKeys::Double, &e).ok()) << condition;
-    List out;
-    if (!e) return out;
-    for (orval::Status s = cursor_->First(); s.ok(); s = cursor_->Next()) {
-      orval::ExpressionValue v;
-      if (e->Evaluate(*cursor_, &v).ok() && v.boolean) out.push_back(cursor_->recordNumber());
-    }
-    return out;
-  }
+  List Evaluated(const std::string& condition) { return EvaluatedRecords(*cursor_, condition); }
   orval::FilterPlan Plan() {
     orval::FilterPlan plan;
     EXPECT_TRUE(cursor_->GetFilterPlan(&plan).ok());
@@ -158,17 +142,6 @@ TEST_F(FilterTest, AFilterGoesWithItsCursorAndItsEngine) {
   cursor_.reset();  // after its engine, without touching the driver
 }
 
-// The exported exact switch of the expression engine, as another part of the engine would set it.
-void SetExact(orval::Engine& engine, bool exact) {
-  void* module = dlopen(engine.settings().driverPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(module, nullptr);
-  auto set = reinterpret_cast<uint16_t (*)(ExpressionObject*, uint32_t, uint16_t)>(
-      dlsym(module, "TESSAINDEXOBJECTSETEXACTCB"));
-  ASSERT_NE(set, nullptr);
-  set(nullptr, 0, exact ? 0 : 1);
-  dlclose(module);
-}
-
 // Random tables and conditions: whatever answers the filter, the records it lets through are
 // those the evaluator finds the condition true for.
 class RandomFilterTest : public FilterTest {
@@ -235,7 +208,7 @@ class RandomFilterTest : public FilterTest {
   void Compare(uint32_t seed, bool exact) {
     std::mt19937 random(seed);
     Open(RandomTable(random, 300));
-    SetExact(*engine_, exact);
+    SetExactComparisons(*engine_, exact);
     int code = 0;
     for (int i = 0; i < 800; ++i) {
       const std::string condition = RandomCondition(random, 0);
@@ -250,7 +223,7 @@ class RandomFilterTest : public FilterTest {
       EXPECT_EQ(count, expected.size()) << condition;
     }
     EXPECT_GT(code, 30) << "the filter code answers many of them";
-    SetExact(*engine_, true);
+    SetExactComparisons(*engine_, true);
   }
 };
 

@@ -125,6 +125,33 @@ TEST_F(DamagedTables, RecordsTheFileDoesNotHoldAreReportedNotShown) {
   EXPECT_EQ(Read(t), before) << "a read changes nothing";
 }
 
+// An index build keys only records the file holds: over a table that counts records it lacks
+// it fails at once with the shortfall, and leaves no index behind and the records as they were.
+TEST_F(DamagedTables, AnIndexBuildRefusesRecordsTheFileDoesNotHold) {
+  // Small() cut in its fourth record, which its header still counts.
+  std::string bytes = Bytes(Small());
+  bytes.resize(32 + 2 * 32 + 1 + 3 * 11 + 5);
+  const std::string t = home_.File("short.dbf");
+  Write(t, bytes);
+  const std::string before = Read(t);
+  const std::string shortfall = t + ": the header counts 4 records, the file holds 3 (ErrFileCorrupt 0x2302)\n";
+  const std::string ndx = home_.File("short.ndx");
+  const std::vector<std::vector<std::string>> builds = {
+      {"index", "add", t, "--ndx", ndx, "NAME"},
+      {"index", "add", t, "--tag", "NAME", "NAME"},
+  };
+  for (const std::vector<std::string>& args : builds) {
+    OrvalRun r = RunOrval(args, home_);
+    EXPECT_EQ(r.status, 1) << args[3];
+    EXPECT_EQ(r.err, "orval index add: " + shortfall) << args[3];
+    EXPECT_FALSE(std::filesystem::exists(ndx)) << args[3];
+    EXPECT_FALSE(std::filesystem::exists(home_.File("short.mdx"))) << args[3];
+    const std::string after = Read(t);
+    EXPECT_EQ(after.substr(32), before.substr(32)) << args[3];
+    EXPECT_EQ(after[28], before[28]) << args[3] << ": no production index is named";
+  }
+}
+
 // A damaged memo value does not hide the others: it prints as null, a line names its record,
 // field and code, and the command ends with exit 1.
 TEST_F(DamagedTables, ADamagedMemoValueIsNullAndReported) {

@@ -3,6 +3,7 @@
 // input it refuses; and the round trip export, import, export over the fixture tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +130,28 @@ TEST_F(ImportCommand, InputItRefusesLeavesNoTable) {
   OrvalRun r = Run({"import", File("t"), "--json", File("bad.jsonl")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("line 1"), std::string::npos) << r.err;
+  // A refused value is quoted whole on the failure's one line: a zero byte does not cut the
+  // message short, a line break does not split it.
+  const struct {
+    const char* name;
+    const char* text;
+    std::vector<std::string> fields;
+    std::string line;
+  } quoted[] = {
+      {"nul.jsonl", "{\"a\": \"x\\u0000y\"}\n", {}, "\"x\\x00y\" for A C(3): a text cannot hold NUL"},
+      {"break.csv", "a\n\"x\ny\"\n", {"A:C:2"}, "\"x\\ny\" for A C(2): 3 characters, more than the field holds"},
+  };
+  for (const auto& q : quoted) {
+    Write(q.name, q.text);
+    std::vector<std::string> args = {"import", File("t"), std::string(q.name).ends_with(".csv") ? "--csv" : "--json",
+                                     File(q.name)};
+    args.insert(args.end(), q.fields.begin(), q.fields.end());
+    r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("row 1, field A: " + q.line + " (ErrValueDoesNotFit 0x2723)\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(TableExists("t.DBF")) << q.name;
+  }
   // An existing table stays as it is without --replace.
   Write("in.csv", "a\n1\n");
   ASSERT_EQ(Run({"import", File("t"), "--csv", File("in.csv")}).status, 0);

@@ -161,6 +161,10 @@ TEST_F(KeyOrderCommands, WrongOrdersAndKeysAreRefused) {
       {{"seek", File("STAFF.DBF"), "--tag", "NAME"}, 2, "give one TABLE and one KEY"},
       {{"seek", File("STAFF.DBF"), "--tag", "SALARY", "lots"}, 2, "is not a number"},
       {{"seek", File("STAFF.DBF"), "--tag", "HIRED", "1990-13-01"}, 2, "is not a date"},
+      // Days past their month's end, which would be read as days of the next month.
+      {{"seek", File("STAFF.DBF"), "--tag", "HIRED", "1990-02-30"}, 2, "is not a date"},
+      {{"list", "--tag", "HIRED", "--from", "1991-02-29", File("STAFF.DBF")}, 2, "is not a date"},
+      {{"list", "--tag", "HIRED", "--to", "1990-04-31", File("STAFF.DBF")}, 2, "is not a date"},
       {{"list", "--tag", "NONE", File("STAFF.DBF")}, 1, "the table has no tag 'NONE'"},
       {{"list", "--index", File("STAFF.MDX"), File("STAFF.DBF")}, 1, "IndexNotFound"},
       {{"seek", File("STAFF.DBF"), "--tag", "NAME", std::string(15, 'x')}, 1, "longer than the key"},

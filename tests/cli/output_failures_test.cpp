@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 
 #include "dbf_writer.h"
 #include "run_orval.h"
@@ -68,6 +70,34 @@ TEST_F(OutputFailures, AClosedPipeEndsTheCommandQuietly) {
     EXPECT_EQ(r.status, 1) << args[0];
     EXPECT_EQ(r.err, "") << args[0];
   }
+}
+
+// An export named into one of the table's own files (the table, its memo file, its production
+// index, or a link to the table) is refused before anything is written: emptying it would
+// destroy the records being exported, and the failed export would then remove the file.
+TEST_F(OutputFailures, AnExportIntoTheTablesOwnFilesIsRefused) {
+  const std::string t = home_.File("own.dbf");
+  ASSERT_EQ(RunOrval({"create", t, "NAME:C:8", "NOTE:M", "--tag", "NAME=NAME"}, home_).status, 0);
+  ASSERT_EQ(RunOrval({"append", t, "NAME=kept", "NOTE=text"}, home_).status, 0);
+  const std::string link = home_.File("link.csv");
+  ASSERT_EQ(symlink(t.c_str(), link.c_str()), 0);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::vector<std::string> files = {t, home_.File("own.dbt"), home_.File("own.mdx")};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(read(f));
+  for (const std::string& target : {files[0], files[1], files[2], link}) {
+    OrvalRun r = RunOrval({"export", t, "--csv", target}, home_);
+    EXPECT_EQ(r.status, 1) << target;
+    EXPECT_EQ(r.err,
+              "orval export: " + target + ": the output file is a file of the table (ErrInvalidParameter 0x2702)\n");
+    for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(read(files[i]), before[i]) << target << " " << files[i];
+  }
+  OrvalRun r = RunOrval({"list", t, "--csv"}, home_);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "NAME,NOTE\r\nkept,text\r\n");
 }
 
 }  // namespace

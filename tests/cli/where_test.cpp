@@ -104,4 +104,60 @@ TEST_F(WhereOption, RecordsTheConditionCannotBeEvaluatedForFailTheCommand) {
 }
 
 }  // namespace
+
+// The index fixtures: conditions answered through the ranges of their tags.
+class WhereOverIndexes : public ::testing::Test {
+ protected:
+  void SetUp() override { testenv::CopyIndexFixtures(home_); }
+  OrvalRun Run(const std::vector<std::string>& args) { return RunOrval(args, home_); }
+  // The explanation's lines after the first two (the condition and who evaluates it).
+  static std::string RangeLines(const std::string& err) {
+    std::istringstream in(err);
+    std::string line, out;
+    for (int n = 0; std::getline(in, line); ++n)
+      if (n >= 2) out += line.substr(line.find(':') + 1) + "\n";
+    return out;
+  }
+  testenv::TempDir home_;
+};
+
+TEST_F(WhereOverIndexes, ExplainNamesTheRangesThatFilledTheSet) {
+  const std::string staff = home_.File("STAFF.DBF");
+  const struct {
+    std::vector<std::string> args;
+    std::string lines;
+  } cases[] = {
+      {{"count", staff, "--explain", "--where", "SALARY > 50000"},
+       "   1 index range filled an exact set of 148 records: only they are read and evaluated\n"
+       "     tag SALARY of STAFF.MDX: keys > 50000\n"},
+      {{"count", staff, "--explain", "--where", "HIRED < {01/01/1990} .AND. CITY = 'Leeds'"},
+       "   1 index range filled a superset of 47 records: only they are read and evaluated\n"
+       "     tag HIRED of STAFF.MDX: keys < 1990-01-01\n"},
+      {{"count", staff, "--explain", "--where", ".NOT. (SALARY > 50000 .AND. UPPER(NAME) = 'OK')"},
+       "   2 index ranges filled an exact set of 200 records: only they are read and evaluated\n"
+       "     leaving out tag SALARY of STAFF.MDX: keys > 50000, and tag UNAME of STAFF.MDX: keys = 'OK'\n"},
+      {{"count", staff, "--explain", "--where", "DEPT = 'DEV'"},
+       "   no index range answers it: every record is evaluated\n"},
+      {{"list", home_.File("ITEMS.DBF"), "--index", home_.File("ITEMSOLD.NDX"), "--explain", "--where",
+        "SOLD >= {01/01/2020}", "--csv"},
+       "   1 index range filled an exact set of 23 records: only they are read and evaluated\n"
+       "     index ITEMSOLD.NDX: keys >= 2020-01-01\n"},
+  };
+  for (const auto& k : cases) {
+    OrvalRun r = Run(k.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(RangeLines(r.err), k.lines) << k.args.back();
+  }
+}
+
+TEST_F(WhereOverIndexes, ARangedFilterInKeyOrderWithinARange) {
+  OrvalRun ranged = Run({"list", home_.File("STAFF.DBF"), "--tag", "SALARY", "--from", "60000", "--to", "65000",
+                         "--where", "SALARY > 62000", "--fields", "SALARY", "--csv"});
+  OrvalRun evaluated = Run({"list", home_.File("STAFF.DBF"), "--tag", "SALARY", "--from", "60000", "--to", "65000",
+                            "--where", "SALARY + 0 > 62000", "--fields", "SALARY", "--csv"});
+  EXPECT_EQ(ranged.status, 0) << ranged.err;
+  EXPECT_NE(ranged.out.find("\r\n"), ranged.out.rfind("\r\n")) << "some records: " << ranged.out;
+  EXPECT_EQ(ranged.out, evaluated.out);
+}
+
 }  // namespace where_test

@@ -273,8 +273,12 @@ TEST_F(OptimiserTest, AShortTextConstantSelectsByPrefix) {
   EXPECT_EQ(Members(), Passing(Cmp("NAME", TreeGreater, "SM")));
   Build(Cmp("NAME", TreeLessEqual, "SM"));
   EXPECT_EQ(Members(), (List{1, 2, 3, 4, 5, 6}));
+  // Every text starts with nothing, and a range of no key bytes is none an order can scan.
   Build(Cmp("NAME", TreeEqual, ""));
-  EXPECT_EQ(Members().size(), 6u) << "every text starts with nothing";
+  EXPECT_EQ(node_.bitmap, nullptr);
+  Build(Cmp("NAME", TreeEqual, ""), true);
+  EXPECT_EQ(node_.hasBitmap, kSetSuperset);
+  EXPECT_EQ(Members().size(), 6u);
 }
 
 TEST_F(OptimiserTest, AConstantTheFieldCannotHoldRestrictsNothing) {

@@ -148,6 +148,40 @@ TEST_F(CliBuildTest, IndexesAddedOverRecordsAreSoundAndRebuildTheSame) {
   EXPECT_TRUE(KeyTables().empty());
 }
 
+// A key or FOR text that does not compile is reported with the expression engine's error and
+// the character where it stopped, and one of the wrong type as such, not as an index
+// description the driver cannot use.
+TEST_F(CliBuildTest, AKeyThatDoesNotCompileIsNamedWithItsError) {
+  WriteTable(20);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::string notCompiled = "the expression does not compile at character ";
+  const std::string unsupported = " (ErrNotSupported 0x3001)", invalidType = " (ErrInvalidType 0x2701)";
+  const std::vector<Case> cases = {
+      {{"--tag", "X", table_, "AMOUNT +"}, notCompiled + "9: ExprBadOperand (expression error 56)" + unsupported},
+      {{"--tag", "X", table_, "NOSUCH"}, notCompiled + "1: ExprUnknownField (expression error 167)" + unsupported},
+      {{"--tag", "X", "--for", "NOSUCH > 1", table_, "NAME"},
+       notCompiled + "1: ExprUnknownField (expression error 167)" + unsupported},
+      {{"--ndx", dir_.File("X.NDX"), table_, "UPPER(NAME"},
+       notCompiled + "11: ExprMissingClose (expression error 62)" + unsupported},
+      // Texts that compile but give the wrong type: a logical key, a FOR condition that is none.
+      {{"--tag", "X", table_, "AMOUNT > 0"},
+       "the key is a logical value: keys are text, numbers or dates" + invalidType},
+      {{"--tag", "X", "--for", "NAME", table_, "NAME"}, "the FOR condition is not a logical expression" + invalidType},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"index", "add"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const OrvalRun r = Run(args);
+    EXPECT_EQ(r.status, 1) << c.args.back();
+    EXPECT_EQ(r.err, "orval index add: " + table_ + ": " + c.error + "\n");
+  }
+  EXPECT_EQ(access(dir_.File("T.MDX").c_str(), F_OK), -1);
+  EXPECT_EQ(access(dir_.File("X.NDX").c_str(), F_OK), -1);
+}
+
 TEST_F(CliBuildTest, CtrlCCancelsABuildLeavingEveryIndexAsItWas) {
   WriteTable(400000);
   Ok({"index", "add", "--tag", "NAME", table_, "NAME"});

@@ -71,6 +71,8 @@ Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries,
   const uint32_t blockSize = BlockSize(f);
   const uint32_t length = f->recordLength;
   uint32_t r = *record + 1;
+  // Keys for records the header counts and the file lacks would index blank or half records.
+  if (IsShort(f)) return Report(f, ErrFileCorrupt);
   if (*record >= total) {
     *count = 0;
     return ErrEndOfTable;

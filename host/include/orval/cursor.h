@@ -27,16 +27,38 @@ class Record;
 struct CompileFailure;
 struct CursorFilter;
 
+// One index range that filled a filter's set: the records whose keys in the tag lie between
+// the bounds. The set is the intersection of the positive ranges and of the complements of
+// the negated groups (a group ends at its endOfGroup range and stands for its ranges' AND).
+struct FilterRange {
+  std::string indexPath;
+  std::string tag;  // the MDX tag, empty for an NDX file
+  bool negated = false;
+  bool endOfGroup = false;
+  bool hasLow = false;
+  bool lowInclusive = false;
+  bool hasHigh = false;
+  bool highInclusive = false;
+  // The bounds as text: character keys in UTF-8 with trailing blanks dropped, numbers as
+  // decimals, dates as YYYY-MM-DD ("blank" for a blank date's key).
+  std::string low;
+  std::string high;
+  bool textKeys = false;  // the tag's keys are characters
+  bool prefix = false;    // character bounds compare the beginnings of the keys
+};
+
 // How the cursor's filter is answered.
 struct FilterPlan {
   bool set = false;         // a filter is in force
   bool filterCode = false;  // the engine's filter code evaluates records; else the expression evaluator
   enum class Records { None, Exact, Superset };
   // A record set the index ranges filled: Exact holds exactly the passing records, Superset
-  // at least them (each is still evaluated); None: every record is evaluated.
+  // at least them; only the set's records are read, and each is still evaluated (a record may
+  // have changed since the set was filled). None: every record is evaluated.
   Records records = Records::None;
-  uint32_t setRecords = 0;  // records in the set
-  uint16_t ranges = 0;      // index ranges that filled it
+  uint32_t setRecords = 0;          // records in the set
+  uint16_t rangeCount = 0;          // index ranges that filled it
+  std::vector<FilterRange> ranges;  // the first of them (up to 100)
 };
 
 // The first 32 bytes of the table file, decoded.
