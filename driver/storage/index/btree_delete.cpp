@@ -18,13 +18,16 @@ uint16_t EntryOfChild(const IndexTag* t, const Node& p, uint32_t c) {
 }
 
 // The subtree of child c at `level` now has key as its highest key: the entry leading to it
-// takes it; a trailing child has no key here, so the separator goes on up for this node.
+// takes it; a trailing child has no key here, so the separator goes on up for this node. The
+// node may come from another program that left old entries past its trailing pointer: a node
+// we write has a clean tail.
 void WriteSeparator(IndexTag* t, const TagPath* path, int level, uint32_t c, const uint8_t* key) {
   for (; level >= 0; --level) {
     Node p = Node::Load(t, path->page[level]);
     const uint16_t i = EntryOfChild(t, p, c);
     if (i <= p.Count()) {
       p.SetKey(i, key);
+      p.ClearTail(p.Count());
       AssertNodeInvariants(t, p);
       return;
     }
