@@ -128,8 +128,6 @@ TEST_F(RecordBlockTest, ABlockReadOnACrackStartsWithTheRecordUnderIt) {
   EXPECT_EQ(c->pendingStatus, 0);
 }
 
-int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) == 4 ? -2 : 1; }
-
 TEST_F(RecordBlockTest, AFilterThatStopsEndsTheBlockOnACrack) {
   WriteNumbered("T.DBF", 8);
   TableCursor* c = OpenWith("T.DBF", 1);
