@@ -16,6 +16,7 @@
 #include "filter_walks.h"
 #include "orval/expression.h"
 
+namespace filter_test {
 namespace {
 
 using List = std::vector<uint32_t>;
@@ -230,3 +231,4 @@ TEST_F(RandomFilterTest, TheFilterAgreesWithTheEvaluatorInExactMode) { Compare(2
 TEST_F(RandomFilterTest, TheFilterAgreesWithTheEvaluatorInPrefixMode) { Compare(19991231, false); }
 
 }  // namespace
+}  // namespace filter_test

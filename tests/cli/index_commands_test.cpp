@@ -22,11 +22,12 @@ class IndexCommands : public ::testing::Test {
   std::map<uint32_t, std::string> FieldValues(const char* table, const std::string& field) {
     OrvalRun r = RunOrval({"list", "--deleted", "--json", "--fields", field, File(table)}, home_);
     EXPECT_EQ(r.status, 0) << r.err;
+    const std::regex fieldValue("\"" + field + "\":(.*?)[,}]");
     std::map<uint32_t, std::string> values;
     uint32_t record = 0;
     for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
-      if (std::regex_search(line, m, std::regex("\"" + field + "\":(.*?)[,}]"))) values[++record] = m[1];
+      if (std::regex_search(line, m, fieldValue)) values[++record] = m[1];
     }
     return values;
   }
@@ -39,10 +40,11 @@ class IndexCommands : public ::testing::Test {
     all.insert(all.end(), args.begin(), args.end());
     OrvalRun r = RunOrval(all, home_);
     EXPECT_EQ(r.status, 0) << r.err;
+    static const std::regex kKeyLine(R"(\{"key": (.*), "recno": (\d+)\})");
     std::vector<Key> keys;
     for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
-      if (std::regex_match(line, m, std::regex(R"(\{"key": (.*), "recno": (\d+)\})")))
+      if (std::regex_match(line, m, kKeyLine))
         keys.push_back({m[1], static_cast<uint32_t>(std::stoul(m[2]))});
       else
         ADD_FAILURE() << line;

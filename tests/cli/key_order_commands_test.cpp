@@ -19,10 +19,11 @@ class KeyOrderCommands : public ::testing::Test {
   std::string File(const char* name) const { return home_.File(name); }
   // The record numbers of orval list's table form, in the order listed.
   static std::vector<uint32_t> Listed(const std::string& out) {
+    static const std::regex kRecordColumn(R"(^\s*(\d+)(\s|$))");
     std::vector<uint32_t> records;
     for (const std::string& line : OutputLines(out)) {
       std::smatch m;
-      if (std::regex_search(line, m, std::regex(R"(^\s*(\d+)(\s|$))"))) records.push_back(std::stoul(m[1]));
+      if (std::regex_search(line, m, kRecordColumn)) records.push_back(std::stoul(m[1]));
     }
     return records;
   }
@@ -33,10 +34,11 @@ class KeyOrderCommands : public ::testing::Test {
     args.push_back(File(table));
     OrvalRun r = RunOrval(args, home_);
     EXPECT_EQ(r.status, 0) << r.err;
+    static const std::regex kRecno(R"("recno": (\d+))");
     std::vector<uint32_t> records;
     for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
-      if (std::regex_search(line, m, std::regex(R"("recno": (\d+))"))) records.push_back(std::stoul(m[1]));
+      if (std::regex_search(line, m, kRecno)) records.push_back(std::stoul(m[1]));
     }
     return records;
   }
@@ -45,10 +47,11 @@ class KeyOrderCommands : public ::testing::Test {
   }
   std::set<uint32_t> Deleted(const char* table) {
     OrvalRun r = RunOrval({"list", "--deleted", "--fields", FirstField(table), File(table)}, home_);
+    static const std::regex kDeletedRecord(R"(^\s*(\d+)\s+\*)");
     std::set<uint32_t> deleted;
     for (const std::string& line : OutputLines(r.out)) {
       std::smatch m;
-      if (std::regex_search(line, m, std::regex(R"(^\s*(\d+)\s+\*)"))) deleted.insert(std::stoul(m[1]));
+      if (std::regex_search(line, m, kDeletedRecord)) deleted.insert(std::stoul(m[1]));
     }
     return deleted;
   }

@@ -72,8 +72,6 @@ TEST_F(OutputFailures, AClosedPipeEndsTheCommandQuietly) {
   }
 }
 
-}  // namespace
-
 // An export named into one of the table's own files (the table, its memo file, its production
 // index, or a link to the table) is refused before anything is written: emptying it would
 // destroy the records being exported, and the failed export would then remove the file.
@@ -101,3 +99,5 @@ TEST_F(OutputFailures, AnExportIntoTheTablesOwnFilesIsRefused) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "NAME,NOTE\r\nkept,text\r\n");
 }
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "run_orval.h"
 #include "test_env.h"
 
+namespace where_test {
 namespace {
 
 // NAME C(8), AGE N(3), AMOUNT N(9,2), PAID L; record 3 is deleted.
@@ -158,3 +159,5 @@ TEST_F(WhereOverIndexes, ARangedFilterInKeyOrderWithinARange) {
   EXPECT_NE(ranged.out.find("\r\n"), ranged.out.rfind("\r\n")) << "some records: " << ranged.out;
   EXPECT_EQ(ranged.out, evaluated.out);
 }
+
+}  // namespace where_test

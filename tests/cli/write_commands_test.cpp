@@ -13,6 +13,7 @@
 #include "dbf_writer.h"
 #include "run_orval.h"
 
+namespace write_commands_test {
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& path) {
@@ -274,3 +275,4 @@ TEST_F(WriteCommands, MemoTablesAtLevelsThreeAndFourReadByThePeers) {
 }
 
 }  // namespace
+}  // namespace write_commands_test

@@ -10,7 +10,7 @@
 #include "fields/field_types.h"
 #include "storage/dbf/dbf_file.h"
 
-namespace cursortest {
+namespace cursortest::cursor_prop_ids_test {
 namespace {
 
 class PropIdsTest : public CursorTest {
@@ -173,4 +173,4 @@ TEST_F(PropIdsTest, ReadOnlyAndUnknownIdentifiersAreRefused) {
 }
 
 }  // namespace
-}  // namespace cursortest
+}  // namespace cursortest::cursor_prop_ids_test

@@ -14,6 +14,7 @@
 #include "storage/dbf/dbf_memo_decision.h"
 #include "storage/memo/memo_file.h"
 
+namespace dbf_parking_test {
 namespace {
 
 using namespace dbftest;
@@ -213,3 +214,4 @@ TEST_F(DbfFileTest, AParkedTableGivesBackItsMemoFile) {
 }
 
 }  // namespace
+}  // namespace dbf_parking_test

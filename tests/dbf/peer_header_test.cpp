@@ -13,6 +13,7 @@
 #include "engine/binding.h"
 #include "storage/dbf/dbf_header_check.h"
 
+namespace peer_header_test {
 namespace {
 
 using dbftest::Bytes;
@@ -79,3 +80,4 @@ TEST_F(PeerHeaderTest, FixturesDecodeAsThePeerReadsThem) {
 }
 
 }  // namespace
+}  // namespace peer_header_test

@@ -11,6 +11,7 @@
 #include "sessions.h"
 #include "test_env.h"
 
+namespace locks_test {
 namespace {
 
 using enginetest::Handle;
@@ -211,3 +212,4 @@ TEST_F(LockFixture, TheProbeTellsAnExclusiveOpenElsewhere) {
 }
 
 }  // namespace
+}  // namespace locks_test

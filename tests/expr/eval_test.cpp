@@ -14,6 +14,7 @@ TEST_P(Evaluates, To) {
 
 std::string EvalCaseName(const ::testing::TestParamInfo<EvalCase>& info) { return info.param.name; }
 
+namespace eval_test {
 namespace {
 
 // The record: NAME 'Smith', AMOUNT 123.45 (N 10.2), QTY 42 (N 5), BIRTH 1994-01-31, PAID T,
@@ -224,3 +225,4 @@ TEST_F(EvalTest, StackOverflowInADeepExpressionIsReportedAndLeavesTheEngineUsabl
 }
 
 }  // namespace
+}  // namespace eval_test

@@ -14,6 +14,7 @@
 #include "fields/field_map.h"
 #include "test_table.h"
 
+namespace field_access_test {
 namespace {
 
 constexpr uint8_t kUntouched = 0xEE;
@@ -255,3 +256,4 @@ TEST(FieldAccessLanguage, TextOfAnOwnLanguageDriverUsesItsCollation) {
 }
 
 }  // namespace
+}  // namespace field_access_test

@@ -8,7 +8,7 @@
 #include "expr/filter_eval.h"
 #include "program_assembler.h"
 
-namespace filtertest {
+namespace filtertest::filter_chain_test {
 namespace {
 
 constexpr uint16_t kRecordLength = 3;  // the delete flag and a 2-byte CODE
@@ -215,4 +215,4 @@ TEST_F(ChainTest, TheCombinedStateStopsAtTheFirstActiveFilterWithoutASet) {
 }
 
 }  // namespace
-}  // namespace filtertest
+}  // namespace filtertest::filter_chain_test

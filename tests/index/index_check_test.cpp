@@ -10,7 +10,7 @@
 #include "record_field.h"
 #include "storage/index/mdx_format.h"
 
-namespace indextest {
+namespace indextest::index_check_test {
 namespace {
 
 using namespace mdx;
@@ -179,4 +179,4 @@ TEST_F(IndexCheckTest, AForConditionDecidesWhichRecordsHaveKeys) {
 }
 
 }  // namespace
-}  // namespace indextest
+}  // namespace indextest::index_check_test

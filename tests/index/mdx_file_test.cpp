@@ -10,7 +10,7 @@
 #include "storage/index/mdx_format.h"
 #include "storage/index/mdx_name_tree.h"
 
-namespace indextest {
+namespace indextest::mdx_file_test {
 namespace {
 
 using namespace mdx;
@@ -387,4 +387,4 @@ TEST_F(MdxFileTest, FlushRaisesTheUpdateCounterForOtherReaders) {
 }
 
 }  // namespace
-}  // namespace indextest
+}  // namespace indextest::mdx_file_test

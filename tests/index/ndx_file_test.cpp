@@ -4,7 +4,7 @@
 #include "index_fixture.h"
 #include "storage/index/ndx_format.h"
 
-namespace indextest {
+namespace indextest::ndx_file_test {
 namespace {
 
 using namespace ndx;
@@ -119,4 +119,4 @@ TEST_F(NdxFileTest, AnIndexOpenCannotBeCreatedAgain) {
 }
 
 }  // namespace
-}  // namespace indextest
+}  // namespace indextest::ndx_file_test

@@ -17,7 +17,8 @@ uint8_t Translate(uint32_t h, uint8_t c, bool toAnsi) {
   return static_cast<uint8_t>(text[0]);
 }
 
-int ByteOf(uint16_t cp, uint32_t u) {
+// The byte of code point u in the ANSI code page cp, or -1; never 0, the end of a text.
+int AnsiByteOf(uint16_t cp, uint32_t u) {
   for (int b = 1; b < 256; ++b)
     if (Lgx01CodePageToUnicode(cp, static_cast<uint8_t>(b)) == u) return b;
   return -1;
@@ -41,7 +42,7 @@ TEST_P(OemDriver, SharedCharactersRoundTripAndOthersAreReplaced) {
   for (int c = 1; c < 256; ++c) {
     const uint8_t oem = static_cast<uint8_t>(c);
     const uint8_t ansi = Translate(h, oem, true);
-    const int expected = c < 0x80 ? c : ByteOf(ansiCp, Lgx01CodePageToUnicode(cp, oem));
+    const int expected = c < 0x80 ? c : AnsiByteOf(ansiCp, Lgx01CodePageToUnicode(cp, oem));
     SCOPED_TRACE(c);
     if (expected < 0) {
       EXPECT_EQ(ansi, '?');
@@ -52,7 +53,7 @@ TEST_P(OemDriver, SharedCharactersRoundTripAndOthersAreReplaced) {
     EXPECT_EQ(Translate(h, ansi, false), oem);
   }
   EXPECT_GT(shared, 127 + 40) << "the letters of the page reach its ANSI page";
-  const int euro = ByteOf(ansiCp, 0x20AC);
+  const int euro = AnsiByteOf(ansiCp, 0x20AC);
   ASSERT_GT(euro, 0);
   EXPECT_EQ(Translate(h, static_cast<uint8_t>(euro), false), '?') << "an ANSI character the OEM page lacks";
 }

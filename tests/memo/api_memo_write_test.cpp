@@ -10,7 +10,7 @@
 #include "memo_test_files.h"
 #include "storage/dbf/dbf_header_image.h"
 
-namespace memotest {
+namespace memotest::api_memo_write_test {
 namespace {
 
 struct PeerTable {
@@ -136,4 +136,4 @@ TEST_F(ApiMemoWriteTest, OleAndBinaryValuesOfALevel5Table) {
 }
 
 }  // namespace
-}  // namespace memotest
+}  // namespace memotest::api_memo_write_test

@@ -14,6 +14,7 @@
 #include "storage/memo/memo_file.h"
 #include "write_failure.h"
 
+namespace cursor_blob_write_test {
 namespace {
 
 using cursortest::Bytes;
@@ -307,3 +308,4 @@ TEST_F(BlobWriteTest, RecordNumbersOutsideTheTable) {
 }
 
 }  // namespace
+}  // namespace cursor_blob_write_test

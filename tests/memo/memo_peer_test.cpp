@@ -13,6 +13,7 @@
 #include "memo_test_files.h"
 #include "run_orval.h"
 
+namespace memo_peer_test {
 namespace {
 
 using cursortest::Bytes;
@@ -136,3 +137,4 @@ TEST_F(PeerCheckTest, FindsAChangedByte) {
 }
 
 }  // namespace
+}  // namespace memo_peer_test

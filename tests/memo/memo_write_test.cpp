@@ -8,7 +8,7 @@
 #include "memo_test_files.h"
 #include "test_env.h"
 
-namespace memotest {
+namespace memotest::memo_write_test {
 namespace {
 
 struct FormCase {
@@ -454,4 +454,4 @@ TEST(MemoWrite, MisusesAreRefused) {
 }
 
 }  // namespace
-}  // namespace memotest
+}  // namespace memotest::memo_write_test

@@ -11,7 +11,7 @@
 #include "order_fixture.h"
 #include "storage/dbf/dbf_file.h"
 
-namespace ordertest {
+namespace ordertest::index_upkeep_test {
 namespace {
 
 const uint8_t* Raw(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
@@ -198,4 +198,4 @@ TEST_F(IndexUpkeepTest, TwoCursorsKeepTheSharedTagsWhole) {
 }
 
 }  // namespace
-}  // namespace ordertest
+}  // namespace ordertest::index_upkeep_test

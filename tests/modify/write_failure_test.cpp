@@ -13,7 +13,7 @@
 #include "storage/dbf/dbf_file.h"
 #include "storage/memo/memo_file.h"
 
-namespace ordertest {
+namespace ordertest::write_failure_test {
 namespace {
 
 using cursortest::Bytes;
@@ -190,4 +190,4 @@ TEST_F(WriteBackFailureTest, AtAFlush) { WriteBackFails(true); }
 TEST_F(WriteBackFailureTest, AtTheClose) { WriteBackFails(false); }
 
 }  // namespace
-}  // namespace ordertest
+}  // namespace ordertest::write_failure_test

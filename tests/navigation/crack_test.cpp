@@ -61,8 +61,6 @@ TEST_F(CrackTest, ACrackBeforeTheFirstRecordIsNoCrack) {
   EXPECT_EQ(NumberOf(record), 1u);
 }
 
-int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) == 4 ? -2 : 1; }
-
 TEST_F(CrackTest, AFilterCallbackThatStopsLeavesTheCursorOnACrack) {
   WriteNumbered("T.DBF", 6);
   TableCursor* c = OpenWith("T.DBF", 1);

@@ -43,6 +43,8 @@ uint32_t NumberOf(const uint8_t* record) {
   return n;
 }
 
+int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) == 4 ? -2 : 1; }
+
 void NavigationTest::WriteNumbered(const std::string& name, uint32_t records, const std::set<uint32_t>& deleted,
                                    const std::vector<dbf::NewField>& fields) {
   WriteTable(name, fields, records);

@@ -33,5 +33,7 @@ class NavigationTest : public cursortest::CursorTest {
 
 // The number in NAME of a record image ("R<n>"); 0 when it holds none.
 uint32_t NumberOf(const uint8_t* record);
+// A filter callback that passes every record but "R4", where it stops the walk (-2).
+int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t);
 
 }  // namespace navtest

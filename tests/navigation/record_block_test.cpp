@@ -206,8 +206,6 @@ TEST_F(RecordBlockTest, AShortFileEndsTheBlockAtItsLastWholeRecord) {
   for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(NumberOf(buffer.data() + i * 28), i + 1);
 }
 
-int16_t StopAtFour(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) == 4 ? -2 : 1; }
-
 TEST_F(RecordBlockTest, AFilterThatStopsEndsTheBlockOnACrack) {
   WriteNumbered("T.DBF", 8);
   TableCursor* c = OpenWith("T.DBF", 1);

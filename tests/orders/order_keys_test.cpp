@@ -10,7 +10,7 @@
 #include "order_fixture.h"
 #include "storage/dbf/dbf_file.h"
 
-namespace ordertest {
+namespace ordertest::order_keys_test {
 namespace {
 
 const std::vector<Row> kRows = {
@@ -241,4 +241,4 @@ TEST_F(OrderKeysTest, AKeyBuiltThroughAFieldMapSeesTheStoredFieldsTheMapLacks) {
 }
 
 }  // namespace
-}  // namespace ordertest
+}  // namespace ordertest::order_keys_test

@@ -15,7 +15,7 @@
 #include "security_fixture.h"
 #include "storage/dbf/dbf_file.h"
 
-namespace sectest {
+namespace sectest::protected_cursor_test {
 namespace {
 
 struct Database {
@@ -217,4 +217,4 @@ TEST_F(ProtectedCursorTest, TheLoginMustBeTheTablesGroupsAndTheUsersLevelReal) {
 }
 
 }  // namespace
-}  // namespace sectest
+}  // namespace sectest::protected_cursor_test

@@ -11,6 +11,7 @@
 #include "dbf_writer.h"
 #include "run_orval.h"
 
+namespace sharing_test {
 namespace {
 
 using orval::Code;
@@ -362,3 +363,4 @@ TEST_F(SharingTest, LocalShareFalseKeepsLocksInTheProcessOnALocalDrive) {
 }
 
 }  // namespace
+}  // namespace sharing_test
