@@ -34,20 +34,29 @@ struct WriteFailure {
   std::string fileName;  // empty: none set
   uint64_t budget = 0;   // bytes that may still be written
   bool happened = false;
-  bool kill = false;  // the process ends at the failing write, as in a crash
+  bool kill = false;         // the process ends at the failing write, as in a crash
+  std::string exchangeName;  // the process dies before exchanging a file of this name
 };
 WriteFailure g_failure;
 
-bool FailureApplies(const OpenFile& f) {
-  if (g_failure.fileName.empty()) return false;
-  const size_t slash = f.path.rfind('/');
-  const std::string name = slash == std::string::npos ? f.path : f.path.substr(slash + 1);
-  if (name.size() != g_failure.fileName.size()) return false;
+bool NameIs(const std::string& path, const std::string& want) {
+  const size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.size() != want.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(name[i])) !=
-        std::tolower(static_cast<unsigned char>(g_failure.fileName[i])))
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(want[i])))
       return false;
   return true;
+}
+
+void Die() { raise(SIGKILL); }
+
+bool FailureApplies(const OpenFile& f) { return !g_failure.fileName.empty() && NameIs(f.path, g_failure.fileName); }
+
+void ExchangeHook(const std::string& a, const std::string& b) {
+  std::lock_guard lock(g_mutex);
+  if (!g_failure.exchangeName.empty() && (NameIs(a, g_failure.exchangeName) || NameIs(b, g_failure.exchangeName)))
+    Die();
 }
 
 // How many of count bytes a write to f may put down before the injected failure.
@@ -60,7 +69,7 @@ void CountWritten(const OpenFile& f, uint32_t written, bool cut) {
   if (!FailureApplies(f)) return;
   g_failure.budget -= written;
   if (cut) g_failure.happened = true;
-  if (cut && g_failure.kill) raise(SIGKILL);
+  if (cut && g_failure.kill) Die();
 }
 
 // A refused permission is the access failure, for reading as for writing: the file is there.
@@ -393,6 +402,7 @@ Result EngineFileReplace(const char* source, const char* target) {
   if (chmod(from.c_str(), was.st_mode & 07777) != 0) return OpenFailure(errno, true);
   // Only a privileged process may give a file away; the group it may set when it belongs to it.
   if (chown(from.c_str(), was.st_uid, was.st_gid) != 0) static_cast<void>(chown(from.c_str(), -1, was.st_gid));
+  ExchangeHook(from, to);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) return 0;
   return errno == EINVAL || errno == ENOSYS ? Result{ErrNotSupported} : OpenFailure(errno, true);
 }
@@ -444,12 +454,23 @@ Result EngineFileCopy(const char* source, uint16_t, const char* target, uint16_t
 
 void FailWritesAfter(const std::string& fileName, uint64_t bytes) {
   std::lock_guard lock(g_mutex);
-  g_failure = {fileName, bytes, false, false};
+  g_failure = {};
+  g_failure.fileName = fileName;
+  g_failure.budget = bytes;
 }
 
 void KillAtWriteAfter(const std::string& fileName, uint64_t bytes) {
   std::lock_guard lock(g_mutex);
-  g_failure = {fileName, bytes, false, true};
+  g_failure = {};
+  g_failure.fileName = fileName;
+  g_failure.budget = bytes;
+  g_failure.kill = true;
+}
+
+void KillBeforeExchange(const std::string& fileName) {
+  std::lock_guard lock(g_mutex);
+  g_failure = {};
+  g_failure.exchangeName = fileName;
 }
 
 void ClearWriteFailure() {

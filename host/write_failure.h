@@ -16,6 +16,9 @@ ORVAL_HOST_EXPORT void FailWritesAfter(const std::string& fileName, uint64_t byt
 // As FailWritesAfter, but the write that passes the count ends the process with SIGKILL once
 // the bytes left of the count are written, as a crash or a power cut in the middle of it would.
 ORVAL_HOST_EXPORT void KillAtWriteAfter(const std::string& fileName, uint64_t bytes);
+// The process ends with SIGKILL when an exchange of files (EngineFileReplace) names a file of
+// this name, before the exchange.
+ORVAL_HOST_EXPORT void KillBeforeExchange(const std::string& fileName);
 ORVAL_HOST_EXPORT void ClearWriteFailure();
 // Whether a write has failed since FailWritesAfter.
 ORVAL_HOST_EXPORT bool WriteFailureHappened();

@@ -10,6 +10,7 @@
 #include "cursor/record_delete.h"
 #include "cursor/record_insert.h"
 #include "cursor/record_modify.h"
+#include "cursor/table_pack.h"
 #include "engine/binding.h"
 #include "frame/not_offered.h"
 
@@ -69,7 +70,7 @@ const CursorOps kCursorOpsTemplate = {
     .IsTableShared = IsTableShared,
     .GetOrderDesc = GetOrderDesc,
     .ReadRecordBlock = ReadRecordBlock,
-    .WriteRecordBlock = NotOffered,
+    .WriteRecordBlock = WriteRecordBlock,
     .empty56 = nullptr,
     .SetFieldMap = CursorSetFieldMap,
     .AddFilter = AddFilter,
@@ -96,9 +97,9 @@ const CursorOps kCursorOpsTemplate = {
     .MoveRelative = MoveRelative,
     .LinkOrder = LinkOrder,
     .GetFieldCompare = CursorGetFieldCompare,
-    .PackTable = NotOffered,
+    .PackTable = PackTable,
     .RegenerateIndexes = RegenerateIndexes,
-    .EmptyTable = NotOffered,
+    .EmptyTable = EmptyTable,
     .AddIndex = AddIndex,
     .GetShareCount = GetShareCount,
     .CompileTableExpression = CompileTableExpression,

@@ -2,39 +2,20 @@
 
 #include <cstring>
 
+#include "cursor/append_locks.h"
 #include "cursor/checked_read.h"
 #include "cursor/filter_list.h"
+#include "cursor/index_build.h"
 #include "cursor/lock_stamp.h"
 #include "cursor/order_upkeep.h"
 #include "cursor/record_blobs.h"
+#include "cursor/table_pack.h"
 #include "storage/dbf/dbf_file.h"
 #include "storage/lock/lock_manager.h"
 
 namespace {
 
 constexpr int16_t kNoWait = 0;
-
-// The guard and the mark lock of an append, given back in reverse.
-struct AppendLocks {
-  TableLock* h;
-  bool mark = false;
-  bool guard = false;
-  Result Take() {
-    if (Result r = h->ops->AcquireGuard(h)) return r;
-    guard = true;
-    if (Result r = h->ops->AcquireMark(h)) return r;
-    mark = true;
-    return 0;
-  }
-  void ReleaseGuard() {
-    if (guard) static_cast<void>(h->ops->ReleaseGuard(h));
-    guard = false;
-  }
-  ~AppendLocks() {
-    if (mark) static_cast<void>(h->ops->ReleaseMark(h));
-    ReleaseGuard();
-  }
-};
 
 }  // namespace
 
@@ -111,7 +92,7 @@ Result CursorInsertRecordAt(TableCursor* c, uint16_t, const uint8_t* record) {
   if (f->useCount != 1) return ErrTableShared;
   const RightsBlock* rights = c->translation.rights;
   if (rights && !rights->insert) return ErrNoTableRight;
-  if (c->orders) return ErrNotSupported;
+  if (!TagsUsedAlone(c)) return ErrTableShared;
   uint32_t t = c->currentRecNo;
   if (t == kRecNoBeforeFirst) {
     t = 1;
@@ -159,8 +140,10 @@ Result CursorInsertRecordAt(TableCursor* c, uint16_t, const uint8_t* record) {
     if (r == 0) r = finished;
   }
   if (r) return undo(r);
+  // The records after it have new numbers: the indexes and the filters' sets are made again.
+  const Result regenerated = RegenerateIndexes(c, nullptr);
+  const Result rebuilt = c->filterState ? c->ops->RebuildFilterBitmap(c, 1) : Result{0};
   c->currentRecNo = t;
   c->pendingStatus = 0;
-  // The records after it have new numbers: the filters' sets are made again.
-  return c->filterState ? c->ops->RebuildFilterBitmap(c, 1) : Result{0};
+  return regenerated ? regenerated : rebuilt;
 }

@@ -17,10 +17,18 @@ Result CursorInitRecord(TableCursor* c, uint8_t* record);
 // they were. Unless keepPosition, the cursor stands on the new record afterwards.
 Result CursorInsertRecord(TableCursor* c, uint16_t lockAfter, const uint8_t* record, uint16_t keepPosition);
 
+// Slot 55: *count new records from records (one after the other in the caller's layout, or,
+// with indexes, records is an array of record pointers and record i is records[indexes[i]]).
+// With open orders, a field map or rights each is inserted on its own; otherwise the block
+// goes to the file in one piece under the append locks, without record locks or lock-field
+// stamps, and with memo fields as the caller gives them. *count gets the records written; the
+// cursor stands on the last. ErrNoTableRight without the modify and insert rights.
+Result WriteRecordBlock(TableCursor* c, uint32_t* count, const uint8_t* records, const uint16_t* indexes);
+
 // Slot 95: inserts the record in front of the current record (at the end when the cursor stands
 // after the last, at the start before the first), moving the following records up by one
 // record number; the cursor stands on it afterwards. The table must be open exclusively
-// (ErrExclusiveNeeded) by this cursor alone (ErrTableShared). Every index of the table would
-// have to be built again, which the driver does not offer: a cursor with open index orders is
-// refused with ErrNotSupported before anything changes. A failure moves the records back.
+// (ErrExclusiveNeeded) by this cursor alone (ErrTableShared), and the tags of its orders too
+// (ErrTableShared); every index open on the cursor is built again afterwards, whose result is
+// returned. A failure before the record is written moves the records back.
 Result CursorInsertRecordAt(TableCursor* c, uint16_t unused, const uint8_t* record);

@@ -1,6 +1,7 @@
 // Arbitrary bytes as a DBF file: the header checks on an image of exactly the header's length,
 // then an open of the bytes as a table file in both strategies (with a table key for an
-// enciphered one), reading its records, appending one and dropping it again, and closing.
+// enciphered one), reading its records singly and in batches, appending one and dropping it
+// again, and closing; then, held exclusively for writing, a pack and an empty of it.
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,6 +49,15 @@ void UseTable(DbfFile* f) {
   for (uint32_t n = 1; n <= last && n <= 64; ++n)
     if (f->ops->ReadRecord(f, n, &record) == 0) g_sink = static_cast<uint8_t>(record[0] ^ record[f->recordLength - 1]);
   if (last > 64) f->ops->ReadRecord(f, last, &record);
+  std::vector<uint8_t> batch(static_cast<size_t>(f->recordLength) * 64);
+  for (uint16_t includeDeleted : {0, 1}) {
+    uint32_t at = 1, count = 64;
+    uint16_t stale = 0, stopped = 0;
+    if (f->ops->ReadRecordBatch(f, includeDeleted, nullptr, &at, &count, batch.data(), nullptr, nullptr, 0, &stale,
+                                &stopped) == 0 &&
+        count)
+      g_sink = batch[static_cast<size_t>(count) * f->recordLength - 1];
+  }
   if (f->readOnly) return;
   uint32_t first = 0;
   if (f->ops->AppendRecords(f, 1, &first) != 0) return;
@@ -87,5 +97,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     EngineCacheReleaseClass(kCacheClassDbf);
   }
+  DbfFile* f = nullptr;
+  TableLock* lock = nullptr;
+  uint16_t hasProductionIndex = 0;
+  if (OpenDbfFile(g_path.c_str(), 0, 1, &f, &hasProductionIndex, &lock, 0, kTableKey) == 0) {
+    if (f->ops->Pack(f, 0, 0) == 0) UseTable(f);
+    f->ops->Zap(f);
+    lock->ops->Release(lock);
+    f->ops->Close(f);
+  }
+  EngineCacheReleaseClass(kCacheClassDbf);
   return 0;
 }

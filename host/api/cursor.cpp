@@ -71,8 +71,17 @@ Cursor::Cursor(Database* database, void* adapter) : database_(database), adapter
 Cursor::~Cursor() { static_cast<void>(Close()); }
 
 Status Cursor::Begin() const {
-  if (!adapter_->object || !adapter_->engine) return Status(Code::InvalidState, "the cursor is closed", props_.path);
-  return adapter_->engine->BeginDriverCall(database_->session_);
+  Status s = BeginReading();
+  if (s.ok()) ++adapter_->engine->impl_->cursorCalls;
+  ReadAhead& ahead = adapter_->ahead;
+  if (s.ok() && ahead.active) {
+    ahead.active = false;
+    ahead.count = ahead.next = 0;
+    CursorAdapter* a = adapter_->object;
+    const Result r = onRecord_ ? a->ops->GoToRecNo(a, recNo_) : a->ops->SetToEnd(a);
+    if (r) return Failure(r);
+  }
+  return s;
 }
 
 uint16_t Cursor::CloseAdapter() {

@@ -1,5 +1,5 @@
 // Indexes added to the cursor's table, dropped and built again, through the adapter's AddIndex
-// and RegenerateIndexes operations.
+// and RegenerateIndexes operations; the table packed and emptied, which makes them again.
 #include "cursor_internal.h"
 #include "index_desc.h"
 
@@ -31,6 +31,22 @@ Status Cursor::RebuildIndexes() {
   if (Status s = Begin(); !s.ok()) return s;
   uint16_t filterReferred = 0;
   if (Result r = adapter_->ops()->RegenerateIndexes(adapter_->object, &filterReferred)) return Failure(r);
+  return Status();
+}
+
+Status Cursor::Pack() {
+  auto lock = adapter_->Lock();
+  if (Status s = Begin(); !s.ok()) return s;
+  onRecord_ = false;
+  if (Result r = adapter_->ops()->PackTable(adapter_->object, 1)) return Failure(r);
+  return Status();
+}
+
+Status Cursor::Zap() {
+  auto lock = adapter_->Lock();
+  if (Status s = Begin(); !s.ok()) return s;
+  onRecord_ = false;
+  if (Result r = adapter_->ops()->EmptyTable(adapter_->object)) return Failure(r);
   return Status();
 }
 

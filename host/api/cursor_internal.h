@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 #include "abi/cursor_adapter.h"
 #include "abi/cursor_props.h"
@@ -19,9 +20,24 @@ constexpr size_t kRecPropsSize = sizeof(RecordProps);
 constexpr size_t kRecPropsRecNo = offsetof(RecordProps, recNo);
 constexpr size_t kRecPropsDeleted = offsetof(RecordProps, deleted);
 
+// Records Next read ahead in one block read of the driver, served one call at a time. While any
+// is left, the driver's cursor stands after them; any other call of the cursor first puts it
+// back on the record the Cursor shows (Cursor::Begin). Calls that leave records and position
+// alone (the field values of the record buffer) use Cursor::BeginReading.
+struct ReadAhead {
+  std::vector<uint8_t> block;
+  uint32_t count = 0;   // records in block
+  uint32_t next = 0;    // the next to serve
+  uint32_t first = 0;   // the record number of block's first record
+  bool active = false;  // the driver's cursor stands after the block
+  bool atEnd = false;   // the block read reached the table's end
+  uint64_t call = 0;    // the Engine's count of position-changing calls when the block was read
+};
+
 struct Cursor::Adapter {
   CursorAdapter* object = nullptr;
   Engine* engine = nullptr;
+  ReadAhead ahead;
   const AdapterOps* ops() const { return object->ops; }
   // The Engine's lock, or none once the Engine has let the cursor go.
   std::unique_lock<std::recursive_mutex> Lock() const {

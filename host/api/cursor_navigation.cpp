@@ -40,10 +40,15 @@ Status Cursor::Last() {
 
 Status Cursor::Next() {
   auto lock = adapter_->Lock();
+  if (Status s = BeginReading(); !s.ok()) return s;
+  Status ahead;
+  if (NextAhead(&ahead)) return ahead;
   if (Status s = Begin(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint8_t rp[kRecPropsSize] = {};
-  return Took(a->ops->GetNextRecord(a, 0, record_.data(), rp), rp);
+  Status s = Took(a->ops->GetNextRecord(a, 0, record_.data(), rp), rp);
+  adapter_->ahead.call = adapter_->engine->impl_->cursorCalls;
+  return s;
 }
 
 Status Cursor::Prior() {

@@ -50,7 +50,7 @@ Status Cursor::ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value)
   if (f.logicalType == LogBlob) return ReadBlob(f, blobLimit, value);
 
   auto lock = adapter_->Lock();
-  if (Status s = Begin(); !s.ok()) return s;
+  if (Status s = BeginReading(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   // Most values fit the buffer on the stack; a wide text field takes one of its size.
   uint8_t local[512];
@@ -144,7 +144,7 @@ Status Cursor::GetText(uint16_t fieldNumber, std::string* utf8) {
 Status Cursor::ReadBlob(const Field& f, uint32_t maxBytes, Value* value) {
   value->type = Value::Type::Blob;
   auto lock = adapter_->Lock();
-  if (Status s = Begin(); !s.ok()) return s;
+  if (Status s = BeginReading(); !s.ok()) return s;
   CursorAdapter* a = adapter_->object;
   uint16_t blank = 0;
   if (Result r = a->ops->IsFieldBlank(a, static_cast<int16_t>(f.number), record_.data() + f.offset, &blank))

@@ -24,6 +24,9 @@ struct Engine::Impl {
   // The open cursors and security files, closed in the driver before it shuts down.
   std::vector<Cursor*> cursors;
   std::vector<SecurityFile*> securityFiles;
+  // Calls into the driver through any cursor that may change records or a position, so that
+  // records one cursor read ahead are trusted only while no such call came between.
+  uint64_t cursorCalls = 0;
 };
 
 }  // namespace orval

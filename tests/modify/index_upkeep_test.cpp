@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "abi/cursor_props.h"
+#include "frame/driver_globals.h"
 #include "order_fixture.h"
 #include "storage/dbf/dbf_file.h"
 
@@ -158,17 +159,24 @@ TEST_F(IndexUpkeepTest, AKeyThatCannotBeBuiltRefusesTheChange) {
   EXPECT_TRUE(Sound(c));
 }
 
-// The indexes would have to be built again after an insertion at a place.
-TEST_F(IndexUpkeepTest, AnInsertionAtAPlaceIsRefusedWithOpenOrders) {
+// An insertion at a place gives the records after it new numbers: the indexes are built
+// again, and hold every record under its new number.
+TEST_F(IndexUpkeepTest, AnInsertionAtAPlaceBuildsTheIndexesAgain) {
+  DriverObject driver{};
+  cursortest::StartDriverObject(&driver);
   TableCursor* c = OpenOk("CUST.DBF", 0, 1);
-  Append(c, {{"ONE", "1.00"}});
-  c->currentRecNo = 1;
-  EXPECT_EQ(c->ops->InsertRecordAt(c, 0, Raw(Image({"NEW", "2.00"}))), ErrNotSupported);
+  Append(c, {{"ONE", "1.00"}, {"THREE", "3.00"}});
+  c->currentRecNo = 2;
+  EXPECT_EQ(c->ops->InsertRecordAt(c, 0, Raw(Image({"TWO", "2.00"}))), 0);
+  EXPECT_EQ(c->currentRecNo, 2u);
+  EXPECT_TRUE(Sound(c));
   ASSERT_EQ(Close(c), 0);
+  g_driver.current = nullptr;
   uint32_t count = 0;
   c = OpenOk("CUST.DBF");
   ASSERT_EQ(c->ops->GetRecordCount(c, &count), 0);
-  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(Sound(c));
 }
 
 // Two cursors of one table: what one writes, the other's orders hold, and the tags they share

@@ -330,6 +330,44 @@ TEST_F(FilterSetTest, AStaleSetIsDroppedAndTheFilterAsked) {
   EXPECT_EQ(c->bitmap, nullptr);
 }
 
+// Block reads take their candidates from the combined set as single reads do: its members
+// while it covers the records, every record past its highest; and a set found stale on the
+// way hands the rest of the block over to the filter.
+TEST_F(FilterSetTest, BlockReadsWalkTheSetAsSingleReadsDo) {
+  WriteNumbered("T.DBF", 40);
+  auto blockWalk = [](TableCursor* c, uint32_t step) {
+    List seen;
+    std::vector<uint8_t> buffer(28 * step);
+    EXPECT_EQ(c->ops->SetToBegin(c), 0);
+    for (Result r = 0; r == 0;) {
+      uint32_t count = step;
+      r = c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr);
+      for (uint32_t i = 0; i < count; ++i) seen.push_back(NumberOf(buffer.data() + 28 * i));
+      EXPECT_TRUE(r == 0 || r == ErrEndOfTable) << r;
+    }
+    return seen;
+  };
+  const List multiples = {3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 33, 36, 39};
+  for (uint32_t step : {1u, 2u, 50u}) {
+    TableCursor* c = OpenWith("T.DBF", 1);
+    ASSERT_NE(c, nullptr);
+    CallLog log;
+    void* f = Add(c, MultiplesOfThree, 1, reinterpret_cast<uintptr_t>(&log));
+    GiveExactSet(f, {3, 6, 9, 12, 15, 18}, 20);  // made when the table had 20 records
+    Versioned index;
+    ASSERT_EQ(WatchObject(static_cast<FilterNode*>(f)->bitmap, &index.object, 1), 0);
+    ASSERT_EQ(c->ops->ActivateFilter(c, f), 0);
+    EXPECT_EQ(WalkForward(c), multiples);
+    log.seen.clear();
+    EXPECT_EQ(blockWalk(c, step), multiples) << "blocks of " << step;
+    EXPECT_EQ(log.seen.front(), 21u) << "the set's members are not asked; the records past it are";
+    index.version = 2;
+    host::AdvanceTickCount(kWatchCheckMs);
+    EXPECT_EQ(blockWalk(c, step), multiples) << "stale, blocks of " << step;
+    ASSERT_EQ(Close(c), 0);
+  }
+}
+
 // Nine records, a filter with an exact set of the multiples of three, the cursor tracking the
 // file's changes.
 class TrackingTest : public FilterSetTest {

@@ -2,6 +2,7 @@
 // left when the end is reached, and the refusals.
 #include <cstring>
 
+#include "abi/byte_order.h"
 #include "cursor/navigation.h"
 #include "engine/binding.h"
 #include "navigation_fixture.h"
@@ -126,6 +127,83 @@ TEST_F(RecordBlockTest, ABlockReadOnACrackStartsWithTheRecordUnderIt) {
   ASSERT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), 0);
   EXPECT_EQ(NumberOf(buffer.data()), 4u);
   EXPECT_EQ(c->pendingStatus, 0);
+}
+
+int16_t PassEven(uintptr_t, const uint8_t* record, uint32_t) { return NumberOf(record) % 2 == 0 ? 1 : 0; }
+
+struct BatchCase {
+  const char* name;
+  uint16_t includeDeleted;
+  uint16_t shareMode;
+  bool filter;    // only even record numbers pass
+  uint32_t step;  // records asked for in each block read
+};
+
+class BatchWalk : public RecordBlockTest, public ::testing::WithParamInterface<BatchCase> {};
+
+// Block reads in steps deliver what single reads deliver, across deleted records, a filter,
+// records that straddle the cache's blocks (28-byte records) and the end of the table.
+TEST_P(BatchWalk, DeliversWhatSingleReadsDeliver) {
+  const BatchCase& k = GetParam();
+  std::set<uint32_t> deleted;
+  for (uint32_t n = 3; n <= 700; n += 7) deleted.insert(n);
+  deleted.insert(700);
+  WriteNumbered("T.DBF", 700, deleted);
+  TableCursor* c = OpenWith("T.DBF", k.includeDeleted, k.shareMode);
+  ASSERT_NE(c, nullptr);
+  void* filter = nullptr;
+  if (k.filter) {
+    ASSERT_EQ(c->ops->AddFilter(c, 0, 1, 0, nullptr, reinterpret_cast<void*>(PassEven), &filter), 0);
+    ASSERT_EQ(c->ops->ActivateFilter(c, filter), 0);
+  }
+  const std::vector<uint32_t> single = WalkForward(c);
+  ASSERT_FALSE(single.empty());
+  ASSERT_EQ(c->ops->SetToBegin(c), 0);
+  const uint16_t size = c->layout.recordLength;
+  std::vector<uint8_t> buffer(size * k.step);
+  std::vector<uint32_t> batched;
+  Result r = 0;
+  while (r == 0) {
+    uint32_t count = k.step;
+    r = c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr);
+    for (uint32_t i = 0; i < count; ++i) batched.push_back(NumberOf(buffer.data() + i * size));
+    if (r == 0) {
+      ASSERT_EQ(count, k.step);
+      EXPECT_EQ(c->currentRecNo, batched.back()) << "the cursor stands on the last record delivered";
+    }
+  }
+  EXPECT_EQ(r, ErrEndOfTable);
+  EXPECT_EQ(batched, single);
+  // After the end a prior read finds the last record delivered.
+  uint8_t record[28];
+  ASSERT_EQ(c->ops->GetPriorRecord(c, 0, record, nullptr), 0);
+  EXPECT_EQ(NumberOf(record), single.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, BatchWalk,
+                         ::testing::Values(BatchCase{"AllRecordsInOneBlock", 1, 0, false, 1000},
+                                           BatchCase{"VisibleRecordsExclusive", 0, 1, false, 37},
+                                           BatchCase{"VisibleRecordsShared", 0, 0, false, 64},
+                                           BatchCase{"FilteredSingleSteps", 0, 1, true, 1},
+                                           BatchCase{"FilteredDeletedIncluded", 1, 0, true, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that ends inside its seventh record while its header counts ten: a block read of a
+// shared table delivers the six whole records and finds the end there, and does not make the
+// missing ones up.
+TEST_F(RecordBlockTest, AShortFileEndsTheBlockAtItsLastWholeRecord) {
+  WriteNumbered("T.DBF", 10);
+  Bytes file = ReadFile("T.DBF");
+  const uint32_t header = LoadLe16(file.data() + 8);
+  file.resize(header + 6 * 28 + 11);
+  WriteFile("T.DBF", file);
+  TableCursor* c = OpenWith("T.DBF", 1, 0);
+  ASSERT_NE(c, nullptr);
+  std::vector<uint8_t> buffer(c->layout.recordLength * 10);
+  uint32_t count = 10;
+  EXPECT_EQ(c->ops->ReadRecordBlock(c, &count, buffer.data(), 0, nullptr), ErrEndOfTable);
+  ASSERT_EQ(count, 6u);
+  for (uint32_t i = 0; i < 6; ++i) EXPECT_EQ(NumberOf(buffer.data() + i * 28), i + 1);
 }
 
 TEST_F(RecordBlockTest, AFilterThatStopsEndsTheBlockOnACrack) {

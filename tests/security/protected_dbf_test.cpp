@@ -298,6 +298,51 @@ TEST_F(ProtectedDbfTest, StraddlingRecordsGoThroughTheCipherWhole) {
   EXPECT_EQ(record.substr(1, 95), std::string(95, 'Z'));
 }
 
+// The batch read hands out an enciphered table's records deciphered, and the bulk append
+// enciphers the records it writes, in both strategies; pack and empty refuse the table.
+TEST_F(ProtectedDbfTest, BlockReadsAndWritesGoThroughTheCipher) {
+  TestProtection p("SALES", kFields);
+  ASSERT_EQ(Protect(p), 0);
+  uint8_t key[8];
+  Key("SALES", key);
+  for (uint16_t shareMode : {1, 0}) {
+    Opened o;
+    ASSERT_EQ(OpenTable(&o, key, shareMode), 0);
+    DbfFile* f = o.file;
+    std::vector<std::string> want;
+    for (uint32_t n = 1; n <= f->recordCount; ++n) want.push_back(RecordText(f, n));
+    const char mark = shareMode ? 'P' : 'Q';
+    std::string added(f->recordLength, ' ');
+    std::memset(added.data() + 1, mark, kPlainLength - 1);
+    uint32_t first = 0, count = 2;
+    ASSERT_EQ(f->ops->AppendRecords(f, 2, &first), 0);
+    const std::string block = added + added;
+    ASSERT_EQ(f->ops->WriteNewRecords(f, &first, reinterpret_cast<const uint8_t*>(block.data()), &count, nullptr), 0);
+    EXPECT_EQ(count, 2u);
+    want.push_back(added);
+    want.push_back(added);
+    std::vector<uint8_t> out(static_cast<size_t>(f->recordLength) * 20);
+    uint32_t at = 1, got = 20;
+    uint16_t stale = 0, stopped = 0;
+    EXPECT_EQ(f->ops->ReadRecordBatch(f, 1, nullptr, &at, &got, out.data(), nullptr, nullptr, 0, &stale, &stopped),
+              ErrEndOfTable);
+    ASSERT_EQ(got, want.size());
+    for (uint32_t i = 0; i < got; ++i)
+      EXPECT_EQ(std::string(reinterpret_cast<char*>(out.data()) + i * f->recordLength, f->recordLength), want[i]) << i;
+    EXPECT_EQ(f->ops->Pack(f, 0, 0), ErrNotSupported);
+    EXPECT_EQ(f->ops->Zap(f), ErrNotSupported);
+    ASSERT_EQ(f->ops->Flush(f), 0);
+    CloseTable(o);
+    EngineCacheReleaseClass(kCacheClassDbf);
+    const Bytes file = ReadFile("T.DBF");
+    EXPECT_EQ(std::string(file.begin(), file.end()).find(std::string(kPlainLength - 1, mark)), std::string::npos)
+        << "the new records are enciphered";
+    const Bytes back = Deciphered(file, key);
+    std::string last(back.end() - 1 - kCipherLength, back.end() - 1);
+    EXPECT_EQ(last.substr(1, kPlainLength - 1), std::string(kPlainLength - 1, mark));
+  }
+}
+
 TEST_F(ProtectedDbfTest, TheSameGroupChangesLevelsAndMasksInPlace) {
   TestProtection p("SALES", kFields);
   ASSERT_EQ(Protect(p), 0);

@@ -18,10 +18,13 @@
 #include "storage/dbf/dbf_format.h"
 #include "storage/dbf/dbf_header_check.h"
 
+struct BatchCopy;
+struct BatchFilter;
 struct DbfFile;
 struct KeyBuilder;
 struct MemoFile;
 struct ProtectionRecord;
+struct RecordSet;
 struct TableLock;
 
 constexpr uint16_t kDbfWatchCapacity = 24;
@@ -36,10 +39,14 @@ struct DbfFileOps {
   Result (*Close)(DbfFile*);                                                                // 10
   Result (*RefreshRecordCount)(DbfFile*, uint32_t* count);                                  // 11
   Result (*BlankRecord)(DbfFile*, uint8_t* buffer);                                         // 12
+  // Writes the records (count of them, one after the other from records, or through the
+  // pointer list) into the places AppendRecords made for them from *record on. *count gets the
+  // records written and *record the last of them; a failure gives the rest back to the count.
   Result (*WriteNewRecords)(DbfFile*, uint32_t* record, const uint8_t* records, uint32_t* count,
-                            const uint8_t* const* pointers, uintptr_t set1, uintptr_t set2, uintptr_t set3,
-                            uintptr_t set4);                                       // 13
-  Result (*Pack)(DbfFile*, uintptr_t progress1, uintptr_t progress2);              // 14
+                            const uint8_t* const* pointers);  // 13
+  // Removes the deleted records and rebuilds the memo file, into new files renamed over the
+  // old ones once they are complete; progress goes to the engine cursor progress names.
+  Result (*Pack)(DbfFile*, uint32_t progressCursor, uint16_t progressWord);        // 14
   Result (*Zap)(DbfFile*);                                                         // 15
   Result (*GetLastUpdate)(DbfFile*, uint8_t* year, uint8_t* month, uint8_t* day);  // 16
   Result (*WriteTagFlags)(DbfFile*, uint16_t updateLanguageId);                    // 17
@@ -52,10 +59,16 @@ struct DbfFileOps {
   Result (*Flush)(DbfFile*);                                        // 20
   Result (*EndSharedUpdate)(DbfFile*);                              // 21
   Result (*Empty22)(DbfFile*);                                      // 22
-  Result (*ReadRecordBatch)(DbfFile*, uint16_t includeDeleted, const void* fieldMap, uint32_t* record, uint32_t* count,
-                            uint8_t* out, void* filterExpression, void* filterObjects, void* recordSet,
-                            uint16_t recordSetMode, uint16_t* recordSetStale,
-                            uint16_t* stopped);                            // 23
+  // Up to *count records from *record on into out (dbf_batch.h): deleted ones skipped unless
+  // includeDeleted, filter (or null) deciding the rest, copy (or null: raw records) making the
+  // output. With a record set and a non-zero mode (kSetExact: its members pass unevaluated)
+  // the candidates come from the set; *setStale tells that it was found stale and the rest was
+  // read in physical order. *count gets the records delivered, *record the last one examined;
+  // ErrEndOfTable when the table ended first; *stopped when the filter stopped the batch.
+  Result (*ReadRecordBatch)(DbfFile*, uint16_t includeDeleted, const BatchCopy* copy, uint32_t* record, uint32_t* count,
+                            uint8_t* out, const BatchFilter* filter, RecordSet* set, uint16_t setMode,
+                            uint16_t* setStale, uint16_t* stopped);  // 23
+  // Moves records record .. count - 1 one place up, after AppendRecords made room.
   Result (*OpenGap)(DbfFile*, uint32_t record);                            // 24
   uint16_t (*IsUnshared)(DbfFile*);                                        // 25
   Result (*AddWatch)(DbfFile*, uintptr_t value);                           // 26

@@ -113,5 +113,12 @@ Result ScanKeys(DbfFile* f, uint32_t* record, uint32_t* count, uint8_t* entries,
                 KeyBuilder* forCondition, DbfFile* keyTable);
 Result OpenGap(DbfFile* f, uint32_t record);
 Result ChangeShareMode(DbfFile* f, TableLock** tableLock, uint16_t mode);
+Result WriteNewRecords(DbfFile* f, uint32_t* record, const uint8_t* records, uint32_t* count,
+                       const uint8_t* const* pointers);
+Result ReadRecordBatch(DbfFile* f, uint16_t includeDeleted, const BatchCopy* copy, uint32_t* record, uint32_t* count,
+                       uint8_t* out, const BatchFilter* filter, RecordSet* set, uint16_t setMode, uint16_t* setStale,
+                       uint16_t* stopped);
+Result Pack(DbfFile* f, uint32_t progressCursor, uint16_t progressWord);
+Result Zap(DbfFile* f);
 
 }  // namespace dbf

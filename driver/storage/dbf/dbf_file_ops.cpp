@@ -1,6 +1,5 @@
 // The two operation templates of a DbfFile. They differ only in record access (slots 5, 6
-// and 18); an enciphered table's object replaces slot 17 in its copy. Of the bulk record
-// operations only the key scan and the gap of an insertion are offered.
+// and 18); an enciphered table's object replaces slot 17 in its copy.
 #include "frame/not_offered.h"
 #include "storage/dbf/dbf_file_internal.h"
 
@@ -26,9 +25,9 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .Close = CloseDbfFile,
       .RefreshRecordCount = RefreshRecordCount,
       .BlankRecord = BlankRecord,
-      .WriteNewRecords = NotOffered,
-      .Pack = NotOffered,
-      .Zap = NotOffered,
+      .WriteNewRecords = WriteNewRecords,
+      .Pack = Pack,
+      .Zap = Zap,
       .GetLastUpdate = GetLastUpdate,
       .WriteTagFlags = WriteTagFlags,
       .ReadRecord = read,
@@ -36,7 +35,7 @@ constexpr DbfFileOps MakeOps(decltype(DbfFileOps::GetRecordForUpdate) get, declt
       .Flush = Flush,
       .EndSharedUpdate = EndSharedUpdate,
       .Empty22 = NotOffered,
-      .ReadRecordBatch = NotOffered,
+      .ReadRecordBatch = ReadRecordBatch,
       .OpenGap = OpenGap,
       .IsUnshared = IsUnshared,
       .AddWatch = AddWatch,

@@ -59,3 +59,18 @@ Result CreateDbt4File(const char* path, const char* tableName, uint16_t blockSiz
     return memo::WriteAt(handle, 0, header, sizeof header) == 0 && EngineFileSetSize(handle, blockSize) == 0;
   });
 }
+
+// The big-endian header (next free block, block size) in a 512-byte header area, and the file
+// as long as the blocks that area takes.
+Result CreateFptFile(const char* path, uint16_t blockSize) {
+  if (blockSize == 0) return memo::Report(path, ErrInvalidParameter);
+  constexpr uint32_t kHeaderArea = 512;
+  const uint32_t first = (kHeaderArea + blockSize - 1) / blockSize;
+  uint8_t header[memo::kFptHeaderSize] = {};
+  StoreBe32(header, first);
+  StoreBe16(header + memo::kFptBlockSizeAt, blockSize);
+  return memo::Create(path, [&](uint16_t handle) {
+    return memo::WriteAt(handle, 0, header, sizeof header) == 0 &&
+           EngineFileSetSize(handle, first * uint32_t{blockSize}) == 0;
+  });
+}

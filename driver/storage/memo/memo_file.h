@@ -1,6 +1,6 @@
 // The memo file forms a table owns behind the operation table of abi/memo_ops.h: the level-3
 // DBT (values only appended), the level-4 DBT (a free list of block runs), the FPT file another
-// program wrote (read and updated, never created here) and the null memo that stands in when a
+// program wrote (read and updated, and made anew only by a pack) and the null memo that stands in when a
 // table is opened without its memo file (its failures are reported with an empty path). Opening
 // them, and creating new, empty DBT files.
 #pragma once
@@ -112,6 +112,8 @@ Result MakeNullMemo(uint16_t kind, MemoFile** out);
 // keeps the first 9 characters of tableName.
 Result CreateDbt3File(const char* path);
 Result CreateDbt4File(const char* path, const char* tableName, uint16_t blockSize, uint16_t enciphered);
+// An empty FPT file with blocks of blockSize bytes (not 0) after its 512-byte header area.
+Result CreateFptFile(const char* path, uint16_t blockSize);
 
 // A table's memo file made again, as a conversion makes it: the level is the higher of the
 // configured "LEVEL" and *level; at level 3 a level-3 file, otherwise a level-4 file of

@@ -340,6 +340,17 @@ class ORVAL_PUBLIC Cursor {
   Status RebuildIndex(const TagSpec& tag);
   Status RebuildIndexes();
 
+  // The whole table: Pack removes the deleted records, rebuilds the memo file with the values of
+  // the records kept and makes every index open on the cursor again; Zap removes every record
+  // and memo value and makes the indexes again, empty. Both want the table opened exclusively
+  // (Pack Code::ExclusiveNeeded, Zap Code::TableShared) by this cursor alone (Code::TableShared).
+  // Pack works in new files beside the table and puts them in its place only once they are
+  // complete: until then a failure, or the end of the process, leaves the table as it was. It
+  // reports the records it has read through the Engine's Progress callback (percent -1, the
+  // text ending in " : " and the count). The cursor stands before the first record afterwards.
+  Status Pack();
+  Status Zap();
+
   // Soft delete: whether deleted records are visible to movement (they are not by default).
   Status SetIncludeDeleted(bool include);
   bool includeDeleted() const { return includeDeleted_; }
@@ -414,6 +425,12 @@ class ORVAL_PUBLIC Cursor {
   Status Took(uint16_t result, const uint8_t* recordProps);
   Status Failure(uint16_t code) const;
   Status Begin() const;
+  // Begin for calls that change neither records nor the position: the records Next read ahead
+  // stay (cursor_read_ahead.cpp).
+  Status BeginReading() const;
+  // Next from the records read ahead, reading the next block when they are used up; false
+  // when the cursor's state asks for a single read instead.
+  bool NextAhead(Status* status);
   Status ReadBlob(const Field& field, uint32_t maxBytes, Value* value);
   Status ReadValue(uint16_t fieldNumber, uint32_t blobLimit, Value* value);
   // The adapter's AddIndex of the tag's description, of that kind.
