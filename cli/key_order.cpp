@@ -43,15 +43,18 @@ std::vector<OptionSpec> KeyOrderSpecs() {
   };
 }
 
+std::string IndexFilePath(const std::string& file) {
+  std::error_code ignored;
+  return std::filesystem::absolute(file, ignored).lexically_normal().string();
+}
+
 bool WantsKeyOrder(const Options& options) { return options.Has("tag") || options.Has("index"); }
 
 bool ApplyKeyOrder(const char* command, const Options& options, orval::Cursor& cursor) {
   const std::string tag = options.Value("tag").value_or("");
   orval::Status s;
   if (auto file = options.Value("index")) {
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(*file, ignored).lexically_normal().string();
-    s = cursor.SetIndexOrder(path, tag);
+    s = cursor.SetIndexOrder(IndexFilePath(*file), tag);
   } else {
     s = cursor.SetOrder(tag);
   }

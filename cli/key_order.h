@@ -13,6 +13,9 @@ namespace cli {
 
 std::vector<OptionSpec> KeyOrderSpecs();
 
+// The path an --index FILE names, relative to the current directory.
+std::string IndexFilePath(const std::string& file);
+
 // Whether --tag or --index was given.
 bool WantsKeyOrder(const Options& options);
 
