@@ -65,6 +65,26 @@ bool ApplyKeyOrder(const char* command, const Options& options, orval::Cursor& c
   return true;
 }
 
+bool OpenIndexFiles(const char* command, const Options& options, orval::Cursor& cursor) {
+  // An index file stays open on the cursor once an order of it has been entered.
+  orval::Status s;
+  for (const std::string& file : options.Values("index")) {
+    const std::string path = IndexFilePath(file);
+    s = cursor.SetIndexOrder(path);
+    // The driver may name the table for a file it refused; the user needs to know which file.
+    if (!s.ok()) {
+      s = orval::Status(s.code(), s.message(), path);
+      break;
+    }
+  }
+  if (s.ok()) s = cursor.SetRecordOrder();
+  if (!s.ok()) {
+    ReportFailure(command, s);
+    return false;
+  }
+  return true;
+}
+
 bool ParseKey(const std::string& text, const orval::OrderInfo& order, orval::KeyValue* key, std::string* error) {
   if (order.keyType == 0x201) {
     *key = orval::KeyValue::OfText(text);

@@ -23,6 +23,11 @@ bool WantsKeyOrder(const Options& options);
 // failure.
 bool ApplyKeyOrder(const char* command, const Options& options, orval::Cursor& cursor);
 
+// Opens every file --index names on the cursor, so that its keys follow the records the
+// cursor writes, and leaves the cursor in record order. False after printing the command's
+// failure.
+bool OpenIndexFiles(const char* command, const Options& options, orval::Cursor& cursor);
+
 // The key text as a value of the active order's key type; false with *error set for a text
 // that is no number or date where the order wants one.
 bool ParseKey(const std::string& text, const orval::OrderInfo& order, orval::KeyValue* key, std::string* error);
