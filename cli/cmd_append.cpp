@@ -128,7 +128,7 @@ int Main(const std::vector<std::string>& args) {
   orval::LockOptions wait;
   if (!LockWaitOption(o, &wait, &error)) return UsageError(kName, error);
   OpenedTable t;
-  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t, false, true)) return e;
+  if (int e = OpenTableForWriting(kName, o, o.positional()[0], &t, false)) return e;
   if (csv) return AppendCsv(t, *o.Value("csv"), wait);
   orval::Record record = t.cursor->NewRecord();
   const std::vector<std::string> assignments(o.positional().begin() + 1, o.positional().end());

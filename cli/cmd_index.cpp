@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "index_commands.h"
+#include "key_order.h"
 #include "report.h"
 
 namespace cli {
@@ -71,10 +72,8 @@ int OpenIndexes(const char* command, const Options& options, bool withProduction
     if (s.ok()) indexes->push_back(std::move(index));
   }
   for (size_t i = 0; s.ok() && i < files.size(); ++i) {
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(files[i], ignored).lexically_normal().string();
     std::unique_ptr<orval::Index> index;
-    s = orval::Index::Open(*table->cursor, path, &index);
+    s = orval::Index::Open(*table->cursor, IndexFilePath(files[i]), &index);
     if (s.ok()) indexes->push_back(std::move(index));
   }
   if (!s.ok()) {

@@ -29,7 +29,7 @@ int Main(const std::vector<std::string>& args) {
   orval::LockOptions wait;
   if (!LockWaitOption(o, &wait, &error)) return UsageError(kName, error);
   OpenedTable t;
-  if (int e = OpenTableArgument(kName, o, o.positional()[0], TableText::Shown, &t, true, true)) return e;
+  if (int e = OpenTableForWriting(kName, o, o.positional()[0], &t, true)) return e;
   orval::Record record;
   orval::Status s = GoToRecord(*t.cursor, recno);
   if (s.ok()) s = t.cursor->EditRecord(&record);

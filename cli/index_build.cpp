@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "index_commands.h"
+#include "key_order.h"
 #include "orval/callbacks.h"
 #include "orval/expression.h"
 #include "orval/table_spec.h"
@@ -80,8 +81,7 @@ bool NamedIndex(const char* command, const Options& o, bool required, orval::Tag
     index->name = *o.Value("tag");
     *label = index->name;
   } else if (ndx) {
-    std::error_code ignored;
-    index->indexFile = std::filesystem::absolute(*o.Value("ndx"), ignored).lexically_normal().string();
+    index->indexFile = IndexFilePath(*o.Value("ndx"));
     *label = std::filesystem::path(index->indexFile).filename().string();
   }
   return true;

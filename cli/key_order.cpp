@@ -43,18 +43,41 @@ std::vector<OptionSpec> KeyOrderSpecs() {
   };
 }
 
+std::string IndexFilePath(const std::string& file) {
+  std::error_code ignored;
+  return std::filesystem::absolute(file, ignored).lexically_normal().string();
+}
+
 bool WantsKeyOrder(const Options& options) { return options.Has("tag") || options.Has("index"); }
 
 bool ApplyKeyOrder(const char* command, const Options& options, orval::Cursor& cursor) {
   const std::string tag = options.Value("tag").value_or("");
   orval::Status s;
   if (auto file = options.Value("index")) {
-    std::error_code ignored;
-    const std::string path = std::filesystem::absolute(*file, ignored).lexically_normal().string();
-    s = cursor.SetIndexOrder(path, tag);
+    s = cursor.SetIndexOrder(IndexFilePath(*file), tag);
   } else {
     s = cursor.SetOrder(tag);
   }
+  if (!s.ok()) {
+    ReportFailure(command, s);
+    return false;
+  }
+  return true;
+}
+
+bool OpenIndexFiles(const char* command, const Options& options, orval::Cursor& cursor) {
+  // An index file stays open on the cursor once an order of it has been entered.
+  orval::Status s;
+  for (const std::string& file : options.Values("index")) {
+    const std::string path = IndexFilePath(file);
+    s = cursor.SetIndexOrder(path);
+    // The driver may name the table for a file it refused; the user needs to know which file.
+    if (!s.ok()) {
+      s = orval::Status(s.code(), s.message(), path);
+      break;
+    }
+  }
+  if (s.ok()) s = cursor.SetRecordOrder();
   if (!s.ok()) {
     ReportFailure(command, s);
     return false;

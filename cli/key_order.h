@@ -13,12 +13,20 @@ namespace cli {
 
 std::vector<OptionSpec> KeyOrderSpecs();
 
+// The path an --index FILE names, relative to the current directory.
+std::string IndexFilePath(const std::string& file);
+
 // Whether --tag or --index was given.
 bool WantsKeyOrder(const Options& options);
 
 // Puts the cursor into the order --tag and --index name. False after printing the command's
 // failure.
 bool ApplyKeyOrder(const char* command, const Options& options, orval::Cursor& cursor);
+
+// Opens every file --index names on the cursor, so that its keys follow the records the
+// cursor writes, and leaves the cursor in record order. False after printing the command's
+// failure.
+bool OpenIndexFiles(const char* command, const Options& options, orval::Cursor& cursor);
 
 // The key text as a value of the active order's key type; false with *error set for a text
 // that is no number or date where the order wants one.

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "key_order.h"
 #include "report.h"
-#include "table_open.h"
 #include "value_input.h"
 
 namespace cli {
@@ -17,10 +17,17 @@ constexpr size_t kMostRecordLocks = 90;
 std::vector<OptionSpec> WriteOptionSpecs() {
   std::vector<OptionSpec> specs = TableOptionSpecs();
   specs.insert(specs.begin(),
-               {"wait", "MS",
-                "how long to wait for a record or table lock another program holds: milliseconds, or forever "
-                "(default 5000)"});
+               {{"wait", "MS",
+                 "how long to wait for a record or table lock another program holds: milliseconds, or forever "
+                 "(default 5000)"},
+                {"index", "FILE", "an NDX file of the table whose keys follow the changes too (repeat for more)"}});
   return specs;
+}
+
+int OpenTableForWriting(const char* command, const Options& options, const std::string& path, OpenedTable* table,
+                        bool readsRecords) {
+  if (int e = OpenTableArgument(command, options, path, TableText::Shown, table, readsRecords, true)) return e;
+  return OpenIndexFiles(command, options, *table->cursor) ? kExitOk : kExitFailed;
 }
 
 bool LockWaitOption(const Options& options, orval::LockOptions* wait, std::string* error) {
@@ -97,7 +104,7 @@ int MarkRecords(const char* command, const std::vector<std::string>& args, bool 
   orval::LockOptions wait;
   if (!LockWaitOption(o, &wait, &error)) return UsageError(command, error);
   OpenedTable t;
-  if (int e = OpenTableArgument(command, o, o.positional()[0], TableText::Shown, &t, false, true)) return e;
+  if (int e = OpenTableForWriting(command, o, o.positional()[0], &t, false)) return e;
   orval::Cursor& c = *t.cursor;
   // Every record is locked before the first is changed, so that a record another program holds
   // leaves all of them as they were; many records take the table lock instead.

@@ -8,11 +8,18 @@
 #include "options.h"
 #include "orval/locks.h"
 #include "orval/record.h"
+#include "table_open.h"
 
 namespace cli {
 
-// The table options and --wait.
+// The table options, --wait and --index.
 std::vector<OptionSpec> WriteOptionSpecs();
+
+// Opens the table at path for writing (shared) with the index files --index names, so that
+// their keys follow the changes too; a file that cannot be opened stops the command before
+// anything is written. The exit status, as OpenTableArgument gives it.
+int OpenTableForWriting(const char* command, const Options& options, const std::string& path, OpenedTable* table,
+                        bool readsRecords);
 
 // --wait MS ("forever" for no limit; 5000 when not given); false with *error for another value.
 bool LockWaitOption(const Options& options, orval::LockOptions* wait, std::string* error);

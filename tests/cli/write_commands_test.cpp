@@ -1,8 +1,9 @@
 // orval append, update, delete and recall on tables with production indexes and memo files:
 // the values land where they were typed, every tag follows (orval index check and the
-// independent checker agree), python3-dbf and python3-dbfread read what was written, and a
-// value that does not fit writes nothing.
+// independent checker agree), as do the NDX files named with --index, python3-dbf and
+// python3-dbfread read what was written, and a value that does not fit writes nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,33 @@ class WriteCommands : public ::testing::Test {
       dbt[21] = 0x02;  // 512
     }
     Write(File(name + ".DBT"), dbt);
+  }
+  // The records a seek of key in the NDX file finds (--all), deleted ones too.
+  std::vector<uint32_t> SeekNdx(const std::string& table, const std::string& ndx, const std::string& key) {
+    OrvalRun r =
+        RunOrval({"seek", "--all", "--deleted", "--fields", "NAME", File(table), "--index", File(ndx), key}, home_);
+    std::vector<uint32_t> found;
+    const std::vector<std::string> lines = OutputLines(r.out);
+    for (size_t i = 2; r.status == 0 && i < lines.size(); ++i) found.push_back(std::stoul(lines[i]));
+    return found;
+  }
+  // orval index check and the independent checker find the NDX file whole.
+  void ExpectNdxSound(const std::string& table, const std::string& ndx) {
+    OrvalRun r = RunOrval({"index", "check", File(table), "--index", File(ndx)}, home_);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string out, err;
+    EXPECT_EQ(RunPythonFile(testenv::FixturesDir() + "/index/index_check.py", {File(ndx), "--dbf", File(table)}, home_,
+                            &out, &err),
+              0)
+        << out << err;
+  }
+  // Adds the NDX files NAMES.NDX (NAME) and MARKS.NDX (the deletion mark, then NAME) to STAFF.
+  void AddStaffNdxFiles() {
+    for (const auto& [file, key] :
+         {std::pair<std::string, std::string>{"NAMES.NDX", "NAME"}, {"MARKS.NDX", "IIF(DELETED(), 'D', 'A') + NAME"}}) {
+      OrvalRun r = RunOrval({"index", "add", File("STAFF.DBF"), "--ndx", File(file), key}, home_);
+      ASSERT_EQ(r.status, 0) << r.err;
+    }
   }
   testenv::TempDir home_;
 };
@@ -272,6 +300,74 @@ TEST_F(WriteCommands, MemoTablesAtLevelsThreeAndFourReadByThePeers) {
     EXPECT_EQ(Value(table, 3, "NOTE"), "\"\"");
     ExpectPeersAgree(table);
   }
+}
+
+// NDX files named with --index take every change: a new record's key, a changed key moved, and
+// a deletion or recall moving a key that asks for the mark; a relative FILE is taken from the
+// current directory, as list and seek take it.
+TEST_F(WriteCommands, NdxFilesNamedWithIndexFollowEveryWrite) {
+  AddStaffNdxFiles();
+  const std::string both[] = {"--index", File("NAMES.NDX"), "--index", File("MARKS.NDX")};
+  auto write = [&](std::vector<std::string> args) {
+    args.insert(args.end(), std::begin(both), std::end(both));
+    OrvalRun r = Orval(args, "STAFF.DBF");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  };
+  EXPECT_EQ(write({"append", "NAME=Zed"}).out, "201\n");
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "NAMES.NDX", "Zed"), std::vector<uint32_t>{201});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "MARKS.NDX", "AZed"), std::vector<uint32_t>{201});
+  write({"update", "4", "NAME=Bbbron"});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "NAMES.NDX", "Bbbron"), std::vector<uint32_t>{4});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "NAMES.NDX", "Ek carla"), std::vector<uint32_t>{54}) << "record 4 keeps its old key";
+  write({"delete", "4", "201"});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "MARKS.NDX", "DBbbron"), std::vector<uint32_t>{4});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "MARKS.NDX", "ABbbron"), std::vector<uint32_t>{});
+  write({"recall", "4"});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "MARKS.NDX", "ABbbron"), std::vector<uint32_t>{4});
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "MARKS.NDX", "DZed"), std::vector<uint32_t>{201});
+  OrvalRun r = RunProgram({"/bin/sh", "-c",
+                           "cd '" + home_.path() + "' && '" + testenv::BuildDir() +
+                               "/bin/orval' append STAFF.DBF NAME=Relative --index NAMES.NDX --index MARKS.NDX"},
+                          home_);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(SeekNdx("STAFF.DBF", "NAMES.NDX", "Relative"), std::vector<uint32_t>{202});
+  ExpectNdxSound("STAFF.DBF", "NAMES.NDX");
+  ExpectNdxSound("STAFF.DBF", "MARKS.NDX");
+  ExpectIndexSound("STAFF.DBF", "STAFF.MDX");
+}
+
+// An index file that cannot be opened for writing stops the command before it writes the table,
+// its production index or the files named before it.
+TEST_F(WriteCommands, AnIndexFileThatCannotBeOpenedWritesNothing) {
+  AddStaffNdxFiles();
+  std::filesystem::copy_file(testenv::FixturesDir() + "/index/ITEMCODE.NDX", File("ITEMCODE.NDX"));
+  std::filesystem::copy_file(File("NAMES.NDX"), File("LOCKED.NDX"));
+  ASSERT_EQ(chmod(File("LOCKED.NDX").c_str(), 0444), 0);
+  Write(File("EMPTY.NDX"), "");
+  Write(File("TEXT.NDX"), std::string(1024, 'x'));
+  const struct {
+    std::vector<std::string> args;
+    const char* index;
+  } cases[] = {
+      {{"append", "NAME=Zed"}, "MISSING.NDX"}, {{"update", "4", "NAME=Bbbron"}, "MISSING.NDX"},
+      {{"delete", "4"}, "MISSING.NDX"},        {{"recall", "5"}, "MISSING.NDX"},
+      {{"append", "NAME=Zed"}, "EMPTY.NDX"},   {{"update", "4", "NAME=Bbbron"}, "TEXT.NDX"},
+      {{"delete", "4"}, "LOCKED.NDX"},         {{"append", "NAME=Zed"}, "ITEMCODE.NDX"},
+  };
+  const std::vector<uint8_t> table = Bytes(File("STAFF.DBF")), mdx = Bytes(File("STAFF.MDX")),
+                             names = Bytes(File("NAMES.NDX"));
+  for (const auto& k : cases) {
+    std::vector<std::string> args = k.args;
+    args.insert(args.end(), {"--index", File("NAMES.NDX"), "--index", File(k.index)});
+    OrvalRun r = Orval(args, "STAFF.DBF");
+    EXPECT_EQ(r.status, 1) << k.args[0] << " " << k.index;
+    EXPECT_NE(r.err.find(File(k.index) + ": "), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(Bytes(File("STAFF.DBF")), table);
+  EXPECT_EQ(Bytes(File("STAFF.MDX")), mdx);
+  EXPECT_EQ(Bytes(File("NAMES.NDX")), names);
 }
 
 }  // namespace
