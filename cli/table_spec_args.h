@@ -22,7 +22,7 @@ bool ParseNdxArg(const std::string& text, orval::TagSpec* tag, std::string* erro
 
 // --level, --langdriver, --memo-block-size, --mdx-block-size, --tag, --ndx, --replace.
 std::vector<OptionSpec> CreateOptionSpecs();
-// The options above into spec (over what it holds); false with *error set for a bad value.
+// The options above applied to *spec (over what it holds); false with *error set for a bad value.
 bool ApplyCreateOptions(const Options& options, orval::TableSpec* spec, std::string* error);
 
 // Opens the database of the directory of table (a TABLE argument) and creates the table there;

@@ -1,4 +1,4 @@
-// The structure of an open table as the spec that creates an empty table like it.
+// The structure of an open table as a TableSpec that creates an empty table like it.
 #include "orval/cursor.h"
 #include "orval/index.h"
 #include "orval/table_spec.h"
